@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Installs everything the project needs on a fresh Debian machine, then does nothing on later runs.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+PACKAGES=(
+  build-essential cmake ninja-build pkg-config clang
+  qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-webengine-dev-tools qt6-serialport-dev
+  libgl-dev libgtest-dev libgmock-dev googletest libbenchmark-dev
+  fonts-nanum socat nodejs npm xvfb xauth
+)
+
+missing=()
+for package in "${PACKAGES[@]}"; do
+  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
+done
+if ((${#missing[@]})); then
+  SUDO=""
+  [[ $(id -u) -eq 0 ]] || SUDO="sudo"
+  echo "Installing: ${missing[*]}"
+  $SUDO apt-get update -q
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+if [[ -f tests/boardsim/package.json ]]; then
+  if [[ ! -d tests/boardsim/node_modules ]] || [[ tests/boardsim/package-lock.json -nt tests/boardsim/node_modules ]]; then
+    (cd tests/boardsim && npm ci --no-audit --no-fund)
+    touch tests/boardsim/node_modules
+  fi
+fi
