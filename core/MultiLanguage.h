@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QObject>
+#include <string>
+
+// The interface string table of the current language and applying a language file's
+// section to the components of a window or panel.
+
+// Replaces the table by the "Strings" section of program folder + Language + ".ini";
+// empties it when that file does not exist.
+void LoadLanguageStrings();
+// The table's value for AKey (case ignored), else ADefault; "\n" (two characters) → CR LF.
+std::string GetLanguageString(const std::string &AKey, const std::string &ADefault);
+// As above with the program's built-in default for AKey ("" for an unknown key).
+std::string GetLanguageString(const std::string &AKey);
+// Program folder + ALanguage + ".ini" when it exists, else program folder + "English.ini".
+std::string GetLanguageFile(const std::string &ALanguage);
+// Sets the text properties of AOwner's descendants from the section ASection of the
+// language file of ALanguage ("component.Property=text" lines).
+void ApplyLanguageSection(QObject &AOwner, const std::string &ASection,
+                          const std::string &ALanguage);

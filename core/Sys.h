@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QDateTime>
+#include <functional>
+#include <string>
+
+// Small system services: indentation, board clock text, MAC address, processes and the
+// desktop shell.
+
+// Each leading group of four blanks becomes one tab.
+std::string TabifyIndent(const std::string &ALine);
+// "(yyyy, mm, dd, 0, hh, nn, ss, 0)" of the given or the current local time.
+std::string GetBoardDateTime(const QDateTime &ATime);
+std::string GetBoardDateTime();
+// Twelve lower-case hex digits of the first non-loopback adapter; "" when there is none.
+std::string GetMacAddress();
+// True for a 32-bit process on a 64-bit system.
+bool IsWindows64();
+// Runs the command through the system shell in AFolder ("" = current folder) and answers
+// standard output and standard error joined; "" when it cannot be started.
+std::string RunCommand(const std::string &ACommand, const std::string &AFolder);
+
+using TShellOpenHandler = std::function<void(const std::string &AFileName,
+                                             const std::string &AParameters,
+                                             const std::string &AFolder)>;
+// Opens a file, folder or address with the desktop, or starts a program with parameters.
+void ShellOpen(const std::string &AFileName, const std::string &AParameters = "",
+               const std::string &AFolder = "");
+// Replaces what ShellOpen does (tests record the calls); an empty handler restores the
+// desktop. Answers the handler that was in force.
+TShellOpenHandler SetShellOpenHandler(TShellOpenHandler AHandler);
