@@ -1,0 +1,25 @@
+#pragma once
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+// Records every debug line drained while it lives, for tests that check what was logged.
+class TDebugCapture
+{
+public:
+    TDebugCapture();
+    ~TDebugCapture();
+    TDebugCapture(const TDebugCapture &) = delete;
+    TDebugCapture &operator=(const TDebugCapture &) = delete;
+
+    // Flushes the debug output, then answers the lines seen so far, prefix included.
+    std::vector<std::string> Lines();
+    // Flushes, then answers whether any line seen so far contains AText.
+    bool Contains(const std::string &AText);
+
+private:
+    std::mutex FMutex;
+    std::vector<std::string> FLines;
+    int FListenerId = 0;
+};
