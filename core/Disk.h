@@ -19,6 +19,9 @@ std::string GetCommonAppDataFolder();
 // GetCommonAppDataFolder() + "VemtoIT/", created with missing parents.
 std::string GetSettingsFolder();
 
+// Names in ini files, settings and language files are compared with ASCII case ignored.
+bool SameText(const std::string &A, const std::string &B);
+
 bool FileExists(const std::string &AFileName);
 bool DirectoryExists(const std::string &AFolder);
 // Creates the folder with its missing parents; true when it exists afterwards.

@@ -15,7 +15,6 @@ std::string GetLanguageString(const std::string &AKey, const std::string &ADefau
 std::string GetLanguageString(const std::string &AKey);
 // Program folder + ALanguage + ".ini" when it exists, else program folder + "English.ini".
 std::string GetLanguageFile(const std::string &ALanguage);
-// Sets the text properties of AOwner's descendants from the section ASection of the
-// language file of ALanguage ("component.Property=text" lines).
-void ApplyLanguageSection(QObject &AOwner, const std::string &ASection,
-                          const std::string &ALanguage);
+// Sets the text properties of AOwner's descendants from the language file's section named
+// after AOwner's class ("component.Property=text" lines), logging AOrigin + ".set_language".
+void ApplyLanguage(QObject &AOwner, const std::string &AOrigin, const std::string &ALanguage);

@@ -1,0 +1,151 @@
+#include "core/MultiLanguage.h"
+
+#include "core/Disk.h"
+#include "core/Globals.h"
+#include "support/DebugTools.h"
+#include "support/ZunaLibBase.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMetaProperty>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+#include <QWidget>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// Texts used when the language file has no value for a key.
+const std::vector<std::pair<std::string, std::string>> DefaultStrings = {
+    {"MainIsRunning", "\"main.py\" 파일이 실행 중입니다."},
+    {"Refresh", "새로고침"},
+    {"backward", "뒤로 가기"},
+    {"MismatchUserLevel", "사용자 래밸이 맞지 않습니다.\\n학생용 버전을 사용하세요."},
+    {"else", "아니면"},
+    {"FormatWarning", "포멧을 하면 이전의 데이터가 삭제됩니다.\r\n그래도 포멧을 진행하시겠습니까?"},
+    {"Logout", "시스템에서 로그아웃되었습니다."},
+    {"Disconnected", "벰토보드 접속이 끊어졌습니다."},
+    {"Filename", "파일 이름"},
+    {"EnterFilename", "파일 이름을 입력하세요."},
+};
+
+std::mutex StringsLock;
+std::vector<std::string> Strings;
+
+std::string ReplaceLineBreaks(std::string AText)
+{
+    for (size_t At = AText.find("\\n"); At != std::string::npos; At = AText.find("\\n", At + 2))
+        AText.replace(At, 2, "\r\n");
+    return AText;
+}
+
+// Property names of the language files (the names of the original component kinds) mapped to
+// the Qt property of each kind; any other name is tried as a Qt property as it stands.
+const char *QtPropertyName(const QObject &AComponent, const std::string &AProperty)
+{
+    const auto *Widget = qobject_cast<const QWidget *>(&AComponent);
+    if (SameText(AProperty, "Caption")) {
+        if (qobject_cast<const QGroupBox *>(&AComponent) || qobject_cast<const QMenu *>(&AComponent))
+            return "title";
+        if (qobject_cast<const QAbstractButton *>(&AComponent)
+            || qobject_cast<const QLabel *>(&AComponent)
+            || qobject_cast<const QAction *>(&AComponent))
+            return "text";
+        if (Widget && Widget->isWindow())
+            return "windowTitle";
+        return nullptr;
+    }
+    if (SameText(AProperty, "Text")) {
+        if (qobject_cast<const QPlainTextEdit *>(&AComponent)
+            || qobject_cast<const QTextEdit *>(&AComponent))
+            return "plainText";
+        return "text";
+    }
+    if (SameText(AProperty, "Hint"))
+        return Widget || qobject_cast<const QAction *>(&AComponent) ? "toolTip" : nullptr;
+    return AProperty.c_str();
+}
+
+// Sets the property only when the component has it as a writable string property.
+void SetTextProperty(QObject &AComponent, const std::string &AProperty, const std::string &AValue)
+{
+    const char *Name = QtPropertyName(AComponent, AProperty);
+    if (!Name)
+        return;
+    const QMetaObject *Meta = AComponent.metaObject();
+    const int Index = Meta->indexOfProperty(Name);
+    if (Index < 0)
+        return;
+    QMetaProperty Property = Meta->property(Index);
+    if (Property.isWritable() && Property.metaType().id() == QMetaType::QString)
+        Property.write(&AComponent, QString::fromStdString(AValue));
+}
+
+QObject *FindComponent(QObject &AOwner, const std::string &AName)
+{
+    for (QObject *Child : AOwner.findChildren<QObject *>())
+        if (SameText(Child->objectName().toStdString(), AName))
+            return Child;
+    return nullptr;
+}
+
+} // namespace
+
+void LoadLanguageStrings()
+{
+    const std::string File = GetExecPath() + GetLanguage() + ".ini";
+    std::vector<std::string> Lines;
+    if (FileExists(File))
+        IniSection(File, "Strings", Lines);
+    std::lock_guard<std::mutex> Lock(StringsLock);
+    Strings = std::move(Lines);
+}
+
+std::string GetLanguageString(const std::string &AKey, const std::string &ADefault)
+{
+    std::string Value;
+    {
+        std::lock_guard<std::mutex> Lock(StringsLock);
+        for (const std::string &Line : Strings)
+            if (SameText(TextUntil(Line, "="), AKey)) {
+                Value = TextAfterFirst(Line, "=");
+                break;
+            }
+    }
+    return ReplaceLineBreaks(Value.empty() ? ADefault : Value);
+}
+
+std::string GetLanguageString(const std::string &AKey)
+{
+    for (const auto &[Key, Default] : DefaultStrings)
+        if (SameText(Key, AKey))
+            return GetLanguageString(AKey, Default);
+    return GetLanguageString(AKey, "");
+}
+
+std::string GetLanguageFile(const std::string &ALanguage)
+{
+    const std::string File = GetExecPath() + ALanguage + ".ini";
+    return FileExists(File) ? File : GetExecPath() + "English.ini";
+}
+
+void ApplyLanguage(QObject &AOwner, const std::string &AOrigin, const std::string &ALanguage)
+{
+    DebugOutput(AOrigin + ".set_language - " + ALanguage);
+    std::vector<std::string> Lines;
+    IniSection(GetLanguageFile(ALanguage), AOwner.metaObject()->className(), Lines);
+    for (const std::string &Line : Lines) {
+        const std::string Name = TextUntil(Line, "=");
+        if (Name.find('.') == std::string::npos)
+            continue;
+        QObject *Component = FindComponent(AOwner, TextBeforeLast(Name, "."));
+        if (Component)
+            SetTextProperty(*Component, TextAfterFirst(Name, "."), TextAfterFirst(Line, "="));
+    }
+}
