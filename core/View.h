@@ -1,7 +1,9 @@
 #pragma once
 
+#include <initializer_list>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include <QObject>
 
@@ -38,7 +40,8 @@ public:
   void sp_SystemRunJS(const std::string &AValue);
 
 private:
-  void do_Post(const std::string &ACode);
+  // Posts {"Code":ACode} followed by the given string members.
+  void do_Post(const std::string &ACode, std::initializer_list<std::pair<std::string, std::string>> AMembers = {});
 
   std::unique_ptr<TObserverList> FObserverList;
 };
