@@ -1,0 +1,6 @@
+#include "support/Memory.h"
+
+TMemory::~TMemory()
+{
+    ReleaseData();
+}
