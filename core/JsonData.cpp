@@ -123,9 +123,9 @@ private:
   bool ReadValue(TJsonValue &AValue, int ADepth) {
     switch (Peek()) {
     case '{':
-      return ReadObject(AValue, ADepth + 1);
+      return ReadContainer(AValue, ADepth + 1, TKind::Object);
     case '[':
-      return ReadArray(AValue, ADepth + 1);
+      return ReadContainer(AValue, ADepth + 1, TKind::Array);
     case '"':
       AValue.Kind = TKind::String;
       return ReadString(AValue.Text);
@@ -144,54 +144,35 @@ private:
     }
   }
 
-  bool ReadObject(TJsonValue &AValue, int ADepth) {
+  // Objects and arrays differ only in their brackets and in the "name": before each item.
+  bool ReadContainer(TJsonValue &AValue, int ADepth, TKind AKind) {
     if (ADepth > MaxDepth)
       return false;
-    AValue.Kind = TKind::Object;
+    AValue.Kind = AKind;
+    const bool IsObject = AKind == TKind::Object;
+    const std::string_view Close = IsObject ? "}" : "]";
     ++FPos;
     SkipSpace();
-    if (Peek() == '}') {
-      ++FPos;
-      return true;
-    }
-    while (true) {
-      SkipSpace();
-      std::string Name;
-      if (Peek() != '"' || !ReadString(Name))
-        return false;
-      SkipSpace();
-      if (!Expect(":"))
-        return false;
-      SkipSpace();
-      TJsonValue Item;
-      if (!ReadValue(Item, ADepth))
-        return false;
-      AValue.Names.push_back(std::move(Name));
-      AValue.Items.push_back(std::move(Item));
-      SkipSpace();
-      if (Expect("}"))
-        return true;
-      if (!Expect(","))
-        return false;
-    }
-  }
-
-  bool ReadArray(TJsonValue &AValue, int ADepth) {
-    if (ADepth > MaxDepth)
-      return false;
-    AValue.Kind = TKind::Array;
-    ++FPos;
-    SkipSpace();
-    if (Expect("]"))
+    if (Expect(Close))
       return true;
     while (true) {
       SkipSpace();
+      if (IsObject) {
+        std::string Name;
+        if (Peek() != '"' || !ReadString(Name))
+          return false;
+        SkipSpace();
+        if (!Expect(":"))
+          return false;
+        SkipSpace();
+        AValue.Names.push_back(std::move(Name));
+      }
       TJsonValue Item;
       if (!ReadValue(Item, ADepth))
         return false;
       AValue.Items.push_back(std::move(Item));
       SkipSpace();
-      if (Expect("]"))
+      if (Expect(Close))
         return true;
       if (!Expect(","))
         return false;
@@ -324,25 +305,21 @@ void WriteValue(std::string &AOut, const TJsonValue &AValue) {
     AOut += "null";
     break;
   case TKind::Object:
-    AOut += '{';
+  case TKind::Array: {
+    const bool IsObject = AValue.Kind == TKind::Object;
+    AOut += IsObject ? '{' : '[';
     for (size_t I = 0; I < AValue.Items.size(); ++I) {
       if (I > 0)
         AOut += ',';
-      WriteString(AOut, AValue.Names[I]);
-      AOut += ':';
+      if (IsObject) {
+        WriteString(AOut, AValue.Names[I]);
+        AOut += ':';
+      }
       WriteValue(AOut, AValue.Items[I]);
     }
-    AOut += '}';
+    AOut += IsObject ? '}' : ']';
     break;
-  case TKind::Array:
-    AOut += '[';
-    for (size_t I = 0; I < AValue.Items.size(); ++I) {
-      if (I > 0)
-        AOut += ',';
-      WriteValue(AOut, AValue.Items[I]);
-    }
-    AOut += ']';
-    break;
+  }
   }
 }
 

@@ -134,14 +134,14 @@ void TObserverList::do_Message(int AMsg, TJsonData &AData) {
     do_Walk(AData, nullptr);
 }
 
-// Newest observer first. Walking down keeps the walk valid when a handler removes its own
-// observer; an index that a removal pushed past the end is skipped.
+// Newest observer first, over the list as it was when the walk began. An observer that a
+// handler removed meanwhile is skipped, so nobody is called after leaving (and perhaps dying).
 void TObserverList::do_Walk(TJsonData &APacket, QObject *ASkip) {
   std::lock_guard Guard(FCS);
-  for (size_t Index = FList.size(); Index-- > 0;) {
-    if (Index >= FList.size() || FList[Index] == ASkip)
-      continue;
-    do_Notify(FList[Index], APacket);
+  const std::vector<QObject *> Observers = FList;
+  for (auto Observer = Observers.rbegin(); Observer != Observers.rend(); ++Observer) {
+    if (*Observer != ASkip && std::find(FList.begin(), FList.end(), *Observer) != FList.end())
+      do_Notify(*Observer, APacket);
   }
 }
 
