@@ -1,0 +1,108 @@
+#include "SettingsFixture.h"
+
+#include "common/Wait.h"
+#include "core/Sys.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+
+TEST(TSysTest, TabifyIndentTurnsFullGroupsOfFourBlanksIntoTabs)
+{
+    const std::pair<std::string, std::string> Cases[] = {
+        {"        x", "\t\tx"}, {"      x", "\t  x"}, {"   x", "   x"}, {"x    y", "x    y"},
+        {"\tx", "\tx"},       {"    ", "\t"},       {"", ""},         {"            ", "\t\t\t"}};
+    for (const auto &[Line, Expected] : Cases)
+        EXPECT_EQ(TabifyIndent(Line), Expected) << "[" << Line << "]";
+}
+
+TEST(TSysTest, BoardDateTimeIsTheBoardsTupleWithLeadingZeros)
+{
+    const std::pair<QDateTime, std::string> Cases[] = {
+        {QDateTime(QDate(2021, 3, 7), QTime(9, 5, 0)), "(2021, 03, 07, 0, 09, 05, 00, 0)"},
+        {QDateTime(QDate(1999, 12, 31), QTime(23, 59, 58)), "(1999, 12, 31, 0, 23, 59, 58, 0)"},
+    };
+    for (const auto &[Time, Expected] : Cases)
+        EXPECT_EQ(GetBoardDateTime(Time), Expected);
+    const QRegularExpression Shape(R"(^\(\d{4}, \d\d, \d\d, 0, \d\d, \d\d, \d\d, 0\)$)");
+    EXPECT_TRUE(Shape.match(QString::fromStdString(GetBoardDateTime())).hasMatch());
+}
+
+TEST(TSysTest, MacAddressIsOneOfTheSystemsAdapters)
+{
+    const std::string Mac = GetMacAddress();
+    QStringList Known;
+    for (const QString &Name : QDir("/sys/class/net").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile File("/sys/class/net/" + Name + "/address");
+        if (Name != "lo" && File.open(QIODevice::ReadOnly))
+            Known << QString::fromLatin1(File.readAll()).trimmed().remove(':');
+    }
+    Known.removeAll("000000000000");
+    if (Known.isEmpty())
+        EXPECT_EQ(Mac, "");
+    else
+        EXPECT_TRUE(Known.contains(QString::fromStdString(Mac))) << Mac;
+}
+
+TEST(TSysTest, IsWindows64OnlyForA32BitProcess)
+{
+    if (sizeof(void *) == 8)
+        EXPECT_FALSE(IsWindows64());
+    else
+        EXPECT_EQ(IsWindows64(), QSysInfo::currentCpuArchitecture().contains("64"));
+}
+
+using TRunCommandTest = TSettingsFixture;
+
+TEST_F(TRunCommandTest, OutputAndErrorsAreJoinedInTheGivenFolder)
+{
+    WriteProgramFile("here.txt", "content of here");
+    struct TCase
+    {
+        std::string Command, Folder, Expected;
+    };
+    const TCase Cases[] = {
+        {"echo one; echo two >&2; echo three", "", "one\ntwo\nthree\n"},
+        {"cat here.txt", ProgramDir(), "content of here"},
+        {"pwd", ProgramDir(), QDir(QString::fromStdString(ProgramDir())).canonicalPath().toStdString() + "\n"},
+        {"exit 3", "", ""},
+        {"head -c 100000 /dev/zero | tr '\\0' a", "", std::string(100000, 'a')},
+        {"printf '한글'", "", "한글"},
+    };
+    for (const TCase &Case : Cases)
+        EXPECT_EQ(RunCommand(Case.Command, Case.Folder), Case.Expected) << Case.Command;
+}
+
+TEST_F(TRunCommandTest, ACommandThatCannotStartGivesEmptyText)
+{
+    EXPECT_EQ(RunCommand("echo never", ProgramDir() + "no/such/folder"), "");
+}
+
+TEST(TShellOpenTest, AHandlerReceivesTheCallsAndCanBeRemoved)
+{
+    std::vector<std::string> Calls;
+    const TShellOpenHandler Previous =
+        SetShellOpenHandler([&](const std::string &AFile, const std::string &AParameters,
+                                const std::string &AFolder) {
+            Calls.push_back(AFile + "|" + AParameters + "|" + AFolder);
+        });
+    ShellOpen("http://x/");
+    ShellOpen("/opt/Downloader", "-a b", "/opt/");
+    const TShellOpenHandler Mine = SetShellOpenHandler(Previous);
+    EXPECT_EQ(Calls, (std::vector<std::string>{"http://x/||", "/opt/Downloader|-a b|/opt/"}));
+    ASSERT_TRUE(Mine);
+    Mine("f", "p", "d");
+    EXPECT_EQ(Calls.back(), "f|p|d");
+}
+
+TEST_F(TRunCommandTest, ShellOpenStartsAProgramWithItsParametersInItsFolder)
+{
+    WriteProgramFile("tool", "#!/bin/sh\necho \"$1 $2\" > \"$(pwd)/ran.txt\"\n");
+    QFile::setPermissions(QString::fromStdString(ProgramDir() + "tool"),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    ShellOpen(ProgramDir() + "tool", "first \"second word\"", ProgramDir());
+    QFile Ran(QString::fromStdString(ProgramDir() + "ran.txt"));
+    ASSERT_TRUE(WaitUntil([&] { return Ran.exists() && Ran.size() > 0; }, 10000));
+    ASSERT_TRUE(Ran.open(QIODevice::ReadOnly));
+    EXPECT_EQ(Ran.readAll().toStdString(), "first second word\n");
+}
