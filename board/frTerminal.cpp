@@ -1,0 +1,277 @@
+#include "board/frTerminal.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <exception>
+
+#include "board/CodeMemo.h"
+#include "board/Serial.h"
+#include "core/Core.h"
+#include "support/DebugTools.h"
+#include "support/ZunaLibBase.h"
+
+namespace {
+
+constexpr int PollInterval = 200;
+constexpr int MemoFontPixels = 13;
+constexpr int InputBarHeight = 30;
+const QColor InputBarColour(0xDDDDDD);
+
+// Work started by Qt (timer, keys) must not throw into the event loop: errors are logged.
+template <class TBody>
+void Guarded(const char *AOrigin, TBody &&ABody)
+{
+  try {
+    ABody();
+  } catch (const std::exception &E) {
+    DebugOutput(std::string("TfrTerminal.") + AOrigin + " - " + E.what());
+  } catch (...) {
+    DebugOutput(std::string("TfrTerminal.") + AOrigin + " - unknown error");
+  }
+}
+
+bool StartsWith(const std::string &AText, const std::string &APrefix)
+{
+  return AText.compare(0, APrefix.size(), APrefix) == 0;
+}
+
+std::string Lowered(const std::string &AText)
+{
+  std::string Result = AText;
+  std::transform(Result.begin(), Result.end(), Result.begin(),
+                 [](unsigned char C) { return static_cast<char>(std::tolower(C)); });
+  return Result;
+}
+
+QFont MemoFont()
+{
+  QFont Result;
+  Result.setFamilies({QStringLiteral("NanumGothicCoding"), QStringLiteral("DejaVu Sans Mono")});
+  Result.setStyleHint(QFont::Monospace);
+  Result.setFixedPitch(true);
+  Result.setPixelSize(MemoFontPixels);
+  return Result;
+}
+
+} // namespace
+
+TfrTerminal::TfrTerminal(QWidget *AParent)
+    : TTerminalFrame(AParent), FMemo(new TCodeMemo(this)), FedMsg(new QLineEdit(this)),
+      FlbInput(new QLabel(QStringLiteral("입력"), this)), FTimer(new QTimer(this))
+{
+  do_CreateLayout();
+  FedMsg->installEventFilter(this);
+  FTimer->setObjectName(QStringLiteral("Timer"));
+  FTimer->setInterval(PollInterval);
+  connect(FTimer, &QTimer::timeout, this, &TfrTerminal::TimerTimer);
+  FTimer->start();
+}
+
+TfrTerminal::~TfrTerminal() = default;
+
+void TfrTerminal::do_CreateLayout()
+{
+  FMemo->setObjectName(QStringLiteral("Memo"));
+  FMemo->setReadOnly(true);
+  FMemo->setFont(MemoFont());
+  FMemo->setTabStopDistance(4 * FMemo->fontMetrics().horizontalAdvance(u' '));
+  FMemo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  FMemo->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  FMemo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  FMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  QPalette MemoPalette = FMemo->palette();
+  MemoPalette.setColor(QPalette::Base, Qt::white);
+  MemoPalette.setColor(QPalette::Text, Qt::black);
+  // A selection made for copying stays visible while the input box has the focus.
+  for (const QPalette::ColorRole Role : {QPalette::Highlight, QPalette::HighlightedText})
+    MemoPalette.setColor(QPalette::Inactive, Role, MemoPalette.color(QPalette::Active, Role));
+  FMemo->setPalette(MemoPalette);
+
+  auto *Panel1 = new QWidget(this);
+  Panel1->setObjectName(QStringLiteral("Panel1"));
+  Panel1->setFixedHeight(InputBarHeight);
+  Panel1->setAutoFillBackground(true);
+  QPalette PanelPalette = Panel1->palette();
+  PanelPalette.setColor(QPalette::Window, InputBarColour);
+  Panel1->setPalette(PanelPalette);
+  FlbInput->setObjectName(QStringLiteral("lbInput"));
+  FedMsg->setObjectName(QStringLiteral("edMsg"));
+  auto *BarLayout = new QHBoxLayout(Panel1);
+  BarLayout->setContentsMargins(6, 3, 3, 3);
+  BarLayout->addWidget(FlbInput);
+  BarLayout->addWidget(FedMsg, 1);
+
+  auto *FrameLayout = new QVBoxLayout(this);
+  FrameLayout->setContentsMargins(0, 0, 0, 0);
+  FrameLayout->setSpacing(0);
+  FrameLayout->addWidget(FMemo, 1);
+  FrameLayout->addWidget(Panel1);
+}
+
+void TfrTerminal::Clear() { FMemo->Clear(); }
+
+void TfrTerminal::TimerTimer()
+{
+  Guarded("TimerTimer", [this] {
+    const std::string Text = TSerial::Obj().GetText();
+    if (Text.empty())
+      return;
+    FTimer->stop();
+    struct TRestart {
+      QTimer *Timer;
+      ~TRestart() { Timer->start(); }
+    } Restart{FTimer};
+    // One edit for the chunk and the trimming: the document is laid out and painted once.
+    QTextCursor Edit(FMemo->document());
+    Edit.beginEditBlock();
+    FMemo->AppendText(QString::fromStdString(Text));
+    FMemo->LimitLines(MaxLines);
+    Edit.endEditBlock();
+    FMemo->MoveCaretToEnd();
+  });
+}
+
+const std::vector<std::string> &TfrTerminal::History() const { return FHistory; }
+
+int TfrTerminal::HistoryIndex() const { return FHistoryIndex; }
+
+void TfrTerminal::rp_PortOpened(TJsonData &) { Clear(); }
+
+void TfrTerminal::rp_PortClosed(TJsonData &) { do_AppendLine("\r\nVemtoCode is disconnected!"); }
+
+void TfrTerminal::rp_TerminalCelar(TJsonData &) { Clear(); }
+
+void TfrTerminal::rp_TerminalInput(TJsonData &AJsonData)
+{
+  FedMsg->setText(QString::fromStdString(AJsonData.Values("Text")));
+}
+
+void TfrTerminal::rp_Run(TJsonData &AJsonData)
+{
+  TSerial::Obj().WriteLn("/run " + AJsonData.Values("Filename"));
+}
+
+void TfrTerminal::rp_View(TJsonData &AJsonData)
+{
+  TSerial::Obj().Stop();
+  TSerial::Obj().WriteLn("/view " + AJsonData.Values("Filename"));
+}
+
+bool TfrTerminal::eventFilter(QObject *AWatched, QEvent *AEvent)
+{
+  if (AWatched != FedMsg)
+    return TTerminalFrame::eventFilter(AWatched, AEvent);
+  bool Swallowed = false;
+  if (AEvent->type() == QEvent::KeyPress)
+    Guarded("edMsgKeyDown", [&] { Swallowed = do_KeyDown(static_cast<QKeyEvent &>(*AEvent)); });
+  else if (AEvent->type() == QEvent::KeyRelease)
+    Guarded("edMsgKeyUp", [&] { do_KeyUp(static_cast<QKeyEvent &>(*AEvent)); });
+  return Swallowed || TTerminalFrame::eventFilter(AWatched, AEvent);
+}
+
+bool TfrTerminal::do_KeyDown(const QKeyEvent &AEvent)
+{
+  const Qt::KeyboardModifiers Modifiers = AEvent.modifiers() & ~Qt::KeypadModifier;
+  if (Modifiers == Qt::ControlModifier && AEvent.key() == Qt::Key_L) {
+    TSerial::Obj().WriteLn("/list");
+    return true;
+  }
+  FIsShiftPressed = Modifiers == Qt::ShiftModifier;
+  switch (AEvent.key()) {
+  case Qt::Key_Up:
+  case Qt::Key_Down: {
+    FHistoryIndex += AEvent.key() == Qt::Key_Up ? -1 : 1;
+    FHistoryIndex = std::max(FHistoryIndex, 0);
+    if (!FHistory.empty()) {
+      FHistoryIndex = std::min(FHistoryIndex, static_cast<int>(FHistory.size()) - 1);
+      FedMsg->setText(QString::fromStdString(FHistory[FHistoryIndex]));
+    }
+    return true;
+  }
+  case Qt::Key_Return:
+  case Qt::Key_Enter:
+    do_Enter();
+    return true;
+  default:
+    return false;
+  }
+}
+
+void TfrTerminal::do_KeyUp(const QKeyEvent &AEvent)
+{
+  // Held keys repeat their presses; only the real release counts, as one backspace.
+  if (AEvent.key() == Qt::Key_Backspace && !AEvent.isAutoRepeat() && FedMsg->text().isEmpty())
+    TSerial::Obj().Write("\b");
+}
+
+void TfrTerminal::do_Enter()
+{
+  const std::string Text = FedMsg->text().toStdString();
+  const std::string Lower = Lowered(Text);
+  if (StartsWith(Lower, "www.") || StartsWith(Lower, "http://") || StartsWith(Lower, "https://")) {
+    TCore::Obj().View().sp_LoadURL(Text);
+    return;
+  }
+  const std::string Trimmed = Trim(Text);
+  const std::string Command = Lowered(Trimmed);
+  if (StartsWith(Command, "/go")) {
+    do_AddHistory(Text);
+    TCore::Obj().View().sp_LoadURL(Trimmed.size() > 4 ? Trimmed.substr(4) : std::string());
+    FedMsg->clear();
+  } else if (StartsWith(Command, "/connect")) {
+    do_AddHistory(Text);
+    FedMsg->clear();
+    do_Connect(Trimmed);
+  } else if (StartsWith(Command, "/comlist")) {
+    do_AddHistory(Text);
+    FedMsg->clear();
+    do_PortList();
+  } else if (TSerial::Obj().Connected()) {
+    if (FIsShiftPressed) {
+      TSerial::Obj().Write(Text + "\t");
+    } else {
+      do_AddHistory(Text);
+      TSerial::Obj().WriteLn(Text);
+    }
+    FedMsg->clear();
+  }
+}
+
+void TfrTerminal::do_Connect(const std::string &AText)
+{
+  TSerial::Obj().Connect(AText);
+  if (TSerial::Obj().Connected())
+    return;
+  const std::string Port = AText.find(' ') == std::string::npos ? AText : TextAfterFirst(AText, " ");
+  do_AppendLine("Cannot open " + Port + ": " + TSerial::Obj().LastError());
+}
+
+void TfrTerminal::do_PortList()
+{
+  do_AppendLine("## Serial port list");
+  for (const auto &Name : TSerial::Obj().PortList())
+    do_AppendLine(Name);
+  do_AppendLine("");
+}
+
+void TfrTerminal::do_AddHistory(const std::string &AText)
+{
+  const std::string Key = Lowered(AText);
+  const auto Equal = std::find_if(FHistory.begin(), FHistory.end(),
+                                  [&](const std::string &AEntry) { return Lowered(AEntry) == Key; });
+  if (Equal != FHistory.end())
+    FHistory.erase(Equal);
+  FHistory.push_back(AText);
+  FHistoryIndex = static_cast<int>(FHistory.size());
+}
+
+void TfrTerminal::do_AppendLine(const std::string &ALine)
+{
+  FMemo->AppendLine(QString::fromStdString(ALine));
+  FMemo->MoveCaretToEnd();
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "core/JsonData.h"
+#include "core/MultiLanguageFrame.h"
+
+class QKeyEvent;
+class QLabel;
+class QLineEdit;
+class QTimer;
+class TCodeMemo;
+
+// This unit's panel base: whatever panel derives from it is language-aware.
+class TTerminalFrame : public TMultiLanguageFrame {
+public:
+  using TMultiLanguageFrame::TMultiLanguageFrame;
+};
+
+// The board console: shows what the board prints and sends typed lines to the board, with a
+// history of entered lines and a few local commands.
+class TfrTerminal : public TTerminalFrame {
+  Q_OBJECT
+public:
+  // Output beyond this many lines is dropped from the top.
+  static constexpr int MaxLines = 1024;
+
+  explicit TfrTerminal(QWidget *AParent = nullptr);
+  ~TfrTerminal() override;
+
+  void Clear();
+  // Takes the board's display text from the link and appends it to the output.
+  void TimerTimer();
+
+  const std::vector<std::string> &History() const;
+  int HistoryIndex() const;
+
+  Q_INVOKABLE void rp_PortOpened(TJsonData &AJsonData);
+  Q_INVOKABLE void rp_PortClosed(TJsonData &AJsonData);
+  Q_INVOKABLE void rp_TerminalCelar(TJsonData &AJsonData);
+  Q_INVOKABLE void rp_TerminalInput(TJsonData &AJsonData);
+  Q_INVOKABLE void rp_Run(TJsonData &AJsonData);
+  Q_INVOKABLE void rp_View(TJsonData &AJsonData);
+
+protected:
+  bool eventFilter(QObject *AWatched, QEvent *AEvent) override;
+
+private:
+  void do_CreateLayout();
+  bool do_KeyDown(const QKeyEvent &AEvent);
+  void do_KeyUp(const QKeyEvent &AEvent);
+  void do_Enter();
+  void do_Connect(const std::string &AText);
+  void do_PortList();
+  void do_AddHistory(const std::string &AText);
+  void do_AppendLine(const std::string &ALine);
+
+  TCodeMemo *FMemo;
+  QLineEdit *FedMsg;
+  QLabel *FlbInput;
+  QTimer *FTimer;
+  std::vector<std::string> FHistory;
+  int FHistoryIndex = 0;
+  bool FIsShiftPressed = false;
+};
