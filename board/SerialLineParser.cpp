@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 
 #include "board/Serial.h"
 #include "board/UpdateControl.h"
 #include "core/Core.h"
 #include "core/Globals.h"
-#include "core/JsonData.h"
 #include "core/MultiLanguage.h"
 #include "core/Sys.h"
 #include "core/View.h"
@@ -40,6 +40,29 @@ std::string ReplaceIgnoreCase(const std::string &AText, const std::string &AOld,
     From = At + Sought.size();
   }
   Result.append(AText, From);
+  return Result;
+}
+
+std::string JsonEscaped(const std::string &AText)
+{
+  std::string Result;
+  for (const char C : AText) {
+    switch (C) {
+    case '"': Result += "\\\""; break;
+    case '\\': Result += "\\\\"; break;
+    case '\r': Result += "\\r"; break;
+    case '\n': Result += "\\n"; break;
+    case '\t': Result += "\\t"; break;
+    default:
+      if (static_cast<unsigned char>(C) < 0x20) {
+        char Code[8];
+        std::snprintf(Code, sizeof(Code), "\\u%04x", static_cast<unsigned>(C));
+        Result += Code;
+      } else {
+        Result += C;
+      }
+    }
+  }
   return Result;
 }
 
@@ -112,12 +135,10 @@ void TSerialLineParser::do_BoardEvent(const std::string &ALine)
   std::string Name = DelimitedItem(ALine, ':', 0);
   Name.erase(0, BoardEventMarker.size());
 
-  // Setters escape what the board printed, so quotes and backslashes cannot spoil the message.
-  TJsonData Event;
-  Event.SetValues("Code", "System" + Trim(Name));
-  Event.SetValues("Value", Trim(TextAfterFirst(ALine, ":")));
-  Event.SetValues("Text", ALine);
-  TCore::Obj().View().AsyncBroadcast(Event.Text());
+  // Every piece is escaped in full, so receivers get exactly what the board printed.
+  TCore::Obj().View().AsyncBroadcast("{\"Code\": \"System" + JsonEscaped(Trim(Name)) + "\", \"Value\": \"" +
+                                     JsonEscaped(Trim(TextAfterFirst(ALine, ":"))) + "\", \"Text\": \"" +
+                                     JsonEscaped(ALine) + "\"}");
 }
 
 void TSerialLineParser::do_Banner(const std::string &ALine)
