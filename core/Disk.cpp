@@ -320,7 +320,8 @@ std::string ReadIniStr(const std::string &AFileName, const std::string &ASection
     if (!LoadIni(AFileName, Ini, Error))
         return ADefault;
     const int Line = Ini.FindKey(ASection, AKey);
-    return Line < 0 ? ADefault : TIniText::ValueOf(Ini.Lines[Line]);
+    // Blanks around a single value are layout ("Country = Korea"), as in every ini reader.
+    return Line < 0 ? ADefault : Trim(TIniText::ValueOf(Ini.Lines[Line]));
 }
 
 int ReadIniInt(const std::string &AFileName, const std::string &ASection, const std::string &AKey,

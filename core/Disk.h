@@ -28,8 +28,8 @@ bool DirectoryExists(const std::string &AFolder);
 bool ForceDirectories(const std::string &AFolder);
 
 // Ini files: "[Section]" lines and "key=value" lines, sections and keys compared without
-// case, the value being the text after the first "=". Reads never fail (the default is
-// answered); write errors are logged.
+// case, the value being the text after the first "=" (ReadIniStr trims it, IniSection keeps
+// it as written). Reads never fail (the default is answered); write errors are logged.
 std::string ReadIniStr(const std::string &AFileName, const std::string &ASection,
                        const std::string &AKey, const std::string &ADefault);
 int ReadIniInt(const std::string &AFileName, const std::string &ASection, const std::string &AKey,

@@ -39,7 +39,7 @@ TEST_F(TDiskTest, IniReadsIgnoreCaseAndTakeTheTextAfterTheFirstEquals)
         std::string Section, Key, Expected;
     };
     const TCase Cases[] = {
-        {"first", "KEY", "one"},       {"SECOND", "url", " http://x/?a=b=c"},
+        {"first", "KEY", "one"},       {"SECOND", "url", "http://x/?a=b=c"},
         {"Third", "Key", "three"},     {"First", "note", "<default>"},
         {"Second", "Key", "<default>"}, {"Missing", "Key", "<default>"},
         {"Second", "Empty", ""},
