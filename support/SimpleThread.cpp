@@ -169,10 +169,9 @@ void TSimpleThread::do_Finished()
     FStateCondition.notify_all();
 }
 
-void TSimpleThread::Sleep(int ATimeOut)
+bool TSimpleThread::Sleep(int ATimeOut)
 {
-    if (!FTerminated)
-        FEventHandle.Wait(ATimeOut);
+    return !FTerminated && FEventHandle.Wait(ATimeOut);
 }
 
 void TSimpleThread::SleepTight()

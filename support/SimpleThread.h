@@ -55,7 +55,8 @@ public:
 
     static std::size_t DefaultStackSize() { return 0x8000; }
 
-    void Sleep(int ATimeOut);
+    // Answers true when woken, false when the time ran out or the thread is terminated.
+    bool Sleep(int ATimeOut);
     void SleepTight();
     void WakeUp();
     void Terminate();

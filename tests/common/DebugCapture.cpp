@@ -6,6 +6,7 @@
 
 TDebugCapture::TDebugCapture()
 {
+    FlushDebugOutput();
     FListenerId = AddDebugListener([this](const std::string &ALine) {
         std::lock_guard<std::mutex> Lock(FMutex);
         FLines.push_back(ALine);

@@ -4,7 +4,8 @@
 #include <string>
 #include <vector>
 
-// Records every debug line drained while it lives, for tests that check what was logged.
+// Records every debug line pushed while it lives, for tests that check what was logged; lines
+// pushed before it was made are drained first and never seen.
 class TDebugCapture
 {
 public:
