@@ -1,0 +1,171 @@
+// Simulated ESP32 MicroPython board: the serial wire is this process's stdin/stdout, the
+// MicroPython VM runs in a worker thread (vm.mjs) so that it can block in input() and
+// sleep() and so that Ctrl-C can reach it while it runs a loop.
+//
+//   node board.mjs --flash <folder> [--pace <baud>]
+//
+// Only what the board would print goes to stdout; diagnostics go to stderr.
+import { Worker } from "node:worker_threads";
+import fs from "node:fs";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
+import { Ctrl, RING_OFFSET, RING_SIZE, CONTROL_BYTES, State } from "./shared.mjs";
+
+function parseArguments(argv) {
+  const options = { flash: "", pace: 0 };
+  for (let i = 0; i < argv.length; i++) {
+    if (argv[i] === "--flash" && i + 1 < argv.length) options.flash = argv[++i];
+    else if (argv[i] === "--pace" && i + 1 < argv.length) options.pace = Number(argv[++i]);
+    else throw new Error(`unknown argument: ${argv[i]}`);
+  }
+  if (!options.flash) throw new Error("--flash <folder> is required");
+  if (!Number.isFinite(options.pace) || options.pace < 0) throw new Error("--pace needs a baud rate");
+  return options;
+}
+
+const options = parseArguments(process.argv.slice(2));
+fs.mkdirSync(options.flash, { recursive: true });
+
+const control = new SharedArrayBuffer(CONTROL_BYTES);
+const ctrl = new Int32Array(control, 0, RING_OFFSET / 4);
+const ring = new Uint8Array(control, RING_OFFSET, RING_SIZE);
+
+// A UART sends start bit, eight data bits and stop bit: ten bit times per byte.
+const bytesPerMs = options.pace > 0 ? options.pace / 10 / 1000 : Infinity;
+
+// Leaky bucket that lets bytes through at the line rate; unpaced it lets everything through.
+class TLineRate {
+  constructor() { this.start = performance.now(); this.passed = 0; }
+  allowance() {
+    if (bytesPerMs === Infinity) return Infinity;
+    const now = performance.now();
+    const due = Math.floor((now - this.start) * bytesPerMs);
+    if (due - this.passed > 64) {
+      // After an idle spell the line does not owe a burst: restart the clock.
+      this.start = now - 64 / bytesPerMs;
+      this.passed = 0;
+      return 64;
+    }
+    return due - this.passed;
+  }
+  take(count) { this.passed += count; }
+  msUntilNext() { return bytesPerMs === Infinity ? 0 : Math.max(1, Math.ceil(1 / bytesPerMs)); }
+}
+
+let worker = null;
+let interruptWords = null; // [index, value] pairs that raise KeyboardInterrupt in the VM
+let vmMemory = null;
+
+// ---- board to host ----
+const outQueue = [];
+const outRate = new TLineRate();
+let outTimer = null;
+
+let awaitingDrain = false;
+
+// Bytes count as sent once the pipe to socat has taken them; a full pipe holds back the VM.
+function drainOutput() {
+  outTimer = null;
+  while (outQueue.length && !awaitingDrain) {
+    const allowance = outRate.allowance();
+    if (allowance <= 0) break;
+    const chunk = outQueue[0];
+    const count = Math.min(allowance, chunk.length);
+    outRate.take(count);
+    if (count === chunk.length) outQueue.shift(); else outQueue[0] = chunk.subarray(count);
+    const written = process.stdout.write(chunk.subarray(0, count), () => {
+      Atomics.sub(ctrl, Ctrl.OUT_PENDING, count);
+      Atomics.notify(ctrl, Ctrl.OUT_PENDING);
+    });
+    if (!written) {
+      awaitingDrain = true;
+      process.stdout.once("drain", () => { awaitingDrain = false; drainOutput(); });
+    }
+  }
+  if (outQueue.length && !awaitingDrain && !outTimer) outTimer = setTimeout(drainOutput, outRate.msUntilNext());
+}
+
+function queueOutput(bytes) {
+  outQueue.push(bytes);
+  if (!outTimer) drainOutput();
+}
+
+// ---- host to board ----
+const inQueue = [];
+const inRate = new TLineRate();
+let inTimer = null;
+
+// Ctrl-C while the VM runs code is an interrupt, as on the real board where the UART
+// handler raises KeyboardInterrupt instead of queueing the character.
+function tryInterrupt() {
+  if (!interruptWords) return false;
+  if (Atomics.compareExchange(ctrl, Ctrl.STATE, State.RUNNING, State.INJECTING) !== State.RUNNING) return false;
+  const heap = new Int32Array(vmMemory.buffer);
+  for (const [index, value] of interruptWords) Atomics.store(heap, index, value);
+  Atomics.add(ctrl, Ctrl.INTERRUPTS, 1);
+  Atomics.store(ctrl, Ctrl.STATE, State.RUNNING);
+  Atomics.notify(ctrl, Ctrl.INTERRUPTS);
+  Atomics.notify(ctrl, Ctrl.IN_WRITE);
+  return true;
+}
+
+function pumpInput() {
+  inTimer = null;
+  while (inQueue.length) {
+    if (inRate.allowance() <= 0) break;
+    const byte = inQueue[0];
+    if (!(byte === 3 && tryInterrupt())) {
+      const written = Atomics.load(ctrl, Ctrl.IN_WRITE);
+      if (written - Atomics.load(ctrl, Ctrl.IN_READ) >= RING_SIZE) break;
+      ring[written % RING_SIZE] = byte;
+      Atomics.store(ctrl, Ctrl.IN_WRITE, written + 1);
+      Atomics.notify(ctrl, Ctrl.IN_WRITE);
+    }
+    inQueue.shift();
+    inRate.take(1);
+  }
+  if (inQueue.length) inTimer = setTimeout(pumpInput, inRate.msUntilNext());
+}
+
+process.stdin.on("data", (data) => {
+  for (const byte of data) inQueue.push(byte);
+  if (!inTimer) pumpInput();
+});
+process.stdin.on("end", () => shutDown(0));
+process.stdout.on("error", () => shutDown(0));
+
+// ---- the VM worker ----
+function startWorker(reason) {
+  interruptWords = null;
+  vmMemory = null;
+  Atomics.store(ctrl, Ctrl.STATE, State.RUNNING);
+  worker = new Worker(path.join(path.dirname(fileURLToPath(import.meta.url)), "vm.mjs"), {
+    workerData: { control, flash: path.resolve(options.flash), reason },
+    stdout: true,
+  });
+  const current = worker;
+  worker.stdout.on("data", (data) => process.stderr.write(data));
+  worker.on("message", (message) => {
+    if (current !== worker) return;
+    if (message.type === "out") queueOutput(message.data);
+    else if (message.type === "memory") { vmMemory = message.memory; interruptWords = message.interruptWords; }
+    else if (message.type === "reset") restartWorker(message.reason);
+  });
+  worker.on("error", (error) => {
+    process.stderr.write(`board: VM failed: ${error.stack || error}\n`);
+    if (current === worker) restartWorker("crash");
+  });
+}
+
+function restartWorker(reason) {
+  const old = worker;
+  worker = null;
+  old.terminate().finally(() => startWorker(reason));
+}
+
+function shutDown(code) {
+  if (worker) worker.terminate();
+  process.exit(code);
+}
+
+startWorker("power");

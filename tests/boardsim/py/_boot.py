@@ -1,0 +1,39 @@
+# Start-up of the simulated ESP32: puts the board's own modules in place of the VM's.
+import sys
+import builtins
+import _board
+
+
+def _input(prompt=""):
+    # The line editor lives on the JavaScript side; it answers None when Ctrl-C came, and
+    # the next turn of this loop is where the pending KeyboardInterrupt is raised.
+    if prompt:
+        _board.write(str(prompt))
+    while True:
+        line = _board.read_line()
+        if line is not None:
+            return line
+
+
+def install():
+    import _board_os
+    import _board_time
+    for name, module in (("os", _board_os), ("uos", _board_os), ("time", _board_time), ("utime", _board_time)):
+        sys.modules[name] = module
+    builtins.input = _input
+    sys.path[:] = ["", "/flash/lib", "/board"]
+
+
+def run_file(name):
+    # Like the firmware running boot.py and main.py: a missing file is skipped, an error is
+    # printed as a traceback and start-up goes on.
+    try:
+        with open(name) as f:
+            source = f.read()
+    except OSError:
+        return
+    main = sys.modules["__main__"].__dict__ if "__main__" in sys.modules else globals()
+    try:
+        exec(compile(source, name, "exec"), main)
+    except BaseException as e:
+        sys.print_exception(e)

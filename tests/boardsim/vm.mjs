@@ -1,0 +1,304 @@
+// The board's processor: one MicroPython VM fed character by character from the shared
+// input ring, with its flash file system mirrored into a folder of the host.
+import { workerData, parentPort } from "node:worker_threads";
+import fs from "node:fs";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
+import { Ctrl, RING_OFFSET, RING_SIZE, State, OUT_LIMIT } from "./shared.mjs";
+import { TFlashMirror } from "./flash.mjs";
+
+const BANNER =
+  "MicroPython v1.9.4-8-ga9a3caad0 on 2018-05-11; ESP32 module with ESP32\r\n" +
+  'Type "help()" for more information.\r\n';
+const RESET_TEXT = {
+  power: "ets Jun  8 2016 00:22:57\r\n\r\nrst:0x1 (POWERON_RESET),boot:0x13 (SPI_FAST_FLASH_BOOT)\r\n",
+  machine: "ets Jun  8 2016 00:22:57\r\n\r\nrst:0xc (SW_CPU_RESET),boot:0x13 (SPI_FAST_FLASH_BOOT)\r\n",
+  soft: "PYB: soft reboot\r\n",
+  crash: "ets Jun  8 2016 00:22:57\r\n\r\nrst:0x10 (RTCWDT_RTC_RESET),boot:0x13 (SPI_FAST_FLASH_BOOT)\r\n",
+};
+const FLASH_ROOT = "/flash";
+const SHIM_ROOT = "/board";
+const CR = 13, LF = 10, CTRL_C = 3, CTRL_D = 4, BACKSPACE = 8, DELETE = 127;
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const ctrl = new Int32Array(workerData.control, 0, RING_OFFSET / 4);
+const ring = new Uint8Array(workerData.control, RING_OFFSET, RING_SIZE);
+
+// ---- loading the VM with memory the serial side can reach ----
+
+// The VM only notices Ctrl-C through a flag in its own memory, which it checks on every
+// jump, so a tight loop never calls out to JavaScript. Turning the module's memory into
+// shared memory lets the serial thread set that flag while this thread is busy in the VM.
+function shareMemory(bytes) {
+  const binary = new Uint8Array(bytes);
+  let at = 8;
+  while (at < binary.length) {
+    const id = binary[at++];
+    let size = 0, shift = 0, byte;
+    do { byte = binary[at++]; size |= (byte & 127) << shift; shift += 7; } while (byte & 128);
+    if (id === 5) {
+      // Memory section: count, then limits; flag 1 (minimum and maximum) becomes 3 (shared).
+      if (binary[at] !== 1 || binary[at + 1] !== 1) throw new Error("unexpected memory section in the VM");
+      binary[at + 1] = 3;
+      return binary;
+    }
+    at += size;
+  }
+  throw new Error("no memory section in the VM");
+}
+
+let memory = null;
+const instantiate = WebAssembly.instantiate;
+WebAssembly.instantiate = async (bytes, imports) => {
+  const result = await instantiate(shareMemory(bytes), imports);
+  memory = result.instance.exports.memory;
+  return result;
+};
+
+const { loadMicroPython } = await import("@micropython/micropython-webassembly-pyscript");
+
+// ---- output: LF becomes CR LF like the ESP32 console, flushed in chunks with backpressure ----
+let outBytes = [];
+let lastByte = 0;
+let muted = false;
+
+function emit(byte) {
+  if (muted) return;
+  if (byte === LF && lastByte !== CR) outBytes.push(CR);
+  outBytes.push(byte);
+  lastByte = byte;
+  if (byte === LF || outBytes.length >= 256) flush();
+}
+
+function emitText(text) {
+  for (const byte of Buffer.from(text, "utf8")) emit(byte);
+}
+
+function flush() {
+  if (!outBytes.length) return;
+  const data = Uint8Array.from(outBytes);
+  outBytes = [];
+  Atomics.add(ctrl, Ctrl.OUT_PENDING, data.length);
+  parentPort.postMessage({ type: "out", data }, [data.buffer]);
+  for (;;) {
+    const pending = Atomics.load(ctrl, Ctrl.OUT_PENDING);
+    if (pending <= OUT_LIMIT) break;
+    Atomics.wait(ctrl, Ctrl.OUT_PENDING, pending, 100);
+  }
+}
+
+const mp = await loadMicroPython({ stdout: (bytes) => { for (const b of bytes) emit(b); }, linebuffer: false });
+const module = mp._module;
+
+// ---- Ctrl-C: find the words that mp_sched_keyboard_interrupt() writes ----
+function calibrateInterrupt() {
+  const before = new Int32Array(memory.buffer).slice();
+  module._mp_sched_keyboard_interrupt();
+  const heap = new Int32Array(memory.buffer);
+  const changed = [];
+  for (let i = 0; i < before.length; i++) if (before[i] !== heap[i]) changed.push([i, before[i], heap[i]]);
+  for (const [i, old] of changed) heap[i] = old;
+  // The pending-exception slot now points at the VM's static KeyboardInterrupt object, whose
+  // traceback pointer (third word) must be cleared so each interrupt gets a fresh traceback.
+  const pending = changed.find(([, , value]) => value > 1024 && value % 4 === 0);
+  if (!pending || changed.length > 3) throw new Error("cannot locate the VM's interrupt flags");
+  const exceptionIndex = pending[2] / 4;
+  return {
+    pendingIndex: pending[0],
+    pendingValue: pending[2],
+    idle: changed.map(([i, old]) => [i, old]),
+    words: [[exceptionIndex + 2, 0], ...changed.map(([i, , value]) => [i, value])],
+  };
+}
+const interrupt = calibrateInterrupt();
+
+// Leaves the running state; answers whether an interrupt arrived that the VM never took.
+function endRun() {
+  while (Atomics.compareExchange(ctrl, Ctrl.STATE, State.RUNNING, State.IDLE) !== State.RUNNING) {
+    if (Atomics.load(ctrl, Ctrl.STATE) === State.IDLE) break;
+  }
+  const heap = new Int32Array(memory.buffer);
+  const untaken = Atomics.load(heap, interrupt.pendingIndex) === interrupt.pendingValue;
+  for (const [i, value] of interrupt.idle) Atomics.store(heap, i, value);
+  return untaken;
+}
+
+function beginRun() {
+  Atomics.store(ctrl, Ctrl.STATE, State.RUNNING);
+}
+
+// ---- input ring ----
+function takeByte() {
+  const read = Atomics.load(ctrl, Ctrl.IN_READ);
+  if (Atomics.load(ctrl, Ctrl.IN_WRITE) === read) return -1;
+  const byte = ring[read % RING_SIZE];
+  Atomics.store(ctrl, Ctrl.IN_READ, read + 1);
+  return byte;
+}
+
+// Waits for input; gives -1 when an interrupt came first or the time ran out.
+function waitByte(interrupts, timeoutMs) {
+  for (;;) {
+    const byte = takeByte();
+    if (byte >= 0) return byte;
+    if (Atomics.load(ctrl, Ctrl.INTERRUPTS) !== interrupts) return -1;
+    const written = Atomics.load(ctrl, Ctrl.IN_WRITE);
+    if (Atomics.load(ctrl, Ctrl.IN_READ) !== written) continue;
+    if (Atomics.wait(ctrl, Ctrl.IN_WRITE, written, timeoutMs) === "timed-out") return -1;
+  }
+}
+
+// ---- flash ----
+const flash = new TFlashMirror(module.FS, FLASH_ROOT, workerData.flash);
+let lastFlashSync = 0;
+
+function syncFlashOut() {
+  flash.syncOut();
+  lastFlashSync = performance.now();
+}
+
+// A running program that waits is a good moment to show the host what it wrote so far.
+function syncWhileWaiting() {
+  if (performance.now() - lastFlashSync > 100) syncFlashOut();
+}
+
+// ---- what Python reaches through the _board module ----
+function sleepMs(ms) {
+  flush();
+  syncWhileWaiting();
+  const interrupts = Atomics.load(ctrl, Ctrl.INTERRUPTS);
+  const end = performance.now() + Math.max(0, Number(ms) || 0);
+  for (;;) {
+    const left = end - performance.now();
+    if (Atomics.load(ctrl, Ctrl.INTERRUPTS) !== interrupts) return true;
+    if (left <= 0) return false;
+    Atomics.wait(ctrl, Ctrl.INTERRUPTS, interrupts, left);
+  }
+}
+
+// One line typed by the host, echoed like the board's line editor; null when interrupted,
+// after which the pending KeyboardInterrupt is raised by the Python side's next jump.
+function readLine() {
+  flush();
+  syncWhileWaiting();
+  const interrupts = Atomics.load(ctrl, Ctrl.INTERRUPTS);
+  const line = [];
+  for (;;) {
+    const byte = waitByte(interrupts, 200);
+    if (byte < 0) {
+      if (Atomics.load(ctrl, Ctrl.INTERRUPTS) !== interrupts) return null;
+      syncWhileWaiting();
+      continue;
+    }
+    if (byte === LF) continue;
+    if (byte === CR) { emitText("\r\n"); flush(); return Buffer.from(line).toString("utf8"); }
+    if (byte === BACKSPACE || byte === DELETE) {
+      if (line.length) {
+        // Drop a whole UTF-8 character, continuation bytes first.
+        while (line.length && (line[line.length - 1] & 0xc0) === 0x80) line.pop();
+        line.pop();
+        emitText("\b \b");
+      }
+    } else if (byte >= 32 || byte === 9) {
+      line.push(byte);
+      emit(byte);
+    }
+    flush();
+  }
+}
+
+function requestReset(reason) {
+  flush();
+  syncFlashOut();
+  parentPort.postMessage({ type: "reset", reason });
+  // The serial side ends this thread; nothing of the old VM may run in the meantime.
+  const never = new Int32Array(new SharedArrayBuffer(4));
+  for (;;) Atomics.wait(never, 0, 0);
+}
+
+mp.registerJsModule("_board", {
+  sleep_ms: sleepMs,
+  read_line: readLine,
+  write: (text) => emitText(String(text)),
+  reset: () => requestReset("machine"),
+  erase_flash: () => flash.erase(),
+});
+
+// ---- start-up ----
+module.FS.mkdir(SHIM_ROOT);
+for (const name of fs.readdirSync(path.join(here, "py"))) {
+  module.FS.writeFile(`${SHIM_ROOT}/${name}`, fs.readFileSync(path.join(here, "py", name)));
+}
+module.FS.mkdir(FLASH_ROOT);
+flash.syncIn();
+module.FS.chdir(FLASH_ROOT);
+mp.runPython(`import sys\nsys.path.append('${SHIM_ROOT}')\nimport _boot\n_boot.install()`);
+
+parentPort.postMessage({ type: "memory", memory, interruptWords: interrupt.words });
+
+emitText(RESET_TEXT[workerData.reason] || RESET_TEXT.power);
+flush();
+// boot.py and main.py run in the REPL's namespace, as on the board, so boot.py's functions
+// can be called from the prompt. Ctrl-C stops them and the board goes on to the prompt.
+beginRun();
+mp.runPython("_boot.run_file('boot.py')\n_boot.run_file('main.py')");
+flush();
+endRun();
+syncFlashOut();
+
+muted = true;
+mp.replInit();
+muted = false;
+emitText(BANNER + ">>> ");
+flush();
+
+// ---- the REPL ----
+function feed(byte) {
+  const runsCode = byte === CR || byte === CTRL_D;
+  if (runsCode) flash.syncIn();
+  beginRun();
+  const result = mp.replProcessChar(byte);
+  const untaken = endRun();
+  // The host may look at the flash as soon as the prompt arrives.
+  if (runsCode) syncFlashOut();
+  flush();
+  if (result !== 0) requestReset("soft");
+  // A Ctrl-C that came while the REPL was only editing the line belongs to the line editor.
+  if (untaken) feed(CTRL_C);
+}
+
+// The VM's line editor takes printable ASCII only. A character beyond ASCII is typed as its
+// Python escape instead, which gives the same text inside string literals (where such
+// characters live in programs), while the host sees its own character echoed.
+function feedCharacter(codePoint, bytes) {
+  const escape = codePoint > 0xffff
+    ? "\\U" + codePoint.toString(16).padStart(8, "0")
+    : "\\u" + codePoint.toString(16).padStart(4, "0");
+  muted = true;
+  for (const char of escape) feed(char.charCodeAt(0));
+  muted = false;
+  for (const b of bytes) emit(b);
+  flush();
+}
+
+let pending = [];
+let expected = 0;
+for (;;) {
+  const byte = waitByte(Atomics.load(ctrl, Ctrl.INTERRUPTS), 1000);
+  if (byte < 0 || byte === LF) continue;
+  if (byte < 0x80) {
+    pending = [];
+    feed(byte);
+  } else if ((byte & 0xc0) === 0x80 && pending.length) {
+    pending.push(byte);
+    if (pending.length === expected) {
+      const text = Buffer.from(pending).toString("utf8");
+      if (!text.includes("\ufffd")) feedCharacter(text.codePointAt(0), pending);
+      pending = [];
+    }
+  } else {
+    // A lead byte starts a new character; stray continuation bytes are dropped.
+    expected = byte >= 0xf0 ? 4 : byte >= 0xe0 ? 3 : byte >= 0xc0 ? 2 : 0;
+    pending = expected ? [byte] : [];
+  }
+}
