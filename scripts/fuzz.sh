@@ -7,7 +7,7 @@ cmake -S . -B build-fuzz -G Ninja -DVEMTO_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebI
       -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 cmake --build build-fuzz
 for target in build-fuzz/fuzz/fuzz_*; do
-  [[ -x "$target" ]] || continue
+  [[ -f "$target" && -x "$target" ]] || continue
   name="$(basename "$target")"
   work="$(mktemp -d)"
   log="$(mktemp)"
