@@ -14,5 +14,6 @@ int AddDebugListener(std::function<void(const std::string &)> AListener);
 // After it returns the listener is never called again.
 void RemoveDebugListener(int AId);
 
-// Waits until every line pushed before the call has been written and handed to the listeners.
+// Waits until every line pushed before the call has been written and handed to the listeners;
+// called from a listener it returns at once, as the lines wait for that listener.
 void FlushDebugOutput();

@@ -50,8 +50,6 @@ TSimpleThread::TSimpleThread(const std::string &AName, TSimpleThreadProcedure AP
 
 TSimpleThread::~TSimpleThread()
 {
-    if (!FOwnsThread && FThread == pthread_t{})
-        return;
     if (pthread_equal(FThread, pthread_self())) {
         if (FOwnsThread)
             pthread_detach(FThread);
