@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+class QWebEngineProfile;
+
+// Pages reach the App functions, which run in this process, through a script installed on
+// their profile: every frame gets a global App whose calls cross synchronously as prompts
+// carrying a reserved marker. A page answers such a prompt with HandleAppPrompt.
+
+// Adds the App script (document creation, main world, every frame) to the profile's scripts,
+// once per profile.
+void InstallAppBridge(QWebEngineProfile &AProfile);
+
+// True when AMessage is an App call: then the call has run and *AResult holds the prompt's
+// answer (the function's text, or the null answer the script reads as undefined).
+// False for every other prompt, which the page handles as usual.
+bool HandleAppPrompt(const QString &AMessage, QString *AResult);
