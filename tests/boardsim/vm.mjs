@@ -241,7 +241,7 @@ flush();
 // boot.py and main.py run in the REPL's namespace, as on the board, so boot.py's functions
 // can be called from the prompt. Ctrl-C stops them and the board goes on to the prompt.
 beginRun();
-mp.runPython("_boot.run_file('boot.py')\n_boot.run_file('main.py')");
+mp.runPython("_boot.run_file('boot.py', globals())\n_boot.run_file('main.py', globals())");
 flush();
 endRun();
 syncFlashOut();

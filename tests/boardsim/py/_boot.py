@@ -24,16 +24,15 @@ def install():
     sys.path[:] = ["", "/flash/lib", "/board"]
 
 
-def run_file(name):
-    # Like the firmware running boot.py and main.py: a missing file is skipped, an error is
-    # printed as a traceback and start-up goes on.
+def run_file(name, namespace):
+    # Like the firmware running boot.py and main.py in the prompt's namespace: a missing file
+    # is skipped, an error is printed as a traceback and start-up goes on.
     try:
         with open(name) as f:
             source = f.read()
     except OSError:
         return
-    main = sys.modules["__main__"].__dict__ if "__main__" in sys.modules else globals()
     try:
-        exec(compile(source, name, "exec"), main)
+        exec(compile(source, name, "exec"), namespace)
     except BaseException as e:
         sys.print_exception(e)

@@ -53,7 +53,7 @@ protected:
 };
 
 TEST_F(BoardTest, PrintsBootOutputThenTheBannerAndThePrompt) {
-  StartBoard(WithFiles({{"boot.py", "print('boot ran')\n"}, {"main.py", "print('main ran')\n"}}));
+  StartBoard(WithFiles({{"boot.py", "print('boot ran')\nfrom_boot = 7\n"}, {"main.py", "print('main ran')\n"}}));
   const std::string Text = FBoard->StartText();
   const auto Boot = Text.find("boot ran\r\n");
   const auto Main = Text.find("main ran\r\n");
@@ -61,6 +61,8 @@ TEST_F(BoardTest, PrintsBootOutputThenTheBannerAndThePrompt) {
   ASSERT_NE(Main, std::string::npos) << Text;
   EXPECT_LT(Boot, Main);
   EXPECT_EQ(Text.substr(Main + 10), Banner);
+  // boot.py and main.py share the prompt's namespace.
+  EXPECT_EQ(Command("print(from_boot)"), "print(from_boot)\r\n7\r\n>>> ");
 }
 
 struct TEchoCase {
