@@ -1,0 +1,22 @@
+#include "HubRecorder.h"
+
+#include "core/Core.h"
+
+THubRecorder::THubRecorder() { TCore::Obj().View().Add(this); }
+
+THubRecorder::~THubRecorder() { TCore::Obj().View().Remove(this); }
+
+void THubRecorder::rp_LoadURL(TJsonData &AJsonData) { FMessages.push_back(AJsonData); }
+
+void THubRecorder::rp_PortOpened(TJsonData &AJsonData) { FMessages.push_back(AJsonData); }
+
+void THubRecorder::rp_PortClosed(TJsonData &AJsonData) { FMessages.push_back(AJsonData); }
+
+std::vector<std::string> THubRecorder::Values(const std::string &ACode, const std::string &AName) const
+{
+  std::vector<std::string> Result;
+  for (const TJsonData &Message : FMessages)
+    if (Message.Values("Code") == ACode)
+      Result.push_back(Message.Values(AName));
+  return Result;
+}

@@ -1,0 +1,494 @@
+#include "board/CodeMemo.h"
+#include "board/Serial.h"
+#include "board/frTerminal.h"
+#include "core/Core.h"
+#include "core/JsonData.h"
+#include "common/BoardSimulator.h"
+#include "common/Wait.h"
+
+#include "BoardPty.h"
+#include "HubRecorder.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <QTextBlock>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using TLines = std::vector<std::string>;
+
+// Marks the end of what the terminal queued: the link sends entries in order, so everything
+// the terminal queued before it has arrived once the marker has.
+const std::string Marker = "|end|";
+
+std::string Visible(const std::string &AText)
+{
+  return QByteArray::fromStdString(AText).toPercentEncoding(" <>!()[]/'=_;:.").toStdString();
+}
+
+TLines MemoLines(const TCodeMemo &AMemo)
+{
+  TLines Result;
+  for (QTextBlock Block = AMemo.document()->firstBlock(); Block.isValid(); Block = Block.next())
+    Result.push_back(Block.text().toStdString());
+  return Result;
+}
+
+void Broadcast(const std::string &ACode, const std::string &AName, const std::string &AValue)
+{
+  TJsonData Message;
+  Message.SetValues("Code", ACode);
+  Message.SetValues(AName, AValue);
+  TCore::Obj().View().AsyncBroadcast(Message.Text());
+}
+
+// A terminal whose link is connected to a pseudo-terminal that stands in for the board.
+class TerminalOnPty : public ::testing::Test {
+protected:
+  void SetUp() override
+  {
+    // Hub messages left from earlier tests must not reach this terminal.
+    QCoreApplication::sendPostedEvents();
+    Recorder = std::make_unique<THubRecorder>();
+    Frame = std::make_unique<TfrTerminal>();
+    Frame->resize(600, 300);
+    Frame->show();
+    Pty.SetEcho(true);
+    TSerial::Obj().Connect("/connect " + Pty.Name());
+    ASSERT_TRUE(TSerial::Obj().Connected()) << TSerial::Obj().LastError();
+    // The link announces the open port; the terminal clears itself when that arrives.
+    ASSERT_TRUE(WaitUntil([&] { return !Recorder->Values("PortOpened", "Code").empty(); }));
+  }
+
+  void TearDown() override
+  {
+    TSerial::Obj().Close();
+    Frame.reset();
+    Recorder.reset();
+  }
+
+  TCodeMemo &Memo() { return *Frame->findChild<TCodeMemo *>(QStringLiteral("Memo")); }
+  QLineEdit &Input() { return *Frame->findChild<QLineEdit *>(QStringLiteral("edMsg")); }
+
+  void Enter(const std::string &AText, Qt::KeyboardModifiers AModifiers = Qt::NoModifier)
+  {
+    Input().setText(QString::fromStdString(AText));
+    QTest::keyClick(&Input(), Qt::Key_Return, AModifiers);
+  }
+
+  // What reached the board since the last call, up to the marker.
+  std::string Wire()
+  {
+    TSerial::Obj().Write(Marker);
+    const auto Ends = [&] {
+      const std::string &Text = Pty.Received();
+      return Text.size() >= Marker.size() && Text.compare(Text.size() - Marker.size(), Marker.size(), Marker) == 0;
+    };
+    if (!WaitUntil(Ends, 10000))
+      return "marker never arrived after: " + Visible(Pty.Received());
+    std::string Result = Pty.Received().substr(FWireSeen);
+    FWireSeen = Pty.Received().size();
+    return Result.substr(0, Result.size() - Marker.size());
+  }
+
+  bool WaitForMemo(const TLines &AExpected)
+  {
+    return WaitUntil([&] { return MemoLines(Memo()) == AExpected; });
+  }
+
+  TBoardPty Pty;
+  std::unique_ptr<THubRecorder> Recorder;
+  std::unique_ptr<TfrTerminal> Frame;
+
+private:
+  std::size_t FWireSeen = 0;
+};
+
+struct TEnterCase {
+  std::string Text;
+  bool Shift;
+  std::string Wire;  // what reaches the board
+  std::string Box;   // the input box afterwards
+  TLines History;
+};
+
+void PrintTo(const TEnterCase &ACase, std::ostream *AOut)
+{
+  *AOut << (ACase.Shift ? "Shift+Enter on '" : "Enter on '") << ACase.Text << "'";
+}
+
+class TerminalEnter : public TerminalOnPty, public ::testing::WithParamInterface<TEnterCase> {};
+
+TEST_P(TerminalEnter, SendsOrRunsTheLine)
+{
+  const TEnterCase &Case = GetParam();
+  Enter(Case.Text, Case.Shift ? Qt::ShiftModifier : Qt::NoModifier);
+  EXPECT_EQ(Visible(Wire()), Visible(Case.Wire));
+  EXPECT_EQ(Input().text().toStdString(), Case.Box);
+  EXPECT_EQ(Frame->History(), Case.History);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, TerminalEnter,
+    ::testing::Values(
+        TEnterCase{"print(1)", false, "print(1)\n\r", "", {"print(1)"}},
+        TEnterCase{"    x = 1", false, "    x = 1\n\r", "", {"    x = 1"}},
+        TEnterCase{"", false, "\n\r", "", {""}},
+        TEnterCase{"pri", true, "pri\t", "", {}},
+        TEnterCase{"/run blink", false, "\x03import disk;disk.run('blink.py')\n\r", "", {"/run blink"}},
+        TEnterCase{"/del x", false, "import os; os.remove('x')\n\r", "", {"/del x"}},
+        TEnterCase{"HTTP://Vemto.com/A", false, "", "HTTP://Vemto.com/A", {}},
+        TEnterCase{"/go www.vemto.com", false, "", "", {"/go www.vemto.com"}},
+        TEnterCase{"/comlist", false, "", "", {"/comlist"}}));
+
+TEST_F(TerminalOnPty, EnterWhileDisconnectedKeepsTheLine)
+{
+  TSerial::Obj().Close();
+  Enter("print(1)");
+  EXPECT_EQ(Input().text().toStdString(), "print(1)");
+  EXPECT_TRUE(Frame->History().empty());
+  EXPECT_EQ(Pty.Received(), "");
+}
+
+struct TUrlCase {
+  std::string Text;
+  TLines URLs; // LoadURL requests broadcast
+};
+
+void PrintTo(const TUrlCase &ACase, std::ostream *AOut) { *AOut << "'" << ACase.Text << "'"; }
+
+class TerminalUrl : public TerminalOnPty, public ::testing::WithParamInterface<TUrlCase> {};
+
+TEST_P(TerminalUrl, LoadsAddressesInsteadOfSendingThem)
+{
+  Enter(GetParam().Text);
+  EXPECT_EQ(Wire(), GetParam().URLs.empty() ? GetParam().Text + "\n\r" : "");
+  EXPECT_EQ(Recorder->Values("LoadURL", "URL"), GetParam().URLs);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Addresses, TerminalUrl,
+    ::testing::Values(TUrlCase{"HTTP://Example.com/A", {"HTTP://Example.com/A"}},
+                      TUrlCase{"https://vemto.com", {"https://vemto.com"}},
+                      TUrlCase{"WWW.vemto.com", {"WWW.vemto.com"}},
+                      TUrlCase{"/go www.vemto.com/Lesson", {"www.vemto.com/Lesson"}},
+                      TUrlCase{"  /GO vemto.com ", {"vemto.com"}},
+                      TUrlCase{" http://vemto.com", {}},
+                      TUrlCase{"print('http://x')", {}}));
+
+struct THistoryCase {
+  TLines Entered;
+  TLines History;
+};
+
+void PrintTo(const THistoryCase &ACase, std::ostream *AOut)
+{
+  for (const std::string &Line : ACase.Entered)
+    *AOut << "'" << Line << "' ";
+}
+
+class TerminalHistory : public TerminalOnPty, public ::testing::WithParamInterface<THistoryCase> {};
+
+TEST_P(TerminalHistory, KeepsEachLineOnceAtItsLatestPlace)
+{
+  for (const std::string &Line : GetParam().Entered)
+    Enter(Line);
+  EXPECT_EQ(Frame->History(), GetParam().History);
+  EXPECT_EQ(Frame->HistoryIndex(), static_cast<int>(GetParam().History.size()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, TerminalHistory,
+                         ::testing::Values(THistoryCase{{"a", "b", "a"}, {"b", "a"}},
+                                           THistoryCase{{"a", "b", "A"}, {"b", "A"}},
+                                           THistoryCase{{"/comlist", "x", "/COMLIST"}, {"x", "/COMLIST"}},
+                                           THistoryCase{{"pri"}, {"pri"}}));
+
+struct TArrowCase {
+  TLines Entered;
+  std::vector<Qt::Key> Keys;
+  std::string Box;
+};
+
+void PrintTo(const TArrowCase &ACase, std::ostream *AOut)
+{
+  *AOut << ACase.Entered.size() << " entries, keys";
+  for (Qt::Key Key : ACase.Keys)
+    *AOut << (Key == Qt::Key_Up ? " up" : " down");
+}
+
+class TerminalArrows : public TerminalOnPty, public ::testing::WithParamInterface<TArrowCase> {};
+
+TEST_P(TerminalArrows, BrowseTheHistory)
+{
+  for (const std::string &Line : GetParam().Entered)
+    Enter(Line);
+  Wire();
+  Input().setText(QStringLiteral("typed"));
+  for (Qt::Key Key : GetParam().Keys)
+    QTest::keyClick(&Input(), Key);
+  EXPECT_EQ(Input().text().toStdString(), GetParam().Box);
+  EXPECT_EQ(Wire(), "");
+}
+
+const TLines Three{"one", "two", "three"};
+const auto Up = Qt::Key_Up;
+const auto Down = Qt::Key_Down;
+
+INSTANTIATE_TEST_SUITE_P(Keys, TerminalArrows,
+                         ::testing::Values(TArrowCase{{}, {Up}, "typed"},
+                                           TArrowCase{{}, {Down, Down, Up}, "typed"},
+                                           TArrowCase{Three, {Up}, "three"},
+                                           TArrowCase{Three, {Up, Up}, "two"},
+                                           TArrowCase{Three, {Up, Up, Up, Up, Up}, "one"},
+                                           TArrowCase{Three, {Up, Up, Up, Down}, "two"},
+                                           TArrowCase{Three, {Down}, "three"},
+                                           TArrowCase{Three, {Up, Up, Up, Up, Down, Down, Down, Down}, "three"}));
+
+struct TOutputCase {
+  std::vector<std::pair<std::string, TLines>> Steps; // board prints, then the memo shows
+};
+
+class TerminalOutput : public TerminalOnPty, public ::testing::WithParamInterface<TOutputCase> {};
+
+TEST_P(TerminalOutput, AppendsWhatTheBoardPrintsAsRawText)
+{
+  Pty.SetEcho(false);
+  for (const auto &[Printed, Shown] : GetParam().Steps) {
+    Pty.Send(Printed);
+    EXPECT_TRUE(WaitForMemo(Shown)) << "after " << Visible(Printed) << " the memo holds "
+                                    << Visible(Memo().toPlainText().toStdString());
+  }
+  EXPECT_EQ(Memo().textCursor().position(), Memo().document()->characterCount() - 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Chunks, TerminalOutput,
+    ::testing::Values(
+        TOutputCase{{{"1\r\n>>> ", {"1", ">>> "}},
+                     {"print(2)\r\n2\r\n", {"1", ">>> print(2)", "2", ""}},
+                     {">>> ", {"1", ">>> print(2)", "2", ">>> "}}}},
+        TOutputCase{{{"ab", {""}}, {"c\r\n", {"abc", ""}}}},
+        TOutputCase{{{"안녕\r\n", {"안녕", ""}}, {"\tx\r\n", {"안녕", "\tx", ""}}}}));
+
+struct TCapCase {
+  int Shown;           // numbered lines already in the memo
+  std::string Chunk;   // then the board prints
+  std::string First;   // the memo's first line afterwards
+  int Lines;
+};
+
+void PrintTo(const TCapCase &ACase, std::ostream *AOut)
+{
+  *AOut << ACase.Shown << " lines + " << Visible(ACase.Chunk);
+}
+
+class TerminalCap : public TerminalOnPty, public ::testing::WithParamInterface<TCapCase> {};
+
+TEST_P(TerminalCap, KeepsTheNewestLines)
+{
+  const TCapCase &Case = GetParam();
+  Pty.SetEcho(false);
+  QString Shown;
+  for (int i = 0; i < Case.Shown; ++i)
+    Shown += QStringLiteral("L%1\r\n").arg(i);
+  Memo().AppendText(Shown);
+  const QString Last = QString::fromStdString(Case.Chunk).trimmed().split(QStringLiteral("\r\n")).last();
+
+  Pty.Send(Case.Chunk);
+  ASSERT_TRUE(WaitUntil([&] { return Memo().toPlainText().trimmed().endsWith(Last); }));
+
+  EXPECT_EQ(Memo().LineCount(), Case.Lines);
+  EXPECT_EQ(Memo().document()->firstBlock().text().toStdString(), Case.First);
+  EXPECT_EQ(Memo().textCursor().position(), Memo().document()->characterCount() - 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, TerminalCap,
+                         ::testing::Values(TCapCase{1030, "next\r\n", "L7", 1024},
+                                           TCapCase{1030, ">>> ", "L7", 1024},
+                                           TCapCase{1023, "a\r\nb\r\n", "L1", 1024},
+                                           TCapCase{10, "next\r\n", "L0", 11}));
+
+TEST_F(TerminalOnPty, PortClosedAddsTheNoticeAsALineOfItsOwn)
+{
+  Pty.SetEcho(false);
+  Pty.Send(">>> ");
+  ASSERT_TRUE(WaitForMemo({">>> "}));
+  TCore::Obj().View().sp_PortClosed();
+  EXPECT_TRUE(WaitForMemo({">>> ", "", "VemtoCode is disconnected!", ""}));
+  EXPECT_EQ(Memo().textCursor().blockNumber(), 3);
+}
+
+TEST_F(TerminalOnPty, PortOpenedAndTerminalClearEmptyTheOutput)
+{
+  for (const char *Code : {"PortOpened", "TerminalCelar"}) {
+    Memo().AppendText(QStringLiteral("old\r\n>>> "));
+    Broadcast(Code, "Origin", "test");
+    EXPECT_TRUE(WaitForMemo({""})) << Code;
+  }
+}
+
+TEST_F(TerminalOnPty, TerminalInputFillsTheBoxWithoutSending)
+{
+  TCore::Obj().View().sp_TerminalInput("print('안녕')");
+  ASSERT_TRUE(WaitUntil([&] { return Input().text() == QStringLiteral("print('안녕')"); }));
+  EXPECT_EQ(Wire(), "");
+}
+
+TEST_F(TerminalOnPty, RunSendsTheRunCommand)
+{
+  Broadcast("Run", "Filename", "blink");
+  ASSERT_TRUE(WaitUntil([&] { return Pty.Received().find("disk.run") != std::string::npos; }));
+  EXPECT_EQ(Visible(Wire()), Visible("\x03import disk;disk.run('blink.py')\n\r"));
+}
+
+TEST_F(TerminalOnPty, ViewStopsTheBoardAndSendsTheViewProgram)
+{
+  Broadcast("View", "Filename", "main");
+  ASSERT_TRUE(WaitUntil([&] { return Pty.Received().find("exec(_codes_)") != std::string::npos; }));
+  const std::string Sent = Wire();
+  // Stop queues Ctrl-C and the view command queues its own; the worker may send both.
+  const std::string Program = Sent.substr(Sent.find_first_not_of('\x03'));
+  EXPECT_LE(Sent.size() - Program.size(), 2u);
+  EXPECT_GE(Sent.size() - Program.size(), 1u);
+  EXPECT_EQ(Program.rfind("_codes_ = ''\n\r", 0), 0u) << Visible(Program);
+  EXPECT_NE(Program.find("### System.Start.View: main.py"), std::string::npos) << Visible(Program);
+  EXPECT_NE(Program.find("f = open(\"main.py\")"), std::string::npos) << Visible(Program);
+}
+
+TEST_F(TerminalOnPty, CtrlLListsTheBoardFiles)
+{
+  Input().setText(QStringLiteral("kept"));
+  QTest::keyClick(&Input(), Qt::Key_L, Qt::ControlModifier);
+  ASSERT_TRUE(WaitUntil([&] { return Pty.Received().find("exec(_codes_)") != std::string::npos; }));
+  const std::string Sent = Wire();
+  EXPECT_EQ(Sent.rfind("\x03import os\n\r_codes_ = ''\n\r", 0), 0u) << Visible(Sent);
+  EXPECT_NE(Sent.find("files = os.listdir(\"\")"), std::string::npos) << Visible(Sent);
+  EXPECT_EQ(Input().text().toStdString(), "kept");
+}
+
+struct TBackspaceCase {
+  std::string Box;
+  std::string Wire;
+};
+
+void PrintTo(const TBackspaceCase &ACase, std::ostream *AOut) { *AOut << "'" << ACase.Box << "'"; }
+
+class TerminalBackspace : public TerminalOnPty, public ::testing::WithParamInterface<TBackspaceCase> {};
+
+TEST_P(TerminalBackspace, OnAnEmptyBoxDeletesOnTheBoard)
+{
+  Input().setText(QString::fromStdString(GetParam().Box));
+  QTest::keyClick(&Input(), Qt::Key_Backspace);
+  EXPECT_EQ(Visible(Wire()), Visible(GetParam().Wire));
+}
+
+INSTANTIATE_TEST_SUITE_P(Box, TerminalBackspace,
+                         ::testing::Values(TBackspaceCase{"", "\b"}, TBackspaceCase{"a", "\b"},
+                                           TBackspaceCase{"ab", ""}));
+
+TEST_F(TerminalOnPty, HeldBackspaceSendsOneBackspaceOnRelease)
+{
+  for (int i = 0; i < 3; ++i)
+    QTest::sendKeyEvent(QTest::Press, &Input(), Qt::Key_Backspace, '\b', Qt::NoModifier);
+  QKeyEvent Repeat(QEvent::KeyRelease, Qt::Key_Backspace, Qt::NoModifier, QString(), true);
+  QCoreApplication::sendEvent(&Input(), &Repeat);
+  QTest::sendKeyEvent(QTest::Release, &Input(), Qt::Key_Backspace, '\b', Qt::NoModifier);
+  EXPECT_EQ(Visible(Wire()), Visible("\b"));
+}
+
+TEST_F(TerminalOnPty, ComlistListsThePortsAsLinesOfTheirOwn)
+{
+  Pty.SetEcho(false);
+  Pty.Send(">>> ");
+  ASSERT_TRUE(WaitForMemo({">>> "}));
+  Enter("/comlist");
+  TLines Expected{">>> ", "## Serial port list"};
+  for (const std::string &Name : TSerial::Obj().PortList())
+    Expected.push_back(Name);
+  Expected.insert(Expected.end(), {"", ""});
+  EXPECT_EQ(MemoLines(Memo()), Expected);
+}
+
+struct TConnectCase {
+  std::string Command; // "%s" stands for a pseudo-terminal that exists
+  bool Connects;
+};
+
+void PrintTo(const TConnectCase &ACase, std::ostream *AOut) { *AOut << ACase.Command; }
+
+class TerminalConnect : public TerminalOnPty, public ::testing::WithParamInterface<TConnectCase> {};
+
+TEST_P(TerminalConnect, ConnectsOrSaysWhyNot)
+{
+  TBoardPty Other;
+  std::string Command = GetParam().Command;
+  if (const auto At = Command.find("%s"); At != std::string::npos)
+    Command.replace(At, 2, Other.Name());
+  Enter(Command);
+  EXPECT_EQ(Input().text().toStdString(), "");
+  EXPECT_EQ(Frame->History(), TLines{Command});
+  EXPECT_EQ(TSerial::Obj().Connected(), GetParam().Connects);
+  if (GetParam().Connects) {
+    EXPECT_EQ(TSerial::Obj().Port(), Other.Name());
+    EXPECT_EQ(Memo().toPlainText().indexOf(QStringLiteral("Cannot open")), -1);
+    return;
+  }
+  const std::string Port = Command.substr(Command.find(' ') + 1);
+  ASSERT_FALSE(TSerial::Obj().LastError().empty());
+  EXPECT_EQ(MemoLines(Memo()), (TLines{"Cannot open " + Port + ": " + TSerial::Obj().LastError(), ""}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, TerminalConnect,
+                         ::testing::Values(TConnectCase{"/connect %s", true},
+                                           TConnectCase{"/CONNECT %s", true},
+                                           TConnectCase{"/connect /dev/vemto-no-such-port", false}));
+
+TEST(TerminalLayout, NamesItsPartsForTheLanguageFile)
+{
+  TfrTerminal Frame;
+  for (const char *Name : {"Memo", "Panel1", "lbInput", "edMsg", "Timer"})
+    EXPECT_NE(Frame.findChild<QObject *>(QString::fromLatin1(Name)), nullptr) << Name;
+  EXPECT_EQ(Frame.findChild<QTimer *>(QStringLiteral("Timer"))->interval(), 200);
+  EXPECT_EQ(Frame.findChild<QWidget *>(QStringLiteral("Panel1"))->height(), 30);
+  EXPECT_TRUE(Frame.findChild<TCodeMemo *>(QStringLiteral("Memo"))->isReadOnly());
+  EXPECT_EQ(std::string(Frame.metaObject()->className()), "TfrTerminal");
+}
+
+TEST(TerminalLayout, LanguageFileSetsTheInputCaption)
+{
+  qputenv("VEMTO_PROGRAM_DIR", VEMTO_PROGRAM_DIR);
+  TfrTerminal Frame;
+  Frame.set_language("English");
+  EXPECT_EQ(Frame.findChild<QLabel *>(QStringLiteral("lbInput"))->text(), QStringLiteral("Input"));
+  Frame.set_language("Korean");
+  EXPECT_EQ(Frame.findChild<QLabel *>(QStringLiteral("lbInput"))->text(), QStringLiteral("입력"));
+}
+
+// The real MicroPython board behind its pseudo-terminal: a typed line runs there and its output
+// comes back into the memo.
+TEST(TerminalOnBoard, TypedLineRunsOnTheBoard)
+{
+  TBoardSimulator Board;
+  ASSERT_TRUE(Board.Start()) << Board.ErrorText();
+  TfrTerminal Frame;
+  TSerial::Obj().Connect(Board.PortName());
+  ASSERT_TRUE(TSerial::Obj().Connected()) << TSerial::Obj().LastError();
+  auto &Memo = *Frame.findChild<TCodeMemo *>(QStringLiteral("Memo"));
+  auto &Input = *Frame.findChild<QLineEdit *>(QStringLiteral("edMsg"));
+
+  Input.setText(QStringLiteral("print(6 * 7)"));
+  QTest::keyClick(&Input, Qt::Key_Return);
+  const bool Printed = WaitUntil([&] { return Memo.toPlainText().contains(QStringLiteral("print(6 * 7)\n42\n>>> ")); }, 20000);
+  TSerial::Obj().Close();
+  EXPECT_TRUE(Printed) << Memo.toPlainText().toStdString();
+}
+
+} // namespace
