@@ -10,8 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "PtyClient.h"
-#include "common/BoardSimulator.h"
+#include "BoardFixture.h"
 
 namespace {
 
@@ -36,10 +35,6 @@ std::string ReplaceAll(std::string AText, const std::string &AFrom, const std::s
   for (auto At = AText.find(AFrom); At != std::string::npos; At = AText.find(AFrom, At + ATo.size()))
     AText.replace(At, AFrom.size(), ATo);
   return AText;
-}
-
-std::string Tail(const std::string &AText) {
-  return AText.size() > 600 ? "..." + AText.substr(AText.size() - 600) : AText;
 }
 
 // Plays the desktop program's side of the library update over a pty, step by step as the
@@ -109,30 +104,12 @@ private:
   std::map<std::string, std::string> FReported;
 };
 
-// A board with the library installed and a host connected to it.
-class BoardLibraryTest : public ::testing::Test {
+// A board with the library at hand.
+class BoardLibraryTest : public BoardFixture {
 protected:
-  void StartBoard(std::map<std::string, std::string> AFiles, int APaceBaud = 0) {
-    TBoardSimulator::TOptions Options;
-    Options.FlashFiles = std::move(AFiles);
-    Options.PaceBaud = APaceBaud;
-    FBoard = std::make_unique<TBoardSimulator>(Options);
-    ASSERT_TRUE(FBoard->Start()) << FBoard->ErrorText();
-    ASSERT_TRUE(FHost.Open(FBoard->PortName()));
-  }
-
   std::map<std::string, std::string> Library() const {
     return {{"boot.py", LibraryFile("boot.py")}, {"disk.py", LibraryFile("disk.py")}, {"vemto.py", LibraryFile("vemto.py")}};
   }
-
-  std::string Command(const std::string &ALine) {
-    EXPECT_TRUE(FHost.WriteLine(ALine));
-    EXPECT_TRUE(FHost.ReadUntil("\r\n>>> ")) << Tail(FHost.Received());
-    return FHost.Taken();
-  }
-
-  std::unique_ptr<TBoardSimulator> FBoard;
-  TPtyClient FHost;
 };
 
 TEST_F(BoardLibraryTest, EveryLibraryFileCarriesTheVersionListedForIt) {
@@ -218,7 +195,7 @@ class LibraryUpdateTest : public BoardLibraryTest, public ::testing::WithParamIn
 TEST_P(LibraryUpdateTest, RewritesOnlyOutdatedAndMissingFiles) {
   StartBoard({{"boot.py", LibraryFile("boot.py")}, {"vemto.py", "# Version: 0.9\nprint('old')\n"}}, GetParam());
   TScriptedUpdater Updater(FHost);
-  ASSERT_TRUE(Updater.Run()) << Tail(FHost.Received());
+  ASSERT_TRUE(Updater.Run()) << BoardFixture::Tail(FHost.Received());
   EXPECT_EQ(Updater.Reported(),
             (std::map<std::string, std::string>{{"boot.py", "1.0"}, {"disk.py", "0"}, {"vemto.py", "0.9"}}));
   EXPECT_EQ(FBoard->ReadFlashFile("disk.py"), LibraryFile("disk.py"));

@@ -1,45 +1,18 @@
-#include <gtest/gtest.h>
-
 #include <map>
 #include <ostream>
 #include <string>
 #include <vector>
 
-#include "common/BoardSimulator.h"
-#include "PtyClient.h"
+#include "BoardFixture.h"
 
 namespace {
 
 const std::string Banner = "MicroPython v1.9.4-8-ga9a3caad0 on 2018-05-11; ESP32 module with ESP32\r\n"
                            "Type \"help()\" for more information.\r\n>>> ";
 
-TBoardSimulator::TOptions WithFiles(std::map<std::string, std::string> AFiles) {
-  TBoardSimulator::TOptions Options;
-  Options.FlashFiles = std::move(AFiles);
-  return Options;
-}
-
-// The end of a long output, enough to see why a wait failed.
-std::string Tail(const std::string &AText) {
-  return AText.size() > 400 ? "..." + AText.substr(AText.size() - 400) : AText;
-}
-
-// A started board and a host connected to it.
-class BoardTest : public ::testing::Test {
+// Programs sent framed the way the host sends them.
+class BoardTest : public BoardFixture {
 protected:
-  void StartBoard(TBoardSimulator::TOptions AOptions = {}) {
-    FBoard = std::make_unique<TBoardSimulator>(std::move(AOptions));
-    ASSERT_TRUE(FBoard->Start()) << FBoard->ErrorText();
-    ASSERT_TRUE(FHost.Open(FBoard->PortName())) << FBoard->PortName();
-  }
-
-  // Sends one line as the host does and reads up to the next primary prompt.
-  std::string Command(const std::string &ALine) {
-    EXPECT_TRUE(FHost.WriteLine(ALine));
-    EXPECT_TRUE(FHost.ReadUntil("\r\n>>> ")) << FHost.Received();
-    return FHost.Taken();
-  }
-
   // Sends a program framed the way the host sends programs and reads until it has finished.
   std::string RunFramed(const std::vector<std::string> &ALines) {
     Command("_codes_ = ''");
@@ -48,12 +21,10 @@ protected:
     return Command("exec(_codes_)");
   }
 
-  std::unique_ptr<TBoardSimulator> FBoard;
-  TPtyClient FHost;
 };
 
 TEST_F(BoardTest, PrintsBootOutputThenTheBannerAndThePrompt) {
-  StartBoard(WithFiles({{"boot.py", "print('boot ran')\nfrom_boot = 7\n"}, {"main.py", "print('main ran')\n"}}));
+  StartBoard({{"boot.py", "print('boot ran')\nfrom_boot = 7\n"}, {"main.py", "print('main ran')\n"}});
   const std::string Text = FBoard->StartText();
   const auto Boot = Text.find("boot ran\r\n");
   const auto Main = Text.find("main ran\r\n");
@@ -160,7 +131,7 @@ TEST_F(BoardTest, InputReadsALineTypedByTheHost) {
 }
 
 TEST_F(BoardTest, FilesLiveInTheFlashFolder) {
-  StartBoard(WithFiles({{"seed.txt", "from the host\n"}}));
+  StartBoard({{"seed.txt", "from the host\n"}});
   Command("f = open('out.txt', 'w')");
   Command("f.write('line one\\n')");
   EXPECT_EQ(FBoard->ReadFlashFile("out.txt"), "line one\n");
@@ -179,7 +150,7 @@ TEST_F(BoardTest, FilesLiveInTheFlashFolder) {
 }
 
 TEST_F(BoardTest, MachineResetRunsBootAndMainAgain) {
-  StartBoard(WithFiles({{"boot.py", "print('boot ran')\n"}, {"main.py", "print('main ran')\n"}}));
+  StartBoard({{"boot.py", "print('boot ran')\n"}, {"main.py", "print('main ran')\n"}});
   Command("forgotten = 1");
   ASSERT_TRUE(FHost.WriteLine("import machine; machine.reset()"));
   ASSERT_TRUE(FHost.ReadUntil(Banner)) << FHost.Received();
@@ -191,7 +162,7 @@ TEST_F(BoardTest, MachineResetRunsBootAndMainAgain) {
 }
 
 TEST_F(BoardTest, FormatCommandEmptiesTheFlash) {
-  StartBoard(WithFiles({{"boot.py", "x = 1\n"}, {"lib/tool.py", "y = 2\n"}}));
+  StartBoard({{"boot.py", "x = 1\n"}, {"lib/tool.py", "y = 2\n"}});
   ASSERT_EQ(FBoard->FlashFileNames(), (std::vector<std::string>{"boot.py", "lib/tool.py"}));
   EXPECT_EQ(Command("import os; import flashbdev; os.VfsFat.mkfs(flashbdev.bdev)"),
             "import os; import flashbdev; os.VfsFat.mkfs(flashbdev.bdev)\r\n>>> ");
@@ -209,10 +180,19 @@ TEST_F(BoardTest, MachinePinsKeepTheirLevel) {
   EXPECT_EQ(Command("print(led.value())"), "print(led.value())\r\n0\r\n>>> ");
 }
 
+TEST_F(BoardTest, BoardOutlivesTheHostClosingThePort) {
+  StartBoard();
+  Command("kept = 5");
+  FHost.Close();
+  TPtyClient Again;
+  ASSERT_TRUE(Again.Open(FBoard->PortName()));
+  ASSERT_TRUE(Again.WriteLine("print(kept * 2)"));
+  EXPECT_TRUE(Again.ReadUntil("print(kept * 2)\r\n10\r\n>>> ")) << Again.Received();
+  EXPECT_TRUE(FBoard->Running());
+}
+
 TEST_F(BoardTest, PacedBoardStillAnswersEveryByte) {
-  TBoardSimulator::TOptions Options;
-  Options.PaceBaud = 115200;
-  StartBoard(Options);
+  StartBoard({}, 115200);
   const std::string Long(300, 'a');
   EXPECT_EQ(Command("print('" + Long + "')"), "print('" + Long + "')\r\n" + Long + "\r\n>>> ");
 }
