@@ -1,0 +1,174 @@
+#include "web/WebNavigation.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include <QRegularExpression>
+
+#include "core/Disk.h"
+#include "core/Globals.h"
+#include "support/ZunaLibBase.h"
+#include "web/Classova.h"
+
+namespace {
+
+// The maker's web domain and the cloud storage provider's domain.
+const char *const ExternalHosts[] = {"vemtocode.org", "drive.google.com"};
+
+const char *const DownloadExtensions = ".exe .zip .7z";
+
+std::string LowerCase(std::string AText)
+{
+    std::transform(AText.begin(), AText.end(), AText.begin(),
+                   [](unsigned char C) { return static_cast<char>(std::tolower(C)); });
+    return AText;
+}
+
+bool Contains(const std::string &AText, const std::string &ASub)
+{
+    return AText.find(ASub) != std::string::npos;
+}
+
+bool StartsWith(const std::string &AText, const std::string &APrefix)
+{
+    return AText.compare(0, APrefix.size(), APrefix) == 0;
+}
+
+std::string FreeAddress()
+{
+    return GetContentPath() + "free.html";
+}
+
+std::string SelectPage(const std::string &APage)
+{
+    return GetContentRoot() + GetProductName() + "/Select/" + APage;
+}
+
+std::string ComparableAddress(std::string AText)
+{
+    std::replace(AText.begin(), AText.end(), '\\', '/');
+    return LowerCase(AText);
+}
+
+} // namespace
+
+std::string HomeAddress()
+{
+    if (IsFreeVersion())
+        return FreeAddress();
+    const TClassova &Session = TClassova::Obj();
+    return GetContentPath() + "index.html?gcodes=" + Session.Codes() + "&user_id=" + Session.UserID();
+}
+
+std::string LoginAddress()
+{
+    if (IsFreeVersion())
+        return FreeAddress();
+    const TClassova &Session = TClassova::Obj();
+    return SelectPage("login-" + GetCountry() + ".html?gcodes=" + Session.Codes() + "&user_id="
+                      + Session.UserID());
+}
+
+std::string LevelAddress(const std::string &ALevel)
+{
+    return SelectPage("list-" + GetCountry() + ".html?gcode=" + ALevel);
+}
+
+std::string PageAddress(const std::string &AURL)
+{
+    std::string Result = Trim(AURL);
+    if (Contains(Result, "http://") || Contains(Result, "https://") || Contains(Result, "file://"))
+        return Result;
+    const bool FromContent = StartsWith(Result, "./");
+    if (!FromContent)
+        Result = GetCommonPath() + Result;
+    if (!Contains(Result, ".html"))
+        Result += ".html";
+    if (FromContent)
+        Result = GetContentPath() + Result.substr(2);
+    return Result;
+}
+
+bool IsExternalAddress(const std::string &AURL)
+{
+    const std::string Lower = LowerCase(AURL);
+    return std::any_of(std::begin(ExternalHosts), std::end(ExternalHosts),
+                       [&](const char *AHost) { return Contains(Lower, AHost); });
+}
+
+std::string AddressExtension(const std::string &AURL)
+{
+    const size_t Dot = AURL.rfind('.');
+    if (Dot == std::string::npos || AURL.find_first_of("\\:", Dot) != std::string::npos)
+        return "";
+    return AURL.substr(Dot);
+}
+
+bool IsDownloadAddress(const std::string &AURL)
+{
+    const std::string Extension = LowerCase(AddressExtension(AURL));
+    return !Extension.empty() && Contains(DownloadExtensions, Extension);
+}
+
+std::string DownloaderFileName()
+{
+#ifdef Q_OS_WIN
+    return GetExecPath() + "Downloader.exe";
+#else
+    return GetExecPath() + "Downloader";
+#endif
+}
+
+std::string DownloaderParameters(const std::string &AURL)
+{
+    std::string Result;
+    for (char C : AURL)
+        Result += C == ' ' ? std::string("%20") : std::string(1, C);
+    return Result;
+}
+
+TBrowseAction BrowseAction(const std::string &AURL)
+{
+    if (IsExternalAddress(AURL))
+        return TBrowseAction::OpenExternal;
+    if (IsDownloadAddress(AURL))
+        return TBrowseAction::Download;
+    return TBrowseAction::Load;
+}
+
+bool IsContentLoadError(const std::string &AFailedURL, const std::string &AContentRoot)
+{
+    const std::string Failed = ComparableAddress(AFailedURL);
+    return Contains(Failed, ComparableAddress(AContentRoot)) && !Contains(Failed, "404.html");
+}
+
+TLoginAction LoginAction(bool ALogined, const std::string &AProductName,
+                         const std::string &AUserLevel)
+{
+    if (!ALogined)
+        return TLoginAction::GoLogin;
+    const bool LevelAccepted = !AUserLevel.empty() && Contains("3, 6", AUserLevel);
+    if (Contains(AProductName, "Teacher") && !LevelAccepted)
+        return TLoginAction::MismatchLevel;
+    return TLoginAction::GoHome;
+}
+
+QUrl AddressToUrl(const std::string &AAddress)
+{
+    const QString Address = QString::fromStdString(AAddress);
+    const QUrl Parsed(Address, QUrl::TolerantMode);
+    // A one-letter scheme is a drive letter, not a scheme.
+    if (Parsed.scheme().size() > 1)
+        return Parsed;
+    const qsizetype Tail = Address.indexOf(QRegularExpression("[?#]"));
+    QUrl Result = QUrl::fromLocalFile(Address.left(Tail));
+    if (Tail < 0)
+        return Result;
+    const QString Rest = Address.mid(Tail);
+    const qsizetype Hash = Rest.indexOf('#');
+    if (Rest.startsWith('?'))
+        Result.setQuery(Rest.mid(1, Hash < 0 ? -1 : Hash - 1), QUrl::TolerantMode);
+    if (Hash >= 0)
+        Result.setFragment(Rest.mid(Hash + 1), QUrl::TolerantMode);
+    return Result;
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QUrl>
+#include <string>
+
+// Navigation rules of the browser frame: the content addresses it builds and what becomes of
+// the addresses the browser is about to visit. They read only the run settings and the
+// platform session, so they are checked without a browser.
+
+// The home page: "free.html" of the content folder in the free version, else its
+// "index.html" with the session's subject codes and user id.
+std::string HomeAddress();
+// The platform login page of the country ("free.html" in the free version).
+std::string LoginAddress();
+// The lesson list of a level.
+std::string LevelAddress(const std::string &ALevel);
+// A page name or an address as GoURL loads it: an address with a scheme stays, a bare name
+// is a page of the common folder, a name that begins with "./" a page of the content folder.
+std::string PageAddress(const std::string &AURL);
+
+// The address leads to the maker's site or the cloud storage, which the desktop opens.
+bool IsExternalAddress(const std::string &AURL);
+// The text from the last "." to the end; "" when a "\" or ":" follows that ".".
+std::string AddressExtension(const std::string &AURL);
+// The extension, lower-cased, names a program or an archive.
+bool IsDownloadAddress(const std::string &AURL);
+// The program that fetches downloads, in the program folder.
+std::string DownloaderFileName();
+// The parameter text the download program gets: the address with its spaces as "%20".
+std::string DownloaderParameters(const std::string &AURL);
+
+enum class TBrowseAction { Load, OpenExternal, Download };
+// What becomes of a navigation to the address.
+TBrowseAction BrowseAction(const std::string &AURL);
+
+// A failed load under the content root that is not the error page itself, compared as
+// lower-case text with "\" read as "/".
+bool IsContentLoadError(const std::string &AFailedURL, const std::string &AContentRoot);
+
+enum class TLoginAction { GoHome, GoLogin, MismatchLevel };
+// Where the frame goes after a login result: the teachers' product takes only levels 3 and 6.
+TLoginAction LoginAction(bool ALogined, const std::string &AProductName,
+                         const std::string &AUserLevel);
+
+// The browser URL of an address as the frame builds it: addresses with a scheme are parsed,
+// local paths become file URLs that keep their query and fragment.
+QUrl AddressToUrl(const std::string &AAddress);

@@ -1,0 +1,145 @@
+#include "web/WebPage.h"
+
+#include <functional>
+
+#include <QWebEngineProfile>
+
+#include "core/Core.h"
+#include "core/Sys.h"
+#include "support/DebugTools.h"
+#include "web/AppBridge.h"
+#include "web/WebNavigation.h"
+
+namespace {
+
+// Where the injected script keeps the last target name, on the page's window and its top.
+const char *const PopupNameProperty = "__vemtoPopupTargetName";
+
+// Stands in for the window a pop-up asks for: it only learns the pop-up's first address
+// and refuses it, so no second browser ever shows.
+class TPopupCatcher : public QWebEnginePage
+{
+public:
+    TPopupCatcher(QWebEngineProfile *AProfile, std::function<void(const QUrl &)> AOnAddress,
+                  QObject *AParent)
+        : QWebEnginePage(AProfile, AParent), FOnAddress(std::move(AOnAddress))
+    {
+    }
+
+protected:
+    bool acceptNavigationRequest(const QUrl &AUrl, NavigationType, bool AIsMainFrame) override
+    {
+        if (AIsMainFrame && FOnAddress) {
+            const auto OnAddress = std::move(FOnAddress);
+            FOnAddress = nullptr;
+            OnAddress(AUrl);
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    std::function<void(const QUrl &)> FOnAddress;
+};
+
+std::string AddressText(const QUrl &AUrl)
+{
+    return AUrl.toString().toStdString();
+}
+
+} // namespace
+
+TWebPage::TWebPage(QWebEngineProfile &AProfile, QObject *AOwner)
+    : QWebEnginePage(&AProfile, AOwner)
+{
+}
+
+QWebEngineScript TWebPage::PopupNameScript()
+{
+    QWebEngineScript Script;
+    Script.setName("VemtoPopupName");
+    Script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    Script.setWorldId(QWebEngineScript::MainWorld);
+    Script.setRunsOnSubFrames(true);
+    Script.setSourceCode(QString(R"JS(
+(function () {
+  var key = '%1';
+  function remember(name) {
+    var text = name === undefined || name === null ? '' : String(name);
+    window[key] = text;
+    try { window.top[key] = text; } catch (e) {}
+  }
+  var open = window.open;
+  window.open = function (url, name) {
+    remember(name);
+    return open.apply(this, arguments);
+  };
+  document.addEventListener('click', function (event) {
+    var node = event.target;
+    var link = node && node.closest ? node.closest('a[target], area[target]') : null;
+    if (link) remember(link.target);
+  }, true);
+  document.addEventListener('submit', function (event) {
+    if (event.target && event.target.target) remember(event.target.target);
+  }, true);
+})();
+)JS").arg(PopupNameProperty));
+    return Script;
+}
+
+bool TWebPage::acceptNavigationRequest(const QUrl &AUrl, NavigationType, bool)
+{
+    const std::string Address = AddressText(AUrl);
+    DebugOutput("BeforeBrowse (" + OwnerName() + ") - " + Address);
+    switch (BrowseAction(Address)) {
+    case TBrowseAction::Load:
+        return true;
+    case TBrowseAction::OpenExternal:
+        triggerAction(Stop);
+        ShellOpen(Address);
+        return false;
+    case TBrowseAction::Download:
+        triggerAction(Stop);
+        ShellOpen(DownloaderFileName(), DownloaderParameters(Address));
+        return false;
+    }
+    return false;
+}
+
+QWebEnginePage *TWebPage::createWindow(WebWindowType)
+{
+    return new TPopupCatcher(profile(), [this](const QUrl &AUrl) { do_Popup(AUrl); }, this);
+}
+
+void TWebPage::do_Popup(const QUrl &AUrl)
+{
+    const std::string Address = AddressText(AUrl);
+    DebugOutput("ChromiumBeforePopup - " + Address);
+    triggerAction(Stop);
+    if (IsExternalAddress(Address)) {
+        ShellOpen(Address);
+        return;
+    }
+    runJavaScript(QString("window.%1 || ''").arg(PopupNameProperty), [Address](const QVariant &AName) {
+        TCore::Obj().View().sp_ShowWeb(AName.toString().toStdString(), Address);
+    });
+}
+
+void TWebPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString &AMessage,
+                                        int, const QString &)
+{
+    DebugOutput("Console - " + AMessage.toStdString());
+}
+
+bool TWebPage::javaScriptPrompt(const QUrl &ASecurityOrigin, const QString &AMessage,
+                                const QString &ADefaultValue, QString *AResult)
+{
+    if (HandleAppPrompt(AMessage, AResult))
+        return true;
+    return QWebEnginePage::javaScriptPrompt(ASecurityOrigin, AMessage, ADefaultValue, AResult);
+}
+
+std::string TWebPage::OwnerName() const
+{
+    return parent() ? parent()->objectName().toStdString() : std::string();
+}

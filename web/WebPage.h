@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QWebEnginePage>
+#include <QWebEngineScript>
+
+class QWebEngineProfile;
+
+// A page of the browser frame: sends the maker's and the storage sites to the desktop and
+// downloads to the download program, turns pop-ups into the web window, writes console lines
+// to the debug output and answers the page bridge's calls.
+class TWebPage : public QWebEnginePage
+{
+    Q_OBJECT
+
+public:
+    // AOwner (the frame) owns the page and names it in the debug lines.
+    TWebPage(QWebEngineProfile &AProfile, QObject *AOwner);
+
+    // Injected into every document: remembers the target name of the last window.open call
+    // or targeted link, which the browser does not hand over with the pop-up.
+    static QWebEngineScript PopupNameScript();
+
+protected:
+    bool acceptNavigationRequest(const QUrl &AUrl, NavigationType AType,
+                                 bool AIsMainFrame) override;
+    QWebEnginePage *createWindow(WebWindowType AType) override;
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel ALevel, const QString &AMessage,
+                                  int ALineNumber, const QString &ASourceID) override;
+    bool javaScriptPrompt(const QUrl &ASecurityOrigin, const QString &AMessage,
+                          const QString &ADefaultValue, QString *AResult) override;
+
+private:
+    void do_Popup(const QUrl &AUrl);
+    std::string OwnerName() const;
+};
