@@ -1,0 +1,37 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// What to queue for one board request: whether it first empties the queue and interrupts the
+// board with Ctrl-C, and the entries to send, each written to the port as one piece.
+struct TBoardRequest {
+    bool NeedStop = false;
+    std::vector<std::string> Entries;
+};
+
+// Builds the texts sent to the board's prompt: programs framed to run as one unit, files
+// written to the board's flash and the terminal's command words.
+class TBoardCode
+{
+public:
+    static constexpr const char *LineEnd = "\n\r";
+    static constexpr const char *CtrlC = "\x03";
+
+    // Lines split at CR LF, lone LF or lone CR; a final line end adds no empty line.
+    static std::vector<std::string> SplitLines(const std::string &AText);
+    // Drops a trailing comment; a '#' inside a single- or double-quoted string stays.
+    static std::string StripComment(const std::string &ALine);
+    // A source line made ready for a single-quoted string on the board.
+    static std::string PrepareLine(const std::string &ALine);
+
+    static std::vector<std::string> RunCode(const std::string &AText);
+    static std::vector<std::string> SaveToFile(const std::string &AFilename, const std::string &AText);
+    // The command words "/list", "/view", "/run" and "/del", or the text as one line.
+    static TBoardRequest WriteLn(const std::string &AText);
+
+private:
+    static std::vector<std::string> do_Program(const std::vector<std::string> &AFixedLines);
+    static std::string do_Wrap(const std::string &APreparedLine);
+    static std::string do_FileName(const std::string &AText, std::size_t AWordLength, bool AAddExtension);
+};

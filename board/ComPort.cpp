@@ -1,0 +1,407 @@
+#include "board/ComPort.h"
+
+#include "support/DebugTools.h"
+
+#include <QObject>
+#include <QSerialPort>
+#include <QSerialPortInfo>
+#include <QThread>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// How long reception waits for the rest of a character cut at the end of a chunk; at 115200
+// baud the missing bytes follow within microseconds, so this only delays a truly lone byte.
+constexpr int CharacterRestWaitMs = 50;
+
+// Length of the valid UTF-8 character at AIndex, 0 when the bytes there are not one, and -1
+// when they are a valid beginning that the text cuts short.
+int SequenceLength(const std::string &AText, std::size_t AIndex)
+{
+    const auto Lead = static_cast<unsigned char>(AText[AIndex]);
+    if (Lead < 0x80)
+        return 1;
+    int Length;
+    unsigned char Low = 0x80, High = 0xBF;
+    if (Lead >= 0xC2 && Lead <= 0xDF) {
+        Length = 2;
+    } else if (Lead >= 0xE0 && Lead <= 0xEF) {
+        Length = 3;
+        Low = Lead == 0xE0 ? 0xA0 : Low;
+        High = Lead == 0xED ? 0x9F : High;
+    } else if (Lead >= 0xF0 && Lead <= 0xF4) {
+        Length = 4;
+        Low = Lead == 0xF0 ? 0x90 : Low;
+        High = Lead == 0xF4 ? 0x8F : High;
+    } else {
+        return 0;
+    }
+    for (int Offset = 1; Offset < Length; ++Offset) {
+        if (AIndex + Offset >= AText.size())
+            return -1;
+        const auto Next = static_cast<unsigned char>(AText[AIndex + Offset]);
+        if (Next < (Offset == 1 ? Low : 0x80) || Next > (Offset == 1 ? High : 0xBF))
+            return 0;
+    }
+    return Length;
+}
+
+bool EndsInsideCharacter(const std::string &AText)
+{
+    const std::size_t First = AText.size() > 3 ? AText.size() - 3 : 0;
+    for (std::size_t Index = AText.size(); Index > First; --Index) {
+        const auto Byte = static_cast<unsigned char>(AText[Index - 1]);
+        if (Byte < 0x80 || Byte >= 0xC0)
+            return SequenceLength(AText, Index - 1) == -1;
+    }
+    return false;
+}
+
+// Valid characters pass unchanged; every other byte becomes the Latin-1 character of its value,
+// so no received byte is lost and the result is always valid UTF-8.
+std::string SanitiseUtf8(const std::string &ABytes)
+{
+    std::string Result;
+    Result.reserve(ABytes.size());
+    for (std::size_t Index = 0; Index < ABytes.size();) {
+        const int Length = SequenceLength(ABytes, Index);
+        if (Length > 0) {
+            Result.append(ABytes, Index, Length);
+            Index += Length;
+        } else {
+            const auto Byte = static_cast<unsigned char>(ABytes[Index++]);
+            Result += static_cast<char>(0xC0 | (Byte >> 6));
+            Result += static_cast<char>(0x80 | (Byte & 0x3F));
+        }
+    }
+    return Result;
+}
+
+// Where Qt looks for a port name on this platform.
+std::string SystemLocation(const std::string &APort)
+{
+    return !APort.empty() && APort[0] == '/' ? APort : "/dev/" + APort;
+}
+
+// Qt reports open failures by kind only; turn them back into the errno the platform gave.
+int OpenErrorNumber(QSerialPort::SerialPortError AError, const std::string &APort)
+{
+    const std::string Location = SystemLocation(APort);
+    struct stat Info;
+    if (::stat(Location.c_str(), &Info) != 0)
+        return errno;
+    switch (AError) {
+    case QSerialPort::DeviceNotFoundError:
+        return ENOENT;
+    case QSerialPort::PermissionError:
+        // Qt gives the same kind for a refused device and for one that another program holds
+        // (its lock file or exclusive mode); a device we may open is therefore busy (EBUSY).
+        return ::access(Location.c_str(), R_OK | W_OK) == 0 ? EBUSY : EACCES;
+    case QSerialPort::OpenError:
+        return EBUSY;
+    default:
+        return EIO;
+    }
+}
+
+} // namespace
+
+EComPort::EComPort(int ACode, int APlatformError)
+    : std::runtime_error(CodeText(ACode) + (APlatformError == NoPlatformError
+                                                ? std::string()
+                                                : " (Error: " + std::to_string(APlatformError) + ")")),
+      FCode(ACode), FPlatformError(APlatformError)
+{
+}
+
+std::string EComPort::Reason() const
+{
+    return FPlatformError == NoPlatformError ? std::string() : std::strerror(FPlatformError);
+}
+
+std::string EComPort::CodeText(int ACode)
+{
+    switch (ACode) {
+    case 1: return "Unable to open com port";
+    case 2: return "WriteFile function failed";
+    case 3: return "ReadFile function failed";
+    case 4: return "Invalid Async parameter";
+    case 5: return "PurgeComm function failed";
+    case 6: return "Unable to get async status";
+    case 7: return "SetCommState function failed";
+    case 8: return "SetCommTimeouts failed";
+    case 9: return "SetupComm function failed";
+    case 10: return "ClearCommError function failed";
+    case 24: return "Port Not Open";
+    default: return "Unknown com port error " + std::to_string(ACode);
+    }
+}
+
+// What the event thread and the port's home thread share for one open session.
+struct TComPort::TShared {
+    std::mutex Mutex;
+    std::condition_variable Changed;
+    std::string Received;
+    bool Pending = false;
+    bool OpenDone = false;
+    int OpenError = 0;
+    int WriteFd = -1;
+};
+
+// The writer's own descriptor of the device, closed when the last writer lets go, so closing
+// the port never pulls a descriptor from under a write in progress.
+struct TComPort::TPortFile {
+    explicit TPortFile(int AFd) : Fd(AFd) {}
+    ~TPortFile() { ::close(Fd); }
+    int Fd;
+};
+
+// Owns the open device on its own thread, reads whatever arrives and hands it to the home
+// thread; while a hand-over waits to be handled, later bytes join it in arrival order.
+class TComPort::TEventThread : public QThread
+{
+public:
+    TEventThread(TComPort *AOwner, std::shared_ptr<TShared> AShared, std::string APort)
+        : FOwner(AOwner), FReceiver(AOwner->FReceiver.get()), FShared(std::move(AShared)),
+          FPort(std::move(APort))
+    {
+    }
+
+protected:
+    void run() override
+    {
+        QSerialPort Port;
+        Port.setPortName(QString::fromStdString(FPort));
+        Port.setBaudRate(BaudRate);
+        Port.setDataBits(QSerialPort::Data8);
+        Port.setParity(QSerialPort::NoParity);
+        Port.setStopBits(QSerialPort::OneStop);
+        Port.setFlowControl(QSerialPort::NoFlowControl);
+        Port.setReadBufferSize(BufferSize);
+        if (!Port.open(QIODevice::ReadWrite)) {
+            do_Opened(OpenErrorNumber(Port.error(), FPort), -1);
+            return;
+        }
+        // A pseudo-terminal has no modem lines and refuses both; the line works without them.
+        Port.setDataTerminalReady(true);
+        Port.setRequestToSend(true);
+        const int WriteFd = ::fcntl(static_cast<int>(Port.handle()), F_DUPFD_CLOEXEC, 0);
+        if (WriteFd < 0) {
+            do_Opened(errno, -1);
+            return;
+        }
+        QObject::connect(&Port, &QSerialPort::readyRead, &Port, [this, &Port] { do_Receive(Port); });
+        QObject::connect(&Port, &QSerialPort::errorOccurred, &Port, [this](QSerialPort::SerialPortError AError) {
+            if (AError == QSerialPort::ResourceError || AError == QSerialPort::ReadError)
+                do_Post([Owner = FOwner, Shared = FShared] { Owner->do_Error(Shared, EIO); });
+        });
+        do_Opened(0, WriteFd);
+        exec();
+    }
+
+private:
+    void do_Opened(int AError, int AWriteFd)
+    {
+        std::lock_guard Lock(FShared->Mutex);
+        FShared->OpenError = AError;
+        FShared->WriteFd = AWriteFd;
+        FShared->OpenDone = true;
+        FShared->Changed.notify_all();
+    }
+
+    void do_Receive(QSerialPort &APort)
+    {
+        if (FReceiving)
+            return;
+        FReceiving = true;
+        for (std::string Bytes = APort.readAll().toStdString(); !Bytes.empty();
+             Bytes = APort.readAll().toStdString()) {
+            while (EndsInsideCharacter(Bytes) && APort.waitForReadyRead(CharacterRestWaitMs))
+                Bytes += APort.readAll().toStdString();
+            Bytes.erase(std::remove(Bytes.begin(), Bytes.end(), '\0'), Bytes.end());
+            do_HandOver(Bytes);
+        }
+        FReceiving = false;
+    }
+
+    // Reading goes on while the home thread is busy: a home thread that waits for a writer
+    // which waits for the board, which waits for us to read, would otherwise stop all three.
+    void do_HandOver(const std::string &ABytes)
+    {
+        if (ABytes.empty())
+            return;
+        std::lock_guard Lock(FShared->Mutex);
+        FShared->Received += ABytes;
+        if (FShared->Pending)
+            return;
+        FShared->Pending = true;
+        do_Post([Owner = FOwner, Shared = FShared] { Owner->do_Deliver(Shared); });
+    }
+
+    template <class TFunction>
+    void do_Post(TFunction AFunction)
+    {
+        QMetaObject::invokeMethod(FReceiver, std::move(AFunction), Qt::QueuedConnection);
+    }
+
+    TComPort *FOwner;
+    QObject *FReceiver;
+    std::shared_ptr<TShared> FShared;
+    std::string FPort;
+    bool FReceiving = false;
+};
+
+TComPort::TComPort() : FReceiver(std::make_unique<QObject>())
+{
+}
+
+TComPort::~TComPort()
+{
+    Close();
+}
+
+void TComPort::Open()
+{
+    if (FConnected)
+        return;
+    auto Shared = std::make_shared<TShared>();
+    auto Thread = std::make_unique<TEventThread>(this, Shared, FPort);
+    Thread->start();
+    {
+        std::unique_lock Lock(Shared->Mutex);
+        Shared->Changed.wait(Lock, [&] { return Shared->OpenDone; });
+    }
+    if (Shared->OpenError != 0) {
+        Thread->wait();
+        throw EComPort(1, Shared->OpenError);
+    }
+    {
+        std::lock_guard Lock(FWriteMutex);
+        FWriteFile = std::make_shared<TPortFile>(Shared->WriteFd);
+    }
+    FShared = std::move(Shared);
+    FEventThread = std::move(Thread);
+    FConnected = true;
+    if (OnAfterOpen)
+        OnAfterOpen(this);
+}
+
+void TComPort::Close()
+{
+    if (!FConnected)
+        return;
+    FConnected = false;
+    {
+        std::lock_guard Lock(FWriteMutex);
+        FWriteFile.reset();
+    }
+    FEventThread->quit();
+    FEventThread->wait();
+    FEventThread.reset();
+    FShared.reset();
+    if (OnAfterClose)
+        OnAfterClose(this);
+}
+
+void TComPort::WriteStr(const std::string &AStr)
+{
+    std::shared_ptr<TPortFile> File;
+    {
+        std::lock_guard Lock(FWriteMutex);
+        File = FWriteFile;
+    }
+    if (!File)
+        throw EComPort(24);
+    using Clock = std::chrono::steady_clock;
+    const auto Deadline = Clock::now() + std::chrono::milliseconds(WriteTimeoutConstant) +
+                          std::chrono::milliseconds(WriteTimeoutPerByte) * AStr.size();
+    std::size_t Done = 0;
+    while (Done < AStr.size()) {
+        const ssize_t Written = ::write(File->Fd, AStr.data() + Done, AStr.size() - Done);
+        if (Written > 0) {
+            Done += static_cast<std::size_t>(Written);
+            continue;
+        }
+        if (Written < 0 && errno != EAGAIN && errno != EINTR)
+            throw EComPort(2, errno);
+        const auto Left = std::chrono::duration_cast<std::chrono::milliseconds>(Deadline - Clock::now()).count();
+        if (Left <= 0)
+            throw EComPort(2, ETIMEDOUT);
+        pollfd Poll{File->Fd, POLLOUT, 0};
+        if (::poll(&Poll, 1, static_cast<int>(Left)) < 0 && errno != EINTR)
+            throw EComPort(2, errno);
+    }
+}
+
+int TComPort::ReadStr(std::string &AStr, int ACount)
+{
+    AStr.clear();
+    if (!FConnected)
+        throw EComPort(24);
+    std::lock_guard Lock(FShared->Mutex);
+    std::string &Received = FShared->Received;
+    std::size_t Cut = std::min(static_cast<std::size_t>(std::max(ACount, 0)), Received.size());
+    for (int Extra = 0; Extra < 3 && Cut > 0 && Cut < Received.size() &&
+                        (static_cast<unsigned char>(Received[Cut]) & 0xC0) == 0x80;
+         ++Extra)
+        ++Cut;
+    AStr = SanitiseUtf8(Received.substr(0, Cut));
+    Received.erase(0, Cut);
+    return static_cast<int>(Cut);
+}
+
+int TComPort::InputCount()
+{
+    if (!FConnected)
+        return 0;
+    std::lock_guard Lock(FShared->Mutex);
+    return static_cast<int>(FShared->Received.size());
+}
+
+void TComPort::do_Deliver(const std::shared_ptr<TShared> &AShared)
+{
+    if (AShared != FShared)
+        return;
+    {
+        std::lock_guard Lock(AShared->Mutex);
+        AShared->Pending = false;
+    }
+    try {
+        const int Count = InputCount();
+        if (Count > 0 && OnRxChar) {
+            OnRxChar(this, Count);
+        } else {
+            std::lock_guard Lock(AShared->Mutex);
+            AShared->Received.clear();
+        }
+    } catch (const std::exception &E) {
+        DebugOutput("TComPort.do_Deliver - " + std::string(E.what()));
+    }
+}
+
+void TComPort::do_Error(const std::shared_ptr<TShared> &AShared, int AError)
+{
+    if (AShared == FShared && OnError)
+        OnError(this, AError);
+}
+
+void EnumerateSerialPorts(std::vector<std::string> &AList)
+{
+    std::vector<std::string> Names;
+    for (const QSerialPortInfo &Info : QSerialPortInfo::availablePorts())
+        Names.push_back(Info.portName().toStdString());
+    std::stable_sort(Names.begin(), Names.end(), [](const std::string &A, const std::string &B) {
+        return ::strcasecmp(A.c_str(), B.c_str()) < 0;
+    });
+    AList = std::move(Names);
+}
