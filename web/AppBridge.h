@@ -12,7 +12,8 @@ class QWebEngineProfile;
 // once per profile.
 void InstallAppBridge(QWebEngineProfile &AProfile);
 
-// True when AMessage is an App call: then the call has run and *AResult holds the prompt's
-// answer (the function's text, or the null answer the script reads as undefined).
-// False for every other prompt, which the page handles as usual.
+// True when AMessage is an App call: then the call has run (when its arguments keep the rule)
+// and *AResult holds the prompt's answer, the function's text or a reserved text the script
+// turns into undefined; the page answers the prompt with it. False for every other prompt,
+// which the page handles as usual.
 bool HandleAppPrompt(const QString &AMessage, QString *AResult);

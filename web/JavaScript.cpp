@@ -1,0 +1,89 @@
+#include "web/JavaScript.h"
+
+#include <QLocalSocket>
+#include <QtGlobal>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
+#include "support/DebugTools.h"
+
+namespace {
+
+// The handler only queues the text on the hub, so a main window that does not answer within
+// these times is stuck and the message is dropped.
+constexpr int ConnectTimeOutMs = 1000;
+constexpr int DeliverTimeOutMs = 5000;
+
+std::string UserId()
+{
+#ifdef Q_OS_UNIX
+    return std::to_string(::getuid());
+#else
+    return qEnvironmentVariable("USERNAME").toStdString();
+#endif
+}
+
+} // namespace
+
+TJavaScript &TJavaScript::Obj()
+{
+    static TJavaScript Instance;
+    return Instance;
+}
+
+void TJavaScript::SetReceiver(TReceiver AReceiver)
+{
+    std::lock_guard<std::mutex> Guard(FLock);
+    FReceiver = AReceiver ? std::make_shared<TReceiver>(std::move(AReceiver)) : nullptr;
+}
+
+bool TJavaScript::HasReceiver()
+{
+    std::lock_guard<std::mutex> Guard(FLock);
+    return FReceiver != nullptr;
+}
+
+void TJavaScript::SendString(const std::string &AText)
+{
+    TJavaScript &Self = Obj();
+    std::shared_ptr<TReceiver> Receiver;
+    {
+        std::lock_guard<std::mutex> Guard(Self.FLock);
+        Receiver = Self.FReceiver;
+    }
+    const std::string Text = PayloadText(AText);
+    if (Receiver)
+        (*Receiver)(Text);
+    else
+        Self.do_SendToServer(Text);
+}
+
+std::string TJavaScript::ServerName()
+{
+    return "TfmMainOfVemtoCode" + UserId();
+}
+
+std::string TJavaScript::PayloadText(const std::string &AText)
+{
+    return AText.substr(0, AText.find('\0'));
+}
+
+void TJavaScript::do_SendToServer(const std::string &AText)
+{
+    QLocalSocket Socket;
+    Socket.connectToServer(QString::fromStdString(ServerName()));
+    if (!Socket.waitForConnected(ConnectTimeOutMs))
+        return;
+    QByteArray Payload(AText.data(), static_cast<qsizetype>(AText.size()));
+    Payload.append('\0');
+    Socket.write(Payload);
+    // The server closes the connection once its handler has returned.
+    while (Socket.bytesToWrite() > 0)
+        if (!Socket.waitForBytesWritten(DeliverTimeOutMs))
+            break;
+    if (Socket.state() != QLocalSocket::UnconnectedState
+        && !Socket.waitForDisconnected(DeliverTimeOutMs))
+        DebugOutput("TJavaScript.SendString - no answer from the main window");
+}
