@@ -126,14 +126,19 @@ void TfrTerminal::TimerTimer()
       QTimer *Timer;
       ~TRestart() { Timer->start(); }
     } Restart{FTimer};
-    // One edit for the chunk and the trimming: the document is laid out and painted once.
-    QTextCursor Edit(FMemo->document());
-    Edit.beginEditBlock();
-    FMemo->AppendText(QString::fromStdString(Text));
-    FMemo->LimitLines(MaxLines);
-    Edit.endEditBlock();
-    FMemo->MoveCaretToEnd();
+    AppendOutput(Text);
   });
+}
+
+void TfrTerminal::AppendOutput(const std::string &AText)
+{
+  // One edit for the chunk and the trimming: the document is laid out and painted once.
+  QTextCursor Edit(FMemo->document());
+  Edit.beginEditBlock();
+  FMemo->AppendText(QString::fromStdString(AText));
+  FMemo->LimitLines(MaxLines);
+  Edit.endEditBlock();
+  FMemo->MoveCaretToEnd();
 }
 
 const std::vector<std::string> &TfrTerminal::History() const { return FHistory; }

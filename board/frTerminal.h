@@ -32,6 +32,8 @@ public:
   void Clear();
   // Takes the board's display text from the link and appends it to the output.
   void TimerTimer();
+  // Appends display text as the board printed it, keeps the newest lines and follows the end.
+  void AppendOutput(const std::string &AText);
 
   const std::vector<std::string> &History() const;
   int HistoryIndex() const;

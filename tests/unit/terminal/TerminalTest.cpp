@@ -328,10 +328,11 @@ TEST_F(TerminalOnPty, PortClosedAddsTheNoticeAsALineOfItsOwn)
 
 TEST_F(TerminalOnPty, PortOpenedAndTerminalClearEmptyTheOutput)
 {
-  for (const char *Code : {"PortOpened", "TerminalCelar"}) {
+  TView &Hub = TCore::Obj().View();
+  for (void (TView::*Send)() : {&TView::sp_PortOpened, &TView::sp_TerminalCelar}) {
     Memo().AppendText(QStringLiteral("old\r\n>>> "));
-    Broadcast(Code, "Origin", "test");
-    EXPECT_TRUE(WaitForMemo({""})) << Code;
+    (Hub.*Send)();
+    EXPECT_TRUE(WaitForMemo({""}));
   }
 }
 
