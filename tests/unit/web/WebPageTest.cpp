@@ -1,0 +1,142 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QWebEngineView>
+#include <memory>
+
+#include "common/DebugCapture.h"
+#include "common/Wait.h"
+#include "core/Globals.h"
+#include "frWebTestSupport.h"
+#include "web/WebNavigation.h"
+#include "web/WebPage.h"
+#include "web/frWeb.h"
+
+namespace {
+
+const int TimeOutMs = 30000;
+
+// A frame showing the home page of a throw-away program folder.
+class WebPageOnHome : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Frame->Prepare();
+        ASSERT_TRUE(WaitForTitle(*Frame->Page(), "Home"));
+    }
+
+    int BrowserViews() const
+    {
+        int Count = 0;
+        for (QWidget *Widget : QApplication::allWidgets())
+            Count += qobject_cast<QWebEngineView *>(Widget) ? 1 : 0;
+        return Count;
+    }
+
+    TWebTestProgram Program{TWebTestProgram::DefaultArguments(), TWebTestProgram::DefaultFiles()};
+    THubRecorder Recorder;
+    std::unique_ptr<TfrWeb> Frame = std::make_unique<TfrWeb>();
+};
+
+struct TPopupCase {
+    const char *Name;
+    const char *Script;
+    std::string Title;
+    std::string Page;
+};
+
+class WebPagePopup : public WebPageOnHome, public ::testing::WithParamInterface<TPopupCase> {};
+
+TEST_P(WebPagePopup, BecomesTheWebWindowWithItsTargetName)
+{
+    const TPopupCase &Case = GetParam();
+    const std::string Target = "file://" + GetContentPath() + Case.Page;
+    TDebugCapture Capture;
+    RunScript(*Frame->Page(), Case.Script);
+    ASSERT_TRUE(WaitUntil([&] { return !Recorder.Texts("ShowWeb").empty(); }, TimeOutMs));
+    EXPECT_EQ(Recorder.Values("ShowWeb", "Title"), std::vector<std::string>{Case.Title});
+    EXPECT_EQ(Recorder.Values("ShowWeb", "URL"), std::vector<std::string>{Target});
+    EXPECT_TRUE(Capture.Contains("ChromiumBeforePopup - " + Target));
+    EXPECT_EQ(BrowserViews(), 1);
+    EXPECT_EQ(Frame->Page()->title(), "Home");
+    EXPECT_TRUE(Program.ShellCalls().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Popups, WebPagePopup,
+    ::testing::Values(TPopupCase{"NamedOpen", "window.open('other.html', 'Lesson')", "Lesson", "other.html"},
+                      TPopupCase{"UnnamedOpen", "window.open('other.html?x=1')", "", "other.html?x=1"},
+                      TPopupCase{"TargetedLink", "document.getElementById('help').click()", "HelpWindow",
+                                 "other.html"}),
+    [](const auto &AInfo) { return std::string(AInfo.param.Name); });
+
+TEST_F(WebPageOnHome, ExternalPopupGoesToTheDesktop)
+{
+    RunScript(*Frame->Page(), "window.open('https://vemtocode.org/store', 'Shop')");
+    ASSERT_TRUE(WaitUntil([&] { return !Program.ShellCalls().empty(); }, TimeOutMs));
+    EXPECT_EQ(Program.ShellCalls()[0].FileName, "https://vemtocode.org/store");
+    EXPECT_EQ(Program.ShellCalls()[0].Parameters, "");
+    ProcessEventsFor(500);
+    EXPECT_TRUE(Recorder.Texts("ShowWeb").empty());
+    EXPECT_EQ(BrowserViews(), 1);
+}
+
+struct TLeaveCase {
+    const char *Name;
+    const char *Link;
+    bool Download;
+    std::string Opened;
+};
+
+class WebPageLeave : public WebPageOnHome, public ::testing::WithParamInterface<TLeaveCase> {};
+
+TEST_P(WebPageLeave, NavigationLeavesTheBrowser)
+{
+    const TLeaveCase &Case = GetParam();
+    TDebugCapture Capture;
+    RunScript(*Frame->Page(), QString("location.href = '%1'").arg(Case.Link));
+    ASSERT_TRUE(WaitUntil([&] { return !Program.ShellCalls().empty(); }, TimeOutMs));
+    const std::string Opened = Case.Download ? "file://" + GetContentPath() + Case.Opened : Case.Opened;
+    const TWebTestProgram::TShellCall Call = Program.ShellCalls()[0];
+    EXPECT_EQ(Call.FileName, Case.Download ? Program.Folder() + "Downloader" : Opened);
+    EXPECT_EQ(Call.Parameters, Case.Download ? Opened : "");
+    EXPECT_TRUE(Capture.Contains("BeforeBrowse (frWeb) - "));
+    ProcessEventsFor(500);
+    EXPECT_EQ(Program.ShellCalls().size(), 1u);
+    EXPECT_EQ(Frame->Page()->title(), "Home");
+    EXPECT_TRUE(Recorder.Texts("LoadURL").empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Links, WebPageLeave,
+    ::testing::Values(TLeaveCase{"Archive", "files/tool kit.zip", true, "files/tool%20kit.zip"},
+                      TLeaveCase{"Program", "Setup.EXE", true, "Setup.EXE"},
+                      TLeaveCase{"StorageSite", "https://drive.google.com/file/d/1", false,
+                                 "https://drive.google.com/file/d/1"}),
+    [](const auto &AInfo) { return std::string(AInfo.param.Name); });
+
+TEST_F(WebPageOnHome, ArchiveWithQueryIsLoadedInTheBrowser)
+{
+    TDebugCapture Capture;
+    RunScript(*Frame->Page(), "location.href = 'files/tool.zip?x=1'");
+    const std::string Address = "file://" + GetContentPath() + "files/tool.zip?x=1";
+    ASSERT_TRUE(WaitUntil([&] { return Capture.Contains("ChromiumLoadError - " + Address); }, TimeOutMs));
+    EXPECT_TRUE(Program.ShellCalls().empty());
+    EXPECT_TRUE(Capture.Contains("BeforeBrowse (frWeb) - " + Address));
+}
+
+TEST_F(WebPageOnHome, ConsoleLinesGoToTheDebugOutput)
+{
+    TDebugCapture Capture;
+    RunScript(*Frame->Page(), "console.log('answer ' + 6 * 7); console.error('broken')");
+    EXPECT_TRUE(WaitUntil([&] { return Capture.Contains("[Zuna] Console - answer 42"); }, TimeOutMs));
+    EXPECT_TRUE(WaitUntil([&] { return Capture.Contains("[Zuna] Console - broken"); }, TimeOutMs));
+}
+
+TEST_F(WebPageOnHome, PagePromptsCarryAppCalls)
+{
+    EXPECT_EQ(RunScript(*Frame->Page(), "App.version()").toString(), "1.9");
+}
+
+} // namespace

@@ -1,0 +1,163 @@
+#include "frWebTestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QWebEnginePage>
+#include <memory>
+#include <optional>
+
+#include "common/Wait.h"
+#include "core/Core.h"
+#include "core/Globals.h"
+#include "core/Para.h"
+#include "web/Classova.h"
+
+namespace {
+
+const int LoadTimeOutMs = 30000;
+
+QString Page(const QString &ATitle, const QString &ABody = "")
+{
+    return "<!DOCTYPE html><html><head><title>" + ATitle + "</title></head><body>" + ABody
+           + "</body></html>";
+}
+
+} // namespace
+
+TWebTestProgram::TWebTestProgram(const std::vector<std::string> &AArguments,
+                                 const std::map<std::string, std::string> &AFiles)
+    : FOldProgramDir(qgetenv("VEMTO_PROGRAM_DIR")),
+      FHadProgramDir(qEnvironmentVariableIsSet("VEMTO_PROGRAM_DIR")),
+      FOldArguments(TPara::Obj().Arguments())
+{
+    for (const auto &[Name, Text] : AFiles) {
+        const QString Path = FDir.filePath(QString::fromStdString(Name));
+        QDir().mkpath(QFileInfo(Path).absolutePath());
+        QFile File(Path);
+        if (File.open(QIODevice::WriteOnly))
+            File.write(QByteArray::fromStdString(Text));
+    }
+    qputenv("VEMTO_PROGRAM_DIR", FDir.path().toUtf8());
+    FOldShellOpen = SetShellOpenHandler(
+        [this](const std::string &AFileName, const std::string &AParameters, const std::string &) {
+            FShellCalls.push_back({AFileName, AParameters});
+        });
+    SetArguments(AArguments);
+    TClassova::Obj().Logout();
+}
+
+TWebTestProgram::~TWebTestProgram()
+{
+    TClassova::Obj().Logout();
+    SetShellOpenHandler(FOldShellOpen);
+    if (FHadProgramDir)
+        qputenv("VEMTO_PROGRAM_DIR", FOldProgramDir);
+    else
+        qunsetenv("VEMTO_PROGRAM_DIR");
+    SetArguments(FOldArguments);
+}
+
+void TWebTestProgram::SetArguments(const std::vector<std::string> &AArguments)
+{
+    TPara::Obj().Assign(AArguments);
+    LoadSettings();
+}
+
+std::string TWebTestProgram::Folder() const
+{
+    return FDir.path().toStdString() + "/";
+}
+
+std::vector<TWebTestProgram::TShellCall> TWebTestProgram::ShellCalls() const
+{
+    return FShellCalls;
+}
+
+std::vector<std::string> TWebTestProgram::DefaultArguments()
+{
+    return {"VemtoWebTest", "Select", "Select"};
+}
+
+std::map<std::string, std::string> TWebTestProgram::DefaultFiles()
+{
+    return {
+        {"VemtoWebTest/Select/index.html",
+         Page("Home", "<a id='help' target='HelpWindow' href='other.html'>help</a>")
+             .toStdString()},
+        {"VemtoWebTest/Select/other.html", Page("Other").toStdString()},
+        {"VemtoWebTest/Select/login-Select.html", Page("Login").toStdString()},
+        {"VemtoTeacher/Select/index.html", Page("Teacher home").toStdString()},
+        {"VemtoTeacher/Select/login-Select.html", Page("Teacher login").toStdString()},
+        {"common/404.html", Page("Not found").toStdString()},
+        {"common/page.html", Page("Common page").toStdString()},
+    };
+}
+
+THubRecorder::THubRecorder()
+{
+    TCore::Obj().View().Add(this);
+}
+
+THubRecorder::~THubRecorder()
+{
+    TCore::Obj().View().Remove(this);
+}
+
+void THubRecorder::rp_ShowWeb(TJsonData &AJsonData)
+{
+    Record(AJsonData);
+}
+
+void THubRecorder::rp_LoadURL(TJsonData &AJsonData)
+{
+    Record(AJsonData);
+}
+
+void THubRecorder::rp_SystemMessage(TJsonData &AJsonData)
+{
+    Record(AJsonData);
+}
+
+void THubRecorder::Record(TJsonData &AJsonData)
+{
+    FMessages.emplace_back(AJsonData.Values("Code"), AJsonData.Text());
+}
+
+std::vector<std::string> THubRecorder::Texts(const std::string &ACode) const
+{
+    std::vector<std::string> Result;
+    for (const auto &[Code, Text] : FMessages)
+        if (Code == ACode)
+            Result.push_back(Text);
+    return Result;
+}
+
+std::vector<std::string> THubRecorder::Values(const std::string &ACode, const std::string &AName) const
+{
+    std::vector<std::string> Result;
+    for (const std::string &Text : Texts(ACode)) {
+        TJsonData Data;
+        Data.SetText(Text);
+        Result.push_back(Data.Values(AName));
+    }
+    return Result;
+}
+
+QVariant RunScript(QWebEnginePage &APage, const QString &AScript)
+{
+    auto Result = std::make_shared<std::optional<QVariant>>();
+    APage.runJavaScript(AScript, [Result](const QVariant &AValue) { *Result = AValue; });
+    WaitUntil([&] { return Result->has_value(); }, LoadTimeOutMs);
+    return Result->value_or(QVariant());
+}
+
+bool WaitForTitle(QWebEnginePage &APage, const QString &ATitle)
+{
+    return WaitUntil(
+        [&] {
+            return APage.title() == ATitle
+                   && RunScript(APage, "document.readyState").toString() == "complete";
+        },
+        LoadTimeOutMs);
+}

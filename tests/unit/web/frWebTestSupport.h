@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QObject>
+#include <QTemporaryDir>
+#include <QVariant>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/JsonData.h"
+#include "core/Sys.h"
+
+class QWebEnginePage;
+
+// A throw-away program folder with lesson pages, put in force as the program folder with the
+// given command line; records what ShellOpen is asked to open. Everything is restored when it goes.
+class TWebTestProgram
+{
+public:
+    struct TShellCall {
+        std::string FileName;
+        std::string Parameters;
+    };
+
+    // AArguments follow the program name; relative file names map to their text.
+    TWebTestProgram(const std::vector<std::string> &AArguments,
+                    const std::map<std::string, std::string> &AFiles);
+    ~TWebTestProgram();
+    TWebTestProgram(const TWebTestProgram &) = delete;
+    TWebTestProgram &operator=(const TWebTestProgram &) = delete;
+
+    // Takes another command line and reads the settings again.
+    void SetArguments(const std::vector<std::string> &AArguments);
+    std::string Folder() const;
+    std::vector<TShellCall> ShellCalls() const;
+
+    // The command line every browser test uses; its first word names the browser's cache folder.
+    static std::vector<std::string> DefaultArguments();
+    // The pages every browser test can load: home and login pages of a student's and a teacher's
+    // product, a second lesson page, a common page and the error page.
+    static std::map<std::string, std::string> DefaultFiles();
+
+private:
+    QTemporaryDir FDir;
+    QByteArray FOldProgramDir;
+    bool FHadProgramDir;
+    std::vector<std::string> FOldArguments;
+    TShellOpenHandler FOldShellOpen;
+    std::vector<TShellCall> FShellCalls;
+};
+
+// A hub observer that records the page-related messages it receives.
+class THubRecorder : public QObject
+{
+    Q_OBJECT
+
+public:
+    THubRecorder();
+    ~THubRecorder() override;
+
+    Q_INVOKABLE void rp_ShowWeb(TJsonData &AJsonData);
+    Q_INVOKABLE void rp_LoadURL(TJsonData &AJsonData);
+    Q_INVOKABLE void rp_SystemMessage(TJsonData &AJsonData);
+
+    // The text form of every recorded message with that Code, in arrival order.
+    std::vector<std::string> Texts(const std::string &ACode) const;
+    std::vector<std::string> Values(const std::string &ACode, const std::string &AName) const;
+
+private:
+    void Record(TJsonData &AJsonData);
+
+    std::vector<std::pair<std::string, std::string>> FMessages;
+};
+
+// Runs the script in the page's main frame and waits for its result (invalid when none came).
+QVariant RunScript(QWebEnginePage &APage, const QString &AScript);
+// Waits until the page has finished loading a document with that title.
+bool WaitForTitle(QWebEnginePage &APage, const QString &ATitle);
