@@ -1,0 +1,239 @@
+#include "board/BoardCode.h"
+#include "board/SerialUnit.h"
+#include "core/Globals.h"
+#include "core/Sys.h"
+
+#include "SerialPty.h"
+#include "common/Wait.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+const std::string Ctrl = TBoardCode::CtrlC;
+
+std::string Wrapped(const std::string &APrepared)
+{
+    return "_codes_ = _codes_ + '" + APrepared + "\\n'\n\r";
+}
+
+std::vector<std::string> Program(const std::vector<std::string> &APrepared)
+{
+    std::vector<std::string> Entries{"_codes_ = ''\n\r"};
+    for (const std::string &Line : APrepared)
+        Entries.push_back(Wrapped(Line));
+    Entries.push_back("exec(_codes_)\n\r");
+    return Entries;
+}
+
+struct TSplitCase {
+    const char *Name;
+    std::string Text;
+    std::vector<std::string> Lines;
+};
+
+class CodeTransferSplit : public ::testing::TestWithParam<TSplitCase> {};
+
+TEST_P(CodeTransferSplit, SplitsAtEveryLineEndKind)
+{
+    EXPECT_EQ(TBoardCode::SplitLines(GetParam().Text), GetParam().Lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, CodeTransferSplit,
+    ::testing::Values(TSplitCase{"Empty", "", {}},
+                      TSplitCase{"OneLine", "a", {"a"}},
+                      TSplitCase{"FinalLineEndAddsNothing", "a\n", {"a"}},
+                      TSplitCase{"CrLf", "a\r\nb", {"a", "b"}},
+                      TSplitCase{"LoneCr", "a\rb\r", {"a", "b"}},
+                      TSplitCase{"LfCrIsTwoEnds", "a\n\rb", {"a", "", "b"}},
+                      TSplitCase{"BlankLinesKept", "a\n\n\nb", {"a", "", "", "b"}}),
+    [](const ::testing::TestParamInfo<TSplitCase> &AInfo) { return AInfo.param.Name; });
+
+struct TPrepareCase {
+    const char *Name;
+    std::string Line;
+    std::string Prepared;
+};
+
+class CodeTransferPrepare : public ::testing::TestWithParam<TPrepareCase> {};
+
+TEST_P(CodeTransferPrepare, MakesTheLineSafeForASingleQuotedString)
+{
+    EXPECT_EQ(TBoardCode::PrepareLine(GetParam().Line), GetParam().Prepared);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, CodeTransferPrepare,
+    ::testing::Values(
+        TPrepareCase{"FourBlanksBecomeOneTab", "    print('ab')", "\\tprint(\\'ab\\')"},
+        TPrepareCase{"EightBlanksBecomeTwoTabs", "        x = 1", "\\t\\tx = 1"},
+        TPrepareCase{"InnerBlanksStay", "x =     1", "x =     1"},
+        TPrepareCase{"Backslash", "print('a\\nb')", "print(\\'a\\\\nb\\')"},
+        TPrepareCase{"HashInDoubleQuotesStays", "print(\"#\")", "print(\"#\")"},
+        TPrepareCase{"HashInSingleQuotesStays", "print('#')", "print(\\'#\\')"},
+        TPrepareCase{"TrailingCommentDropped", "x = 1  # note", "x = 1  "},
+        TPrepareCase{"CommentAfterString", "print('a') # it's", "print(\\'a\\') "},
+        TPrepareCase{"EscapedQuoteInString", "print('it\\'s # x')", "print(\\'it\\\\\\'s # x\\')"},
+        TPrepareCase{"OtherQuoteInsideString", "print(\"it's\") # c", "print(\"it\\'s\") "},
+        TPrepareCase{"WholeLineComment", "# comment", ""},
+        TPrepareCase{"ModPlaceholder", "print(7 {mod} 3)", "print(7 % 3)"},
+        TPrepareCase{"TabInText", "a\tb", "a\\tb"}),
+    [](const ::testing::TestParamInfo<TPrepareCase> &AInfo) { return AInfo.param.Name; });
+
+TEST(CodeTransfer, NowPlaceholderBecomesTheBoardClock)
+{
+    const std::string Prepared = TBoardCode::PrepareLine("rtc.datetime(@@NOW)");
+    ASSERT_EQ(Prepared.find("@@NOW"), std::string::npos) << Prepared;
+    EXPECT_EQ(Prepared.size(), std::string("rtc.datetime(") .size() + GetBoardDateTime().size() + 1);
+    EXPECT_EQ(Prepared.rfind("rtc.datetime((", 0), 0u) << Prepared;
+}
+
+TEST(CodeTransfer, RunCodeFramesTheProgram)
+{
+    EXPECT_EQ(TBoardCode::RunCode("for i in range(3):\n    print('ab')"),
+              Program({"for i in range(3):", "\\tprint(\\'ab\\')"}));
+    EXPECT_EQ(TBoardCode::RunCode(""), Program({}));
+}
+
+TEST(CodeTransfer, SaveToFileWritesEveryLine)
+{
+    EXPECT_EQ(TBoardCode::SaveToFile("a.py", "x = 1\n    y = 'q'\n"),
+              (std::vector<std::string>{"print(\"### System.Start.Upload: a.py\")\n\r", "f = open('a.py', 'w')\n\r",
+                                        "f.write('x = 1\\n')\n\r", "f.write('\\ty = \\'q\\'\\n')\n\r",
+                                        "f.close()\n\r", "print(\"### System.End.Upload\")\n\r"}));
+}
+
+TEST(CodeTransfer, SaveToFileOfAnEmptyTextStillOpensAndCloses)
+{
+    EXPECT_EQ(TBoardCode::SaveToFile("e.py", ""),
+              (std::vector<std::string>{"print(\"### System.Start.Upload: e.py\")\n\r", "f = open('e.py', 'w')\n\r",
+                                        "f.close()\n\r", "print(\"### System.End.Upload\")\n\r"}));
+}
+
+std::vector<std::string> ListProgram()
+{
+    std::vector<std::string> Entries{"import os\n\r"};
+    for (const std::string &Entry :
+         Program({"files = os.listdir(\"\")", "count = 0", "for f in files:", "    if f == \"system.run.temp.py\":",
+                  "        continue", "    count = count + 1", "    print(f)", "print(count, \"file(s)\")"}))
+        Entries.push_back(Entry);
+    return Entries;
+}
+
+std::vector<std::string> ViewProgram(const std::string &AName)
+{
+    return Program({"print(\"### System.Start.View: " + AName + "\")", "f = open(\"" + AName + "\")", "while True:",
+                    "    line = f.readline()", "    if not line:", "        break", "    print(\"> \" + line[:-1])",
+                    "f.close()", "print(\"### System.End.View\")"});
+}
+
+struct TCommandCase {
+    const char *Name;
+    std::string Text;
+    bool NeedStop;
+    std::vector<std::string> Entries;
+};
+
+class CodeTransferCommand : public ::testing::TestWithParam<TCommandCase> {};
+
+TEST_P(CodeTransferCommand, QueuesTheCommandsProgram)
+{
+    const TBoardRequest Request = TBoardCode::WriteLn(GetParam().Text);
+    EXPECT_EQ(Request.NeedStop, GetParam().NeedStop);
+    EXPECT_EQ(Request.Entries, GetParam().Entries);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Words, CodeTransferCommand,
+    ::testing::Values(
+        TCommandCase{"List", "/list", true, ListProgram()},
+        TCommandCase{"ListingIsList", "/listing", true, ListProgram()},
+        TCommandCase{"ViewAddsExtension", "/view  main ", true, ViewProgram("main.py")},
+        TCommandCase{"ViewKeepsExtension", "/view a.txt", true, ViewProgram("a.txt")},
+        TCommandCase{"RunAddsExtension", "/run blink", true, {"import disk;disk.run('blink.py')\n\r"}},
+        TCommandCase{"RunKeepsExtension", "/run a.txt", true, {"import disk;disk.run('a.txt')\n\r"}},
+        TCommandCase{"DelKeepsNameAsIs", "/del x", false, {"import os; os.remove('x')\n\r"}},
+        TCommandCase{"WordsAreCaseSensitive", "/LIST", false, {"/LIST\n\r"}},
+        TCommandCase{"PlainLine", "import gc; gc.collect()", false, {"import gc; gc.collect()\n\r"}},
+        TCommandCase{"EmptyLine", "", false, {"\n\r"}}),
+    [](const ::testing::TestParamInfo<TCommandCase> &AInfo) { return AInfo.param.Name; });
+
+// A unit opened on a pseudo-terminal whose board echoes, so the whole queue goes out quickly.
+class CodeTransferOnPty : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Pty.SetResponder([](const std::string &AChunk) { return AChunk; });
+        Unit.SetPort(Pty.Name());
+        Unit.Open();
+    }
+    void TearDown() override { Unit.Close(); }
+
+    std::string Joined(const std::vector<std::string> &AEntries)
+    {
+        std::string Result;
+        for (const std::string &Entry : AEntries)
+            Result += Entry;
+        return Result;
+    }
+
+    bool BoardReads(const std::string &AText)
+    {
+        return WaitUntil([&] { return Pty.Received() == AText; });
+    }
+
+    TSerialPty Pty;
+    TSerialUnit Unit;
+};
+
+TEST_F(CodeTransferOnPty, RunCodeWithStopSendsCtrlCFirst)
+{
+    Unit.RunCode("print(\"#\")\r\nx = '#' # note", true);
+    EXPECT_TRUE(BoardReads(Ctrl + Joined(Program({"print(\"#\")", "x = \\'#\\' "})))) << Pty.Received();
+}
+
+TEST_F(CodeTransferOnPty, NeedStopDiscardsWhatIsStillQueued)
+{
+    // Ctrl-C gets no line end back, so "never" waits behind the input lock and is discarded.
+    Unit.Stop();
+    Unit.Write("never");
+    Unit.SaveToFile("a.py", "x = 1", true);
+    EXPECT_TRUE(WaitUntil([&] { return Pty.Received().find("print(\"### System.End.Upload\")") != std::string::npos; }));
+    EXPECT_EQ(Pty.Received().find("never"), std::string::npos);
+}
+
+TEST_F(CodeTransferOnPty, DelDoesNotInterruptTheQueue)
+{
+    Unit.WriteLn("print(1)");
+    Unit.WriteLn("/del x");
+    EXPECT_TRUE(BoardReads("print(1)\n\rimport os; os.remove('x')\n\r")) << Pty.Received();
+}
+
+TEST_F(CodeTransferOnPty, UploadFileSendsTheLibraryFileUnderItsNewName)
+{
+    QTemporaryDir Folder;
+    qputenv("VEMTO_PROGRAM_DIR", Folder.path().toUtf8());
+    const std::string LibPath = GetPythonLibPath();
+    qunsetenv("VEMTO_PROGRAM_DIR");
+    if (LibPath.rfind(Folder.path().toStdString(), 0) != 0)
+        GTEST_SKIP() << "the settings point the board library at " << LibPath;
+    std::filesystem::create_directories(LibPath);
+    std::ofstream(LibPath + "lib.py") << "x = 1\n";
+    std::ofstream(LibPath + "blank.py") << " \n\n";
+    qputenv("VEMTO_PROGRAM_DIR", Folder.path().toUtf8());
+    Unit.UploadFile("blank.py", true);
+    Unit.UploadFile("missing.py", true);
+    EXPECT_TRUE(Unit.SendBuffer().empty());
+    Unit.UploadFile("lib.py", "boot.py", true);
+    qunsetenv("VEMTO_PROGRAM_DIR");
+    EXPECT_TRUE(BoardReads(Ctrl + Joined(TBoardCode::SaveToFile("boot.py", "x = 1\n")))) << Pty.Received();
+}
+
+} // namespace
