@@ -1,0 +1,393 @@
+// vemto: drives a MicroPython board from the command line over the same link as the desktop
+// program; see Usage below.
+
+#include "board/BoardSession.h"
+#include "board/LibraryVersions.h"
+#include "board/Serial.h"
+#include "board/VemtoBoard.h"
+#include "core/Disk.h"
+#include "core/Globals.h"
+#include "web/JavaScript.h"
+
+#include <QCoreApplication>
+#include <QLocalSocket>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+enum TExitCode { ecOk = 0, ecBoardError = 1, ecUsage = 2, ecNoPort = 3, ecTimeOut = 4, ecInterrupted = 130 };
+
+const char *const Usage =
+    "usage: vemto [--port PORT] [--timeout SECONDS] [--verbose] COMMAND\n"
+    "\n"
+    "commands:\n"
+    "  ports               list the serial ports, the board's marked with *\n"
+    "  run FILE            run a local Python file on the board\n"
+    "  exec CODE           run Python code on the board\n"
+    "  ls                  list the files on the board\n"
+    "  cat NAME            print a file of the board (.py added when NAME has no dot)\n"
+    "  put LOCAL [NAME]    write a local file to the board, as NAME or under its own name\n"
+    "  rm NAME             delete a file on the board\n"
+    "  reset               restart the board and wait for its prompt\n"
+    "  update [--lib DIR]  bring the board's library up to date from DIR\n"
+    "                      (a folder .../common/py/TYPE/VERSION; without it the program's\n"
+    "                      own library for the board's type and version)\n"
+    "  post TEXT           hand a message text to the running VemtoCODE window\n"
+    "\n"
+    "Without --port the board's port is found by its USB bridge. The time-out (30 s unless\n"
+    "given) counts from the start of each step. Exit codes: 0 done, 1 the board reported an\n"
+    "error, 2 usage, 3 no port or the port failed, 4 time-out, 130 interrupted.\n";
+
+constexpr int DefaultTimeOutSeconds = 30;
+constexpr int StopTimeOutMs = 5000;
+
+// Where the tool's own messages go: standard error, which the debug lines leave alone
+// unless --verbose asks for them.
+int MessageFd = STDERR_FILENO;
+
+TBoardSession *RunningSession = nullptr;
+
+void Message(const std::string &AText)
+{
+    const std::string Line = "vemto: " + AText + "\n";
+    [[maybe_unused]] const ssize_t Written = ::write(MessageFd, Line.data(), Line.size());
+}
+
+void Print(const std::string &AText)
+{
+    std::fwrite(AText.data(), 1, AText.size(), stdout);
+    std::fflush(stdout);
+}
+
+// The debug channel writes to descriptor 2; pointing it at the null device silences it
+// while the tool keeps a copy of the real standard error for its own messages.
+void SilenceDebugLines()
+{
+    const int Copy = ::dup(STDERR_FILENO);
+    const int Null = ::open("/dev/null", O_WRONLY);
+    if (Copy < 0 || Null < 0)
+        return;
+    ::dup2(Null, STDERR_FILENO);
+    ::close(Null);
+    MessageFd = Copy;
+}
+
+void on_SIGINT(int)
+{
+    if (RunningSession)
+        RunningSession->RequestStop();
+}
+
+// The parsed command line of one run of the tool.
+struct TOptions {
+    std::string Port;
+    int TimeOutMs = DefaultTimeOutSeconds * 1000;
+    bool Verbose = false;
+    std::string Library;
+    std::vector<std::string> Words;
+};
+
+std::optional<TOptions> ParseOptions(const std::vector<std::string> &AArguments)
+{
+    TOptions Options;
+    for (std::size_t Index = 0; Index < AArguments.size(); ++Index) {
+        const std::string &Argument = AArguments[Index];
+        const bool HasValue = Index + 1 < AArguments.size();
+        if (Argument == "--verbose") {
+            Options.Verbose = true;
+        } else if (Argument == "--port" && HasValue) {
+            Options.Port = AArguments[++Index];
+        } else if (Argument == "--lib" && HasValue) {
+            Options.Library = AArguments[++Index];
+        } else if (Argument == "--timeout" && HasValue) {
+            try {
+                std::size_t Used = 0;
+                const double Seconds = std::stod(AArguments[++Index], &Used);
+                if (Used != AArguments[Index].size() || !(Seconds > 0) || Seconds > 86400)
+                    return std::nullopt;
+                Options.TimeOutMs = static_cast<int>(Seconds * 1000);
+            } catch (const std::exception &) {
+                return std::nullopt;
+            }
+        } else if (Argument.starts_with("--")) {
+            return std::nullopt;
+        } else {
+            Options.Words.push_back(Argument);
+        }
+    }
+    if (Options.Words.empty())
+        return std::nullopt;
+    // How many words each command takes: at least, at most.
+    const struct {
+        const char *Name;
+        std::size_t Least, Most;
+    } Commands[] = {{"ports", 0, 0}, {"run", 1, 1}, {"exec", 1, 1}, {"ls", 0, 0},   {"cat", 1, 1}, {"put", 1, 2},
+                    {"rm", 1, 1},    {"reset", 0, 0}, {"update", 0, 0}, {"post", 1, 1}};
+    const std::size_t Count = Options.Words.size() - 1;
+    for (const auto &Command : Commands)
+        if (Options.Words[0] == Command.Name)
+            return Count >= Command.Least && Count <= Command.Most
+                           && (Options.Library.empty() || Options.Words[0] == "update")
+                       ? std::optional(Options)
+                       : std::nullopt;
+    return std::nullopt;
+}
+
+std::optional<std::string> ReadLocalFile(const std::string &AName)
+{
+    std::ifstream File(AName, std::ios::binary);
+    if (!File || std::filesystem::is_directory(AName))
+        return std::nullopt;
+    std::ostringstream Text;
+    Text << File.rdbuf();
+    return Text.str();
+}
+
+int ExitCode(TBoardSession::TResult AResult)
+{
+    switch (AResult) {
+    case TBoardSession::srDone:
+        return ecOk;
+    case TBoardSession::srBoardError:
+        return ecBoardError;
+    case TBoardSession::srPortClosed:
+        Message("the port failed while writing to the board");
+        return ecNoPort;
+    case TBoardSession::srStopped:
+        return ecInterrupted;
+    case TBoardSession::srTimeOut:
+    case TBoardSession::srRunning:
+        break;
+    }
+    Message("the board did not come back to its prompt in time");
+    return ecTimeOut;
+}
+
+int ListPorts()
+{
+    const std::string Board = TVemtoBoard::Obj().GetPort();
+    const std::vector<std::string> Captions = TVemtoBoard::Obj().Captions();
+    if (Captions.empty())
+        Message("no serial ports");
+    for (const std::string &Caption : Captions) {
+        const bool IsBoard = !Board.empty()
+                             && QString::fromStdString(Caption).contains(
+                                 QString::fromStdString("(" + Board + ")"), Qt::CaseInsensitive);
+        Print((IsBoard ? "* " : "  ") + Caption + "\n");
+    }
+    return ecOk;
+}
+
+int Post(const std::string &AText)
+{
+    QLocalSocket Probe;
+    Probe.connectToServer(QString::fromStdString(TJavaScript::ServerName()));
+    if (!Probe.waitForConnected(2000)) {
+        Message("no VemtoCODE window is running for this user");
+        return ecNoPort;
+    }
+    Probe.abort();
+    TJavaScript::SendString(AText);
+    return ecOk;
+}
+
+// A library folder is named .../common/py/TYPE/VERSION; the folder above common is the
+// program folder the settings build library paths from.
+bool UseLibraryFolder(const std::string &AFolder)
+{
+    std::error_code Error;
+    const std::filesystem::path Path = std::filesystem::canonical(AFolder, Error);
+    if (Error || !std::filesystem::is_directory(Path))
+        return false;
+    const std::filesystem::path Type = Path.parent_path();
+    const std::filesystem::path Py = Type.parent_path();
+    if (Py.filename() != "py" || Py.parent_path().filename() != "common")
+        return false;
+    ::setenv("VEMTO_PROGRAM_DIR", Py.parent_path().parent_path().c_str(), 1);
+    SetBoardType(Type.filename().string());
+    SetBoardVersion(Path.filename().string());
+    return GetBoardVersion() == Path.filename().string();
+}
+
+// Runs one board command to its end, printing what the board prints.
+class TToolRun
+{
+public:
+    explicit TToolRun(const TOptions &AOptions)
+        : FOptions(AOptions)
+        , FSession([this](const std::string &AText) { do_Output(AText); })
+    {
+        RunningSession = &FSession;
+    }
+    ~TToolRun() { RunningSession = nullptr; }
+
+    int Execute()
+    {
+        const std::string &Command = FOptions.Words[0];
+        const std::string Argument = FOptions.Words.size() > 1 ? FOptions.Words[1] : std::string();
+        if (Command == "run" || Command == "put") {
+            const std::optional<std::string> Text = ReadLocalFile(Argument);
+            if (!Text) {
+                Message("cannot read " + Argument);
+                return ecUsage;
+            }
+            if (Command == "run")
+                FSession.RunCode(*Text);
+            else
+                FSession.SaveToFile(FOptions.Words.size() > 2 ? FOptions.Words[2]
+                                                               : std::filesystem::path(Argument).filename().string(),
+                                    *Text);
+        } else if (Command == "exec") {
+            FSession.RunCode(Argument);
+        } else if (Command == "ls") {
+            FSession.Command("/list");
+        } else if (Command == "cat") {
+            FSession.Command("/view " + Argument);
+        } else if (Command == "rm") {
+            FSession.Command("/del " + Argument);
+        } else if (Command == "reset") {
+            FSession.Reset();
+        } else {
+            return do_Update();
+        }
+        return do_Finish(FSession.Wait(FOptions.TimeOutMs));
+    }
+
+private:
+    // A program still running at the time-out is stopped, so that the board is left at its
+    // prompt as after every other ending.
+    int do_Finish(TBoardSession::TResult AResult)
+    {
+        const int Code = ExitCode(AResult);
+        if (AResult == TBoardSession::srTimeOut) {
+            FSession.Stop();
+            FSession.Wait(StopTimeOutMs);
+        }
+        return Code;
+    }
+
+    void do_Output(const std::string &AText)
+    {
+        if (FCapture)
+            *FCapture += AText;
+        else
+            Print(AText);
+    }
+
+    // Runs ASource quietly and answers the library versions it reported, or an exit code.
+    std::optional<int> do_Query(const TLibraryVersions::TVersions &AExpected, TLibraryVersions::TVersions &AReported)
+    {
+        std::string Output;
+        FCapture = &Output;
+        FSession.RunCode(TLibraryVersions::QueryProgram(AExpected));
+        const TBoardSession::TResult Result = FSession.Wait(FOptions.TimeOutMs);
+        FCapture = nullptr;
+        if (Result != TBoardSession::srDone) {
+            Print(Output);
+            return do_Finish(Result);
+        }
+        AReported = TLibraryVersions::Answers(Output);
+        return std::nullopt;
+    }
+
+    int do_Update()
+    {
+        if (FOptions.Library.empty()) {
+            // The board's banner names its type and version, which pick the library.
+            FSession.Reset();
+            if (const int Code = do_Finish(FSession.Wait(FOptions.TimeOutMs)); Code != ecOk)
+                return Code;
+            if (GetBoardVersion() == "unknown") {
+                Message("this program has no library for the board (" + GetBoardType() + ")");
+                return ecBoardError;
+            }
+        } else if (!UseLibraryFolder(FOptions.Library)) {
+            Message(FOptions.Library + " is not a library folder (.../common/py/TYPE/VERSION)");
+            return ecUsage;
+        }
+        const std::string Library = GetPythonLibPath();
+        const TLibraryVersions::TVersions Expected = TLibraryVersions::Expected(Library);
+        if (Expected.empty() || !FileExists(Library + "update.py")) {
+            Message(Library + " holds no versions.json with files or no update.py");
+            return ecUsage;
+        }
+        TLibraryVersions::TVersions Before;
+        if (const std::optional<int> Code = do_Query(Expected, Before))
+            return *Code;
+        const std::vector<std::string> Outdated = TLibraryVersions::Outdated(Expected, Before);
+        if (!Outdated.empty()) {
+            FSession.Update();
+            if (const int Code = do_Finish(FSession.Wait(FOptions.TimeOutMs)); Code != ecOk)
+                return Code;
+        }
+        TLibraryVersions::TVersions After;
+        if (const std::optional<int> Code = do_Query(Expected, After))
+            return *Code;
+        const std::vector<std::string> Left = TLibraryVersions::Outdated(Expected, After);
+        for (const std::string &Name : Outdated)
+            if (std::find(Left.begin(), Left.end(), Name) == Left.end())
+                Print("rewritten: " + Name + "\n");
+        for (const std::string &Name : Left)
+            Message("still outdated: " + Name);
+        if (Outdated.empty())
+            Print("the library is up to date\n");
+        return Left.empty() ? ecOk : ecBoardError;
+    }
+
+    const TOptions &FOptions;
+    TBoardSession FSession;
+    std::string *FCapture = nullptr;
+};
+
+int Connect(const TOptions &AOptions)
+{
+    const std::string Port = AOptions.Port.empty() ? TVemtoBoard::Obj().GetPort() : AOptions.Port;
+    if (Port.empty()) {
+        Message("no board found on a CP210x or CH340 port; name one with --port");
+        return ecNoPort;
+    }
+    TSerial::Obj().Connect(Port);
+    if (!TSerial::Obj().Connected()) {
+        Message("cannot open " + Port + ": " + TSerial::Obj().LastError());
+        return ecNoPort;
+    }
+    return ecOk;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    std::vector<std::string> Arguments(argv + 1, argv + argc);
+    const std::optional<TOptions> Options = ParseOptions(Arguments);
+    if (!Options || !Options->Verbose)
+        SilenceDebugLines();
+    if (!Options) {
+        [[maybe_unused]] const ssize_t Written = ::write(MessageFd, Usage, std::char_traits<char>::length(Usage));
+        return ecUsage;
+    }
+    QCoreApplication Application(argc, argv);
+    const std::string &Command = Options->Words[0];
+    if (Command == "ports")
+        return ListPorts();
+    if (Command == "post")
+        return Post(Options->Words[1]);
+    if (const int Code = Connect(*Options); Code != ecOk)
+        return Code;
+    std::signal(SIGINT, on_SIGINT);
+    const int Code = TToolRun(*Options).Execute();
+    TSerial::Obj().Close();
+    return Code;
+}

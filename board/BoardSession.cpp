@@ -1,0 +1,281 @@
+#include "board/BoardSession.h"
+
+#include "board/Serial.h"
+#include "board/SerialUnit.h"
+#include "board/UpdateControl.h"
+#include "core/Core.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <chrono>
+
+namespace {
+
+const char *const ViewStart = "### System.Start.View";
+const char *const ViewEnd = "### System.End.View";
+const char *const ViewLine = "> ";
+const char *const ContinuationPrompt = "... ";
+const char *const ResetLine = "import machine; machine.reset()";
+const char *const ProgramEcho = "exec(_codes_)";
+const char *const ProgramBuildEcho = "_codes_ = ";
+// The lines the library updater types into the board's updater program.
+const char *const UpdaterLines[] = {"e:", "v:", "o:", "w:", "c:", "r:"};
+
+// How often the link's display text is taken while waiting.
+constexpr int PollInterval = 10;
+// How long an interrupted program may take to give the prompt back.
+constexpr int StopTimeOut = 5000;
+
+std::string WithoutLineEnd(const std::string &AEntry)
+{
+    std::string Line = AEntry;
+    while (!Line.empty() && (Line.back() == '\n' || Line.back() == '\r'))
+        Line.pop_back();
+    return Line;
+}
+
+} // namespace
+
+TBoardSession::TBoardSession(TOutput AOutput)
+    : FOutput(std::move(AOutput))
+{
+    TCore::Obj().View().Add(this);
+}
+
+TBoardSession::~TBoardSession()
+{
+    TCore::Obj().View().Remove(this);
+}
+
+void TBoardSession::Send(const TBoardRequest &ARequest)
+{
+    do_Start(smEcho, ARequest.Entries);
+    if (ARequest.NeedStop)
+        TSerial::Obj().Stop();
+    for (const std::string &Entry : ARequest.Entries)
+        TSerial::Obj().Write(Entry);
+}
+
+void TBoardSession::RunCode(const std::string &ASource)
+{
+    Send({true, TBoardCode::RunCode(ASource)});
+}
+
+void TBoardSession::SaveToFile(const std::string &AFilename, const std::string &AText)
+{
+    Send({true, TBoardCode::SaveToFile(AFilename, AText)});
+    FMode = smSave;
+}
+
+void TBoardSession::Command(const std::string &AText)
+{
+    TBoardRequest Request = TBoardCode::WriteLn(AText);
+    Request.NeedStop = true;
+    Send(Request);
+    if (AText.starts_with("/view"))
+        FMode = smView;
+}
+
+void TBoardSession::Reset()
+{
+    Send({true, {std::string(ResetLine) + TBoardCode::LineEnd}});
+    FNeedBanner = true;
+}
+
+void TBoardSession::Update()
+{
+    do_Start(smUpdate, {ProgramEcho});
+    TUpdateControl::Obj().Update();
+}
+
+void TBoardSession::Stop()
+{
+    do_Start(smStop, {});
+    TSerial::Obj().Stop();
+}
+
+void TBoardSession::do_Start(TMode AMode, const std::vector<std::string> &AEntries)
+{
+    FMode = AMode;
+    FEchoes.clear();
+    for (const std::string &Entry : AEntries)
+        if (Entry != TBoardCode::CtrlC)
+            FEchoes.push_back(WithoutLineEnd(Entry));
+    FEchoesSeen = 0;
+    FPending.clear();
+    FInView = false;
+    FNeedBanner = false;
+    FBannerSeen = false;
+    FBoardError = false;
+    FPromptSeen = false;
+    FQueueSent = false;
+}
+
+void TBoardSession::Poll()
+{
+    // Board events were posted while the text now waiting was parsed; handling them first
+    // lets a banner count before the prompt that followed it.
+    QCoreApplication::sendPostedEvents();
+    const bool QueueSent = FQueueSent;
+    TSerialUnit *Unit = TSerial::Obj().Unit();
+    FQueueSent = FQueueSent || !Unit || Unit->SendBuffer().empty();
+    if (FMode == smStop && !QueueSent) {
+        // What arrives before Ctrl-C has left was printed before it: leftovers.
+        TSerial::Obj().GetText();
+        return;
+    }
+    FPending += TSerial::Obj().GetText();
+    for (auto End = FPending.find("\r\n"); End != std::string::npos; End = FPending.find("\r\n")) {
+        const std::string Line = FPending.substr(0, End);
+        FPending.erase(0, End + 2);
+        do_Line(Line);
+    }
+    do_Tail();
+}
+
+std::string TBoardSession::do_StripPrompts(const std::string &ALine, bool &AHadPrompt)
+{
+    std::string Line = ALine;
+    AHadPrompt = false;
+    for (;;) {
+        if (Line.starts_with(Prompt) || Line.starts_with(ContinuationPrompt))
+            Line.erase(0, 4);
+        else if (Line == ">>>" || Line == "...")
+            Line.clear();
+        else
+            return Line;
+        AHadPrompt = true;
+    }
+}
+
+bool TBoardSession::do_IsEcho(const std::string &AText)
+{
+    if (FMode == smUpdate) {
+        if (AText == ProgramEcho) {
+            FEchoesSeen = FEchoes.size();
+            return true;
+        }
+        if (FEchoesSeen == 0)
+            return AText.starts_with(ProgramBuildEcho);
+        for (const char *Prefix : UpdaterLines)
+            if (AText.starts_with(Prefix))
+                return true;
+        return AText.empty();
+    }
+    // Searching onwards rather than at the next place keeps the rest in step should the
+    // board have swallowed one line.
+    for (std::size_t Index = FEchoesSeen; Index < FEchoes.size(); ++Index)
+        if (FEchoes[Index] == AText) {
+            FEchoesSeen = Index + 1;
+            return true;
+        }
+    return false;
+}
+
+void TBoardSession::do_Line(const std::string &ALine)
+{
+    bool HadPrompt = false;
+    const std::string Text = do_StripPrompts(ALine, HadPrompt);
+    if (FPromptSeen || do_IsEcho(Text) || (HadPrompt && Text.empty()))
+        return;
+    // Until the board has echoed the first line it printed for something older.
+    if (FMode != smStop && FEchoesSeen == 0)
+        return;
+    if (FMode != smStop && Text == Traceback)
+        FBoardError = true;
+    // The prompt shows what each f.write() answered: the count of characters written.
+    if (FMode == smSave && !Text.empty() && Text.find_first_not_of("0123456789") == std::string::npos)
+        return;
+    if (FMode == smView) {
+        if (Text.starts_with(ViewStart)) {
+            FInView = true;
+            return;
+        }
+        if (Text.starts_with(ViewEnd)) {
+            FInView = false;
+            return;
+        }
+        if (FInView && Text.starts_with(ViewLine)) {
+            do_Emit(Text.substr(2) + "\n");
+            return;
+        }
+    }
+    do_Emit(Text + "\n");
+}
+
+void TBoardSession::do_Tail()
+{
+    const auto At = FPending.rfind(">>>");
+    if (At == std::string::npos || FPromptSeen)
+        return;
+    // A prompt before the last echo is the one the echo is typed behind.
+    if (FEchoesSeen < FEchoes.size())
+        return;
+    if (FNeedBanner && !FBannerSeen && !FBoardError)
+        return;
+    bool HadPrompt = false;
+    const std::string Before = do_StripPrompts(FPending.substr(0, At), HadPrompt);
+    if (!Before.empty() && (FMode == smStop || FEchoesSeen > 0))
+        do_Emit(Before + "\n");
+    FPending.clear();
+    FPromptSeen = true;
+}
+
+void TBoardSession::do_Emit(const std::string &AText)
+{
+    if (FOutput)
+        FOutput(AText);
+}
+
+TBoardSession::TResult TBoardSession::Result() const
+{
+    if (FPortClosed)
+        return srPortClosed;
+    if (!FPromptSeen)
+        return srRunning;
+    if (FMode == smStop)
+        return srStopped;
+    return FBoardError ? srBoardError : srDone;
+}
+
+TBoardSession::TResult TBoardSession::Wait(int ATimeOutMs)
+{
+    using namespace std::chrono;
+    auto Deadline = steady_clock::now() + milliseconds(ATimeOutMs);
+    QEventLoop Loop;
+    QTimer Timer;
+    QObject::connect(&Timer, &QTimer::timeout, &Loop, [&] {
+        if (FStopRequested.exchange(false) && FMode != smStop) {
+            Stop();
+            Deadline = steady_clock::now() + milliseconds(StopTimeOut);
+        }
+        Poll();
+        if (Result() != srRunning || steady_clock::now() >= Deadline)
+            Loop.quit();
+    });
+    Timer.start(PollInterval);
+    Poll();
+    if (Result() == srRunning)
+        Loop.exec();
+    const TResult Answer = Result();
+    if (Answer == srRunning)
+        return FMode == smStop ? srStopped : srTimeOut;
+    return Answer;
+}
+
+void TBoardSession::RequestStop()
+{
+    FStopRequested = true;
+}
+
+void TBoardSession::rp_PortClosed(TJsonData &)
+{
+    FPortClosed = true;
+}
+
+void TBoardSession::rp_Refresh(TJsonData &)
+{
+    FBannerSeen = true;
+}

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QObject>
+
+#include <atomic>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "board/BoardCode.h"
+#include "core/JsonData.h"
+
+// Drives one command on the board link and decides when it has ended: hides the board's echo
+// of the lines the link sent and its prompts, hands the board's own output on as it arrives
+// and notes a traceback, a lost port or the board's restart.
+class TBoardSession : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum TResult { srRunning, srDone, srBoardError, srPortClosed, srTimeOut, srStopped };
+    // Board output in UTF-8, complete lines ending in "\n".
+    using TOutput = std::function<void(const std::string &AText)>;
+
+    static constexpr const char *Traceback = "Traceback (most recent call last):";
+    static constexpr const char *Prompt = ">>> ";
+
+    explicit TBoardSession(TOutput AOutput);
+    ~TBoardSession() override;
+
+    // Queues the request on the link (Ctrl-C first when it asks for it) and starts watching
+    // for its echo.
+    void Send(const TBoardRequest &ARequest);
+    // Runs the program as the desktop's run command does.
+    void RunCode(const std::string &ASource);
+    // Writes the file to the board's flash.
+    void SaveToFile(const std::string &AFilename, const std::string &AText);
+    // A command word ("/list", "/view NAME", "/run NAME", "/del NAME") or one line, sent
+    // after interrupting whatever the board runs; a view hands on only the file's lines.
+    void Command(const std::string &AText);
+    // Restarts the board and ends once it has printed its banner and prompt.
+    void Reset();
+    // Brings the board's library up to date through the library updater; the board must be
+    // at its prompt.
+    void Update();
+    // Interrupts the board's program and ends once the board is back at its prompt.
+    void Stop();
+
+    // Takes the link's display text and moves the command on; Wait() calls it.
+    void Poll();
+    TResult Result() const;
+    // Runs the event loop until the command has ended or the time is up.
+    TResult Wait(int ATimeOutMs);
+    // Makes a running Wait() stop the board's program and answer srStopped; safe to call from
+    // any thread.
+    void RequestStop();
+
+    Q_INVOKABLE void rp_PortClosed(TJsonData &AJsonData);
+    Q_INVOKABLE void rp_Refresh(TJsonData &AJsonData);
+
+private:
+    enum TMode { smEcho, smSave, smView, smUpdate, smStop };
+
+    void do_Start(TMode AMode, const std::vector<std::string> &AEntries);
+    void do_Line(const std::string &ALine);
+    void do_Emit(const std::string &AText);
+    bool do_IsEcho(const std::string &AText);
+    void do_Tail();
+    static std::string do_StripPrompts(const std::string &ALine, bool &AHadPrompt);
+
+    TOutput FOutput;
+    TMode FMode = smEcho;
+    // The lines the board will echo, in sending order, and how many have been seen.
+    std::vector<std::string> FEchoes;
+    std::size_t FEchoesSeen = 0;
+    std::string FPending;
+    bool FInView = false;
+    bool FNeedBanner = false;
+    bool FBannerSeen = false;
+    bool FBoardError = false;
+    bool FPortClosed = false;
+    bool FPromptSeen = false;
+    bool FQueueSent = false;
+    std::atomic<bool> FStopRequested{false};
+};

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "board/BoardSession.h"
+#include "board/Serial.h"
+#include "common/BoardSimulator.h"
+#include "core/Globals.h"
+
+// A simulated board with the desktop's link connected to it, a session that records what the
+// board printed, and the built program folder (with its board library) as the program folder.
+class BoardLinkFixture : public ::testing::Test
+{
+protected:
+    static constexpr int CommandTimeOutMs = 30000;
+
+    void SetUp() override
+    {
+        FOldProgramDir = qgetenv("VEMTO_PROGRAM_DIR");
+        qputenv("VEMTO_PROGRAM_DIR", VEMTO_PROGRAM_DIR "/");
+    }
+
+    void TearDown() override
+    {
+        FSession.reset();
+        TSerial::Obj().Close();
+        FBoard.reset();
+        qputenv("VEMTO_PROGRAM_DIR", FOldProgramDir);
+        SetBoardType("Kiva");
+        SetBoardVersion("");
+    }
+
+    void StartBoard(std::map<std::string, std::string> AFiles = {})
+    {
+        TBoardSimulator::TOptions Options;
+        Options.FlashFiles = std::move(AFiles);
+        FBoard = std::make_unique<TBoardSimulator>(Options);
+        ASSERT_TRUE(FBoard->Start()) << FBoard->ErrorText();
+        TSerial::Obj().Connect(FBoard->PortName());
+        ASSERT_TRUE(TSerial::Obj().Connected()) << TSerial::Obj().LastError();
+        FSession = std::make_unique<TBoardSession>([this](const std::string &AText) { FOutput += AText; });
+    }
+
+    // Waits for the session's command and answers what the board printed for it.
+    std::string Finish(TBoardSession::TResult AExpected = TBoardSession::srDone)
+    {
+        const TBoardSession::TResult Result = FSession->Wait(CommandTimeOutMs);
+        EXPECT_EQ(Result, AExpected) << FOutput;
+        std::string Output;
+        Output.swap(FOutput);
+        return Output;
+    }
+
+    std::unique_ptr<TBoardSimulator> FBoard;
+    std::unique_ptr<TBoardSession> FSession;
+    std::string FOutput;
+
+private:
+    QByteArray FOldProgramDir;
+};

@@ -1,0 +1,187 @@
+#include "BoardLinkFixture.h"
+
+#include <QDate>
+#include <QObject>
+
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "board/SerialUnit.h"
+#include "board/UpdateControl.h"
+#include "common/Wait.h"
+#include "core/Core.h"
+#include "core/JsonData.h"
+#include "support/NamedShareMemory.h"
+
+namespace {
+
+std::string ReadFile(const std::string &AName)
+{
+    std::ifstream File(AName, std::ios::binary);
+    std::ostringstream Text;
+    Text << File.rdbuf();
+    return Text.str();
+}
+
+const std::string LibraryPath = VEMTO_SOURCE_DIR "/content/common/py/Toru/v1.9.4/";
+
+// Records the board events of one kind that reach the hub.
+class TTempObserver : public QObject
+{
+    Q_OBJECT
+
+public:
+    TTempObserver() { TCore::Obj().View().Add(this); }
+    ~TTempObserver() override { TCore::Obj().View().Remove(this); }
+
+    Q_INVOKABLE void rp_SystemTemp(TJsonData &AJsonData) { FValues.push_back(AJsonData.Values("Value")); }
+
+    std::vector<std::string> FValues;
+};
+
+struct TProgramCase {
+    const char *Name;
+    std::string Source;
+    std::string Output;
+};
+
+class BoardProgramTest : public BoardLinkFixture, public ::testing::WithParamInterface<TProgramCase>
+{
+};
+
+} // namespace
+
+TEST_P(BoardProgramTest, PrintsWhatTheProgramPrints)
+{
+    StartBoard();
+    FSession->RunCode(GetParam().Source);
+    EXPECT_EQ(Finish(), GetParam().Output);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Programs, BoardProgramTest,
+    ::testing::Values(
+        TProgramCase{"Indentation",
+                     "for i in range(2):\n    if i:\n        print('odd', i)\n    else:\n        print('even', i)\n",
+                     "even 0\nodd 1\n"},
+        TProgramCase{"Quotes", "print('it\\'s', \"say \\\"hi\\\"\", 'a\"b')\n", "it's say \"hi\" a\"b\n"},
+        TProgramCase{"Backslashes", "print('a\\\\b', len('\\n'), r'\\d')\n", "a\\b 1 \\d\n"},
+        TProgramCase{"HashInStrings", "print('#1', \"#2\")  # a note\n", "#1 #2\n"},
+        TProgramCase{"Percent", "print('{mod}d{mod}{mod}' {mod} 50)\n", "50%\n"},
+        TProgramCase{"Now", "t = @@NOW\nprint(len(t), t[0] == " + std::to_string(QDate::currentDate().year()) + ")\n",
+                     "8 True\n"},
+        TProgramCase{"Korean", "name = '보드'\nprint('안녕, ' + name, len(name))\n", "안녕, 보드 2\n"},
+        TProgramCase{"WindowsLineEnds", "a = 1\r\nprint(a + 1)\r\n", "2\n"},
+        TProgramCase{"PrintsNothing", "x = 1\n", ""}),
+    [](const auto &AInfo) { return std::string(AInfo.param.Name); });
+
+TEST_F(BoardLinkFixture, TracebackMarksTheCommandFailedAndIsPrinted)
+{
+    StartBoard();
+    FSession->RunCode("print('before')\nraise ValueError('bad')\n");
+    const std::string Output = Finish(TBoardSession::srBoardError);
+    EXPECT_EQ(Output.substr(0, 7), "before\n");
+    EXPECT_NE(Output.find(std::string(TBoardSession::Traceback) + "\n"), std::string::npos) << Output;
+    EXPECT_NE(Output.find("ValueError: bad\n"), std::string::npos) << Output;
+}
+
+TEST_F(BoardLinkFixture, StopsAnEndlessLoopAndRunsTheNextProgram)
+{
+    StartBoard();
+    FSession->RunCode("n = 0\nwhile True:\n    n = n + 1\n");
+    EXPECT_EQ(FSession->Wait(500), TBoardSession::srTimeOut);
+    FSession->Stop();
+    Finish(TBoardSession::srStopped);
+    FSession->RunCode("print('n' if n > 0 else 'none')\n");
+    EXPECT_EQ(Finish(), "n\n");
+}
+
+TEST_F(BoardLinkFixture, SavedFileIsViewedBackIntoTheEditorTexts)
+{
+    StartBoard();
+    // The link drops comments and writes indentation as tabs when it saves.
+    FSession->SaveToFile("hello.py", "if True:\n    print('#ok', \"\\\\\") # note\nprint('인사')\n");
+    EXPECT_EQ(Finish(), "");
+    const std::string Saved = "if True:\n\tprint('#ok', \"\\\\\") \nprint('인사')\n";
+    EXPECT_EQ(FBoard->ReadFlashFile("hello.py"), Saved);
+
+    FSession->Command("/view hello");
+    EXPECT_EQ(Finish(), Saved);
+    WaitUntil([] { return TNamedShareMemory::Read("editor.filename") == "hello.py"; });
+    EXPECT_EQ(TNamedShareMemory::Read("editor.filename"), "hello.py");
+    EXPECT_EQ(TNamedShareMemory::Read("editor.text"), "if True:\r\n\tprint('#ok', \"\\\\\") \r\nprint('인사')\r\n");
+}
+
+TEST_F(BoardLinkFixture, ListRunAndDeleteWorkOnTheFlash)
+{
+    StartBoard({{"blink.py", "print('blink ran')\n"}, {"data.txt", "x\n"}, {"disk.py", ReadFile(LibraryPath + "disk.py")}});
+    struct {
+        std::string Command;
+        std::string Output;
+    } const Steps[] = {
+        {"/list", "blink.py\ndata.txt\ndisk.py\n3 file(s)\n"},
+        {"/run blink", "blink ran\n"},
+        {"/del data.txt", ""},
+        {"/list", "blink.py\ndisk.py\n2 file(s)\n"},
+    };
+    for (const auto &Step : Steps) {
+        FSession->Command(Step.Command);
+        EXPECT_EQ(Finish(), Step.Output) << Step.Command;
+    }
+    EXPECT_FALSE(FBoard->FlashFileExists("data.txt"));
+    EXPECT_TRUE(FBoard->FlashFileExists("blink.py"));
+}
+
+TEST_F(BoardLinkFixture, ResetBannerSetsTheBoardTypeAndVersion)
+{
+    StartBoard();
+    SetBoardType("Kiva");
+    SetBoardVersion("");
+    FSession->Reset();
+    Finish();
+    EXPECT_EQ(GetBoardType(), "Toru");
+    EXPECT_EQ(GetBoardVersion(), "v1.9.4");
+    FSession->RunCode("print('alive')\n");
+    EXPECT_EQ(Finish(), "alive\n");
+}
+
+TEST_F(BoardLinkFixture, BoardEventReachesAHubObserver)
+{
+    StartBoard();
+    TTempObserver Observer;
+    FSession->RunCode("print('### System.Line.Temp: 23.5')\nprint('shown')\n");
+    EXPECT_EQ(Finish(), "shown\n");
+    ASSERT_TRUE(WaitUntil([&] { return !Observer.FValues.empty(); }));
+    EXPECT_EQ(Observer.FValues, std::vector<std::string>{"23.5"});
+}
+
+TEST_F(BoardLinkFixture, LibraryUpdateRewritesOnlyOutdatedFiles)
+{
+    const std::string CurrentBoot = "# Version: 1.0\n# the board's own copy\n";
+    StartBoard({{"boot.py", CurrentBoot}, {"disk.py", "# Version: 0.9\nold = True\n"}});
+    SetBoardType("Toru");
+    SetBoardVersion("v1.9.4");
+    ASSERT_EQ(GetBoardVersion(), "v1.9.4");
+
+    FSession->Update();
+    Finish();
+    EXPECT_EQ(FBoard->ReadFlashFile("boot.py"), CurrentBoot);
+    EXPECT_EQ(FBoard->ReadFlashFile("disk.py"), ReadFile(LibraryPath + "disk.py"));
+    EXPECT_EQ(FBoard->ReadFlashFile("vemto.py"), ReadFile(LibraryPath + "vemto.py"));
+
+    FSession->RunCode("print('after update')\n");
+    EXPECT_EQ(Finish(), "after update\n");
+}
+
+TEST_F(BoardLinkFixture, WriteFailureReportsPortClosedWithoutHanging)
+{
+    StartBoard();
+    FBoard->Stop();
+    FSession->RunCode("print(1)\n");
+    EXPECT_EQ(FSession->Wait(CommandTimeOutMs), TBoardSession::srPortClosed);
+    ASSERT_NE(TSerial::Obj().Unit(), nullptr);
+    EXPECT_TRUE(TSerial::Obj().Unit()->SendBuffer().empty());
+}
+
+#include "BoardLinkTest.moc"
