@@ -1,5 +1,6 @@
 #include "web/AppBridge.h"
 
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -20,6 +21,45 @@ const QString ScriptName = QStringLiteral("VemtoCODE-App");
 // Starts every prompt that is an App call; as an answer it stands for undefined.
 const QString Marker = QStringLiteral("\u0001VemtoCODE-App\u0001");
 
+// The browser cuts prompt messages after 10240 characters; a part stays well below that.
+constexpr int PartLength = 8192;
+// Parts of unfinished calls kept at most, in characters; beyond that they are dropped.
+constexpr qsizetype MaxPending = 256 * 1024 * 1024;
+
+// Calls that arrive in parts, gathered by call id until their last part comes.
+class TPendingCalls
+{
+public:
+    // Adds APart (the text after the marker and its "+" or "="); answers the whole call once
+    // its last part has come.
+    std::optional<QString> Add(const QString &APart)
+    {
+        const qsizetype IdEnd = APart.indexOf(':');
+        if (IdEnd < 0)
+            return QString();
+        const QString Id = APart.mid(1, IdEnd - 1);
+        QString &Text = FCalls[Id];
+        Text += QStringView(APart).mid(IdEnd + 1);
+        FSize += APart.size() - IdEnd - 1;
+        if (APart.startsWith('=')) {
+            QString Whole = std::move(Text);
+            FSize -= Whole.size();
+            FCalls.remove(Id);
+            return Whole;
+        }
+        if (FSize > MaxPending) {
+            DebugOutput("HandleAppPrompt - unfinished calls dropped");
+            FCalls.clear();
+            FSize = 0;
+        }
+        return std::nullopt;
+    }
+
+private:
+    QHash<QString, QString> FCalls;
+    qsizetype FSize = 0;
+};
+
 // The page's own functions may be replaced by its scripts, so the script keeps the originals
 // it needs from the moment the document is created. The argument rule is checked here to
 // spare the crossing and checked again by HandleAppPrompt, which trusts no page.
@@ -29,21 +69,49 @@ if (Object.getOwnPropertyDescriptor(window, 'App'))
     return;
 var marker = %1;
 var functions = %2;
+var partLength = %3;
 var originalPrompt = window.prompt;
 var apply = Reflect.apply;
 var stringify = JSON.stringify;
 var defineProperty = Object.defineProperty;
+var slice = String.prototype.slice;
+var charCodeAt = String.prototype.charCodeAt;
+var frameId = apply(slice, String(Math.random()), [2]);
+var callCount = 0;
+
+function ask(text) {
+    return apply(originalPrompt, window, [marker + text]);
+}
+
+// The browser cuts long prompt messages, so a long call crosses in parts that carry one id;
+// the last part makes the main process run the whole call.
+function send(text) {
+    if (text.length <= partLength)
+        return ask(text);
+    var id = frameId + '.' + (++callCount) + ':';
+    for (var at = 0; ; ) {
+        var end = at + partLength;
+        if (end >= text.length)
+            return ask('=' + id + apply(slice, text, [at]));
+        var code = apply(charCodeAt, text, [end - 1]);
+        if (code >= 0xD800 && code <= 0xDBFF)
+            end--;
+        if (ask('+' + id + apply(slice, text, [at, end])) !== marker)
+            return undefined;
+        at = end;
+    }
+}
 
 function call(name, count, args) {
     if (args.length !== count)
         return undefined;
-    var text = marker + '{"f":' + stringify(name) + ',"a":[';
+    var text = '{"f":' + stringify(name) + ',"a":[';
     for (var i = 0; i < count; i++) {
         if (typeof args[i] !== 'string')
             return undefined;
         text += (i ? ',' : '') + stringify(args[i]);
     }
-    var answer = apply(originalPrompt, window, [text + ']}']);
+    var answer = send(text + ']}');
     return typeof answer === 'string' && answer !== marker ? answer : undefined;
 }
 
@@ -73,16 +141,17 @@ QString AppScriptText()
     const QString MarkerLiteral = QString::fromUtf8(
         QJsonDocument(QJsonArray{Marker}).toJson(QJsonDocument::Compact).mid(1).chopped(1));
     return QString::fromUtf8(ScriptTemplate)
-        .arg(MarkerLiteral, QString::fromUtf8(QJsonDocument(Functions).toJson(QJsonDocument::Compact)));
+        .arg(MarkerLiteral,
+             QString::fromUtf8(QJsonDocument(Functions).toJson(QJsonDocument::Compact)),
+             QString::number(PartLength));
 }
 
-// The function name and its arguments when AMessage's call is well formed and every
+// The function name and its arguments when the call text is well formed and every
 // argument is text.
-bool ParseCall(const QString &AMessage, std::string &AName, std::vector<std::string> &AArgs)
+bool ParseCall(const QString &ACall, std::string &AName, std::vector<std::string> &AArgs)
 {
     QJsonParseError Error;
-    const QJsonDocument Document =
-        QJsonDocument::fromJson(AMessage.mid(Marker.size()).toUtf8(), &Error);
+    const QJsonDocument Document = QJsonDocument::fromJson(ACall.toUtf8(), &Error);
     const QJsonObject Call = Document.object();
     if (Error.error != QJsonParseError::NoError || !Call.value("f").isString()
         || !Call.value("a").isArray())
@@ -97,6 +166,11 @@ bool ParseCall(const QString &AMessage, std::string &AName, std::vector<std::str
 }
 
 } // namespace
+
+QString AppPromptMarker()
+{
+    return Marker;
+}
 
 void InstallAppBridge(QWebEngineProfile &AProfile)
 {
@@ -116,13 +190,17 @@ bool HandleAppPrompt(const QString &AMessage, QString *AResult)
 {
     if (!AMessage.startsWith(Marker))
         return false;
+    static TPendingCalls Pending;
+    std::optional<QString> Call = AMessage.mid(Marker.size());
+    if (Call->startsWith('+') || Call->startsWith('='))
+        Call = Pending.Add(*Call);
     std::string Name;
     std::vector<std::string> Args;
     std::optional<std::string> Answer;
-    if (!ParseCall(AMessage, Name, Args))
-        DebugOutput("HandleAppPrompt - malformed call refused");
-    else
+    if (Call && ParseCall(*Call, Name, Args))
         TJSExtension::Call(Name, Args, Answer);
+    else if (Call)
+        DebugOutput("HandleAppPrompt - malformed call refused");
     if (AResult)
         *AResult = Answer ? QString::fromStdString(*Answer) : Marker;
     return true;

@@ -57,7 +57,7 @@ void TJavaScript::SendString(const std::string &AText)
     if (Receiver)
         (*Receiver)(Text);
     else
-        Self.do_SendToServer(Text);
+        SendToServer(ServerName(), Text);
 }
 
 std::string TJavaScript::ServerName()
@@ -70,12 +70,12 @@ std::string TJavaScript::PayloadText(const std::string &AText)
     return AText.substr(0, AText.find('\0'));
 }
 
-void TJavaScript::do_SendToServer(const std::string &AText)
+bool TJavaScript::SendToServer(const std::string &AName, const std::string &AText)
 {
     QLocalSocket Socket;
-    Socket.connectToServer(QString::fromStdString(ServerName()));
+    Socket.connectToServer(QString::fromStdString(AName));
     if (!Socket.waitForConnected(ConnectTimeOutMs))
-        return;
+        return false;
     QByteArray Payload(AText.data(), static_cast<qsizetype>(AText.size()));
     Payload.append('\0');
     Socket.write(Payload);
@@ -83,7 +83,8 @@ void TJavaScript::do_SendToServer(const std::string &AText)
     while (Socket.bytesToWrite() > 0)
         if (!Socket.waitForBytesWritten(DeliverTimeOutMs))
             break;
-    if (Socket.state() != QLocalSocket::UnconnectedState
-        && !Socket.waitForDisconnected(DeliverTimeOutMs))
-        DebugOutput("TJavaScript.SendString - no answer from the main window");
+    if (Socket.state() == QLocalSocket::UnconnectedState || Socket.waitForDisconnected(DeliverTimeOutMs))
+        return true;
+    DebugOutput("TJavaScript.SendString - no answer from the main window");
+    return false;
 }

@@ -24,6 +24,10 @@ public:
     // no main window listens, nothing happens.
     static void SendString(const std::string &AText);
 
+    // Sends AText and its zero byte to the local server AName; true once the server's handler
+    // has returned, false when nobody listens there or the server does not finish.
+    static bool SendToServer(const std::string &AName, const std::string &AText);
+
     // The local socket name of the main window: its class name followed by the user id.
     static std::string ServerName();
     // The payload rule of the bridge: the text up to the first zero byte.
@@ -31,8 +35,6 @@ public:
 
 private:
     TJavaScript() = default;
-
-    void do_SendToServer(const std::string &AText);
 
     std::mutex FLock;
     std::shared_ptr<TReceiver> FReceiver;
