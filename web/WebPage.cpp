@@ -120,8 +120,10 @@ void TWebPage::do_Popup(const QUrl &AUrl)
         ShellOpen(Address);
         return;
     }
+    // The script always answers a text; nothing comes only when the page is going away.
     runJavaScript(QString("window.%1 || ''").arg(PopupNameProperty), [Address](const QVariant &AName) {
-        TCore::Obj().View().sp_ShowWeb(AName.toString().toStdString(), Address);
+        if (AName.isValid())
+            TCore::Obj().View().sp_ShowWeb(AName.toString().toStdString(), Address);
     });
 }
 

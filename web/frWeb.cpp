@@ -39,8 +39,13 @@ TfrWeb::TfrWeb(QWidget *AParent)
 
 TfrWeb::~TfrWeb()
 {
+    // A page being torn down may still report and answer; none of it reaches the frame now.
+    *FAlive = false;
+    if (FPage)
+        FPage->disconnect(this);
     // The view goes first: it must never show a page that is already gone.
     delete FChromium;
+    delete FPage;
 }
 
 void TfrWeb::Prepare()
@@ -203,7 +208,10 @@ void TfrWeb::on_Chromium_LoadEnd()
         RunJS(HideOverflowScript);
     if (Address.find("ex_login_result.asp") == std::string::npos)
         return;
-    FPage->toHtml([this](const QString &ASource) { do_LoginResult(ASource.toStdString()); });
+    FPage->toHtml([this, Alive = FAlive](const QString &ASource) {
+        if (*Alive)
+            do_LoginResult(ASource.toStdString());
+    });
 }
 
 void TfrWeb::do_LoginResult(const std::string &ASource)

@@ -79,4 +79,6 @@ private:
     bool FIsFirstLoading = false;
     bool FDisableBrowsing = false;
     bool FHideScrollBar = false;
+    // Cleared when the frame goes, so that answers the page still owes are dropped.
+    std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
 };

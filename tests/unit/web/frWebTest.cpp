@@ -120,6 +120,17 @@ TEST_F(FrWebFrame, ErrorOutsideTheContentRootAsksForNothing)
     EXPECT_TRUE(Recorder.Texts("LoadURL").empty());
 }
 
+TEST_F(FrWebFrame, LoadSupersededByTheNextOneIsNoError)
+{
+    PrepareHome();
+    Frame->GoURL("page");
+    Frame->GoURL("./other");
+    ASSERT_TRUE(WaitForTitle(*Frame->Page(), "Other"));
+    ProcessEventsFor(500);
+    EXPECT_TRUE(Recorder.Texts("LoadURL").empty());
+    EXPECT_EQ(Frame->Page()->title(), "Other");
+}
+
 struct TRunJSCase {
     const char *Name;
     bool DisableBrowsing;
