@@ -118,10 +118,9 @@ void TBoardSession::Poll()
     // Board events were posted while the text now waiting was parsed; handling them first
     // lets a banner count before the prompt that followed it.
     QCoreApplication::sendPostedEvents();
-    const bool QueueSent = FQueueSent;
     TSerialUnit *Unit = TSerial::Obj().Unit();
     FQueueSent = FQueueSent || !Unit || Unit->SendBuffer().empty();
-    if (FMode == smStop && !QueueSent) {
+    if (FMode == smStop && !FQueueSent) {
         // What arrives before Ctrl-C has left was printed before it: leftovers.
         TSerial::Obj().GetText();
         return;

@@ -1,0 +1,205 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QProcess>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/BoardSimulator.h"
+#include "common/Wait.h"
+
+#include <csignal>
+
+namespace {
+
+const QString Tool = VEMTO_PROGRAM_DIR "/vemto";
+constexpr int ToolTimeOutMs = 60000;
+
+// One finished run of the tool.
+struct TToolRun {
+    int ExitCode = -1;
+    std::string Out;
+    std::string Err;
+};
+
+// The board lists files in the order its file system keeps them.
+std::string SortedLines(const std::string &AText)
+{
+    QStringList Lines = QString::fromStdString(AText).split('\n', Qt::SkipEmptyParts);
+    Lines.sort();
+    return (Lines.join('\n') + '\n').toStdString();
+}
+
+TToolRun RunTool(const QStringList &AArguments)
+{
+    QProcess Process;
+    Process.start(Tool, AArguments);
+    TToolRun Run;
+    if (!Process.waitForFinished(ToolTimeOutMs)) {
+        Process.kill();
+        Process.waitForFinished();
+        Run.Err = "the tool did not end";
+        return Run;
+    }
+    Run.ExitCode = Process.exitStatus() == QProcess::NormalExit ? Process.exitCode() : -1;
+    Run.Out = Process.readAllStandardOutput().toStdString();
+    Run.Err = Process.readAllStandardError().toStdString();
+    return Run;
+}
+
+// A simulated board with the board library on its flash, and a folder for local files.
+class VemtoToolTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(std::filesystem::exists(Tool.toStdString())) << "build the vemto target first";
+        TBoardSimulator::TOptions Options;
+        Options.FlashFiles = {{"disk.py", ReadLibraryFile("disk.py")}};
+        FBoard = std::make_unique<TBoardSimulator>(Options);
+        ASSERT_TRUE(FBoard->Start()) << FBoard->ErrorText();
+    }
+
+    static std::string ReadLibraryFile(const std::string &AName)
+    {
+        QFile File(QString::fromStdString(VEMTO_SOURCE_DIR "/content/common/py/Toru/v1.9.4/" + AName));
+        return File.open(QIODevice::ReadOnly) ? File.readAll().toStdString() : std::string();
+    }
+
+    QString LocalFile(const QString &AName, const std::string &AText)
+    {
+        const QString Path = FLocal.filePath(AName);
+        QFile File(Path);
+        EXPECT_TRUE(File.open(QIODevice::WriteOnly));
+        File.write(AText.data(), static_cast<qint64>(AText.size()));
+        return Path;
+    }
+
+    TToolRun Board(QStringList AArguments)
+    {
+        return RunTool(QStringList{"--port", QString::fromStdString(FBoard->PortName())} + AArguments);
+    }
+
+    std::unique_ptr<TBoardSimulator> FBoard;
+    QTemporaryDir FLocal;
+};
+
+} // namespace
+
+TEST_F(VemtoToolTest, CommandsWorkOnTheBoardEndToEnd)
+{
+    const QString Program = LocalFile("prog.py", "for i in range(2):\n    print('줄', i)\n");
+    const QString Upload = LocalFile("up.py", "x = 'a#b'\n");
+    struct {
+        QStringList Arguments;
+        int ExitCode;
+        std::string Out;
+    } const Steps[] = {
+        {{"run", Program}, 0, "줄 0\n줄 1\n"},
+        {{"exec", "print(6 * 7)"}, 0, "42\n"},
+        {{"put", Upload}, 0, ""},
+        {{"put", Upload, "copy.py"}, 0, ""},
+        {{"ls"}, 0, "3 file(s)\ncopy.py\ndisk.py\nup.py\n"},
+        {{"cat", "up"}, 0, "x = 'a#b'\n"},
+        {{"rm", "copy.py"}, 0, ""},
+        {{"exec", "import os\nprint(sorted(os.listdir('')))"}, 0, "['disk.py', 'up.py']\n"},
+        {{"reset"}, 0, ""},
+        {{"exec", "print('after reset')"}, 0, "after reset\n"},
+    };
+    for (const auto &Step : Steps) {
+        const TToolRun Run = Board(Step.Arguments);
+        const std::string Name = Step.Arguments.join(' ').toStdString();
+        EXPECT_EQ(Run.ExitCode, Step.ExitCode) << Name << "\n" << Run.Err;
+        if (Step.Arguments[0] == "reset")
+            EXPECT_EQ(Run.Out.find("_codes_"), std::string::npos) << Run.Out;
+        else if (Step.Arguments[0] == "ls")
+            EXPECT_EQ(SortedLines(Run.Out), Step.Out) << Name;
+        else
+            EXPECT_EQ(Run.Out, Step.Out) << Name;
+    }
+    EXPECT_EQ(FBoard->ReadFlashFile("up.py"), "x = 'a#b'\n");
+    EXPECT_FALSE(FBoard->FlashFileExists("copy.py"));
+}
+
+TEST_F(VemtoToolTest, FailuresHaveTheirExitCodes)
+{
+    struct {
+        const char *Name;
+        QStringList Arguments;
+        int ExitCode;
+        std::string Out;
+        std::string Err;
+    } const Cases[] = {
+        {"BoardError", {"exec", "print('x')\n1/0"}, 1, "ZeroDivisionError", ""},
+        {"MissingFileOnBoard", {"cat", "nothing"}, 1, "OSError", ""},
+        {"TimeOut", {"--timeout", "1", "exec", "while True:\n    pass"}, 4, "", "time"},
+        {"NoCommand", {}, 2, "", "usage:"},
+        {"UnknownCommand", {"dance"}, 2, "", "usage:"},
+        {"MissingArgument", {"cat"}, 2, "", "usage:"},
+        {"BadTimeOut", {"--timeout", "soon", "ls"}, 2, "", "usage:"},
+        {"UnreadableLocalFile", {"run", "/nonexistent/prog.py"}, 2, "", "/nonexistent/prog.py"},
+        {"MissingPort", {"--port", "/dev/vemto-no-such-port", "ls"}, 3, "",
+         "/dev/vemto-no-such-port: Unable to open com port (Error: 2): No such file or directory"},
+    };
+    for (const auto &Case : Cases) {
+        const TToolRun Run = Case.Arguments.contains("--port") ? RunTool(Case.Arguments) : Board(Case.Arguments);
+        EXPECT_EQ(Run.ExitCode, Case.ExitCode) << Case.Name << "\n" << Run.Out << Run.Err;
+        EXPECT_NE(Run.Out.find(Case.Out), std::string::npos) << Case.Name << "\n" << Run.Out;
+        EXPECT_NE(Run.Err.find(Case.Err), std::string::npos) << Case.Name << "\n" << Run.Err;
+        EXPECT_EQ(Run.Err.find("[Zuna]"), std::string::npos) << Case.Name << "\n" << Run.Err;
+    }
+    // A time-out leaves the board at its prompt, ready for the next command.
+    const TToolRun After = Board({"exec", "print('ready')"});
+    EXPECT_EQ(After.Out, "ready\n") << After.Err;
+}
+
+TEST_F(VemtoToolTest, UpdateReportsTheFilesItRewrote)
+{
+    FBoard->WriteFlashFile("boot.py", ReadLibraryFile("boot.py"));
+    FBoard->WriteFlashFile("disk.py", "# Version: 0.1\n");
+    const QStringList Update{"update", "--lib", VEMTO_SOURCE_DIR "/content/common/py/Toru/v1.9.4"};
+    const TToolRun First = Board(Update);
+    EXPECT_EQ(First.ExitCode, 0) << First.Err;
+    EXPECT_EQ(First.Out, "rewritten: disk.py\nrewritten: vemto.py\n");
+    EXPECT_EQ(FBoard->ReadFlashFile("disk.py"), ReadLibraryFile("disk.py"));
+
+    const TToolRun Second = Board(Update);
+    EXPECT_EQ(Second.ExitCode, 0) << Second.Err;
+    EXPECT_EQ(Second.Out, "the library is up to date\n");
+
+    const TToolRun NotALibrary = Board({"update", "--lib", VEMTO_SOURCE_DIR});
+    EXPECT_EQ(NotALibrary.ExitCode, 2);
+    EXPECT_NE(NotALibrary.Err.find("is not a library folder"), std::string::npos) << NotALibrary.Err;
+}
+
+TEST_F(VemtoToolTest, VerboseShowsTheDebugLines)
+{
+    for (const bool Verbose : {false, true}) {
+        QStringList Arguments{"--port", "/dev/vemto-no-such-port", "ls"};
+        if (Verbose)
+            Arguments.prepend("--verbose");
+        const TToolRun Run = RunTool(Arguments);
+        EXPECT_EQ(Run.ExitCode, 3);
+        EXPECT_EQ(Run.Err.find("[Zuna] TSerial.do_Open - /dev/vemto-no-such-port") != std::string::npos, Verbose)
+            << Run.Err;
+    }
+}
+
+TEST_F(VemtoToolTest, InterruptStopsTheBoardProgramFirst)
+{
+    QProcess Process;
+    Process.start(Tool, {"--port", QString::fromStdString(FBoard->PortName()), "exec",
+                         "import time\nwhile True:\n    print('tick')\n    time.sleep(0.05)"});
+    ASSERT_TRUE(WaitUntil([&] { return Process.readAllStandardOutput().contains("tick"); }, ToolTimeOutMs));
+    ::kill(static_cast<pid_t>(Process.processId()), SIGINT);
+    ASSERT_TRUE(Process.waitForFinished(ToolTimeOutMs));
+    EXPECT_EQ(Process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(Process.exitCode(), 130);
+    const TToolRun After = Board({"exec", "print('stopped')"});
+    EXPECT_EQ(After.Out, "stopped\n") << After.Err;
+}
