@@ -2,6 +2,7 @@
 
 #include "board/ComPort.h"
 #include "board/SerialUnit.h"
+#include "core/Core.h"
 #include "support/DebugTools.h"
 #include "support/ZunaLibBase.h"
 
@@ -33,6 +34,7 @@ TSerial &TSerial::Obj()
     static TSerial *Instance = [] {
         if (QCoreApplication::instance())
             qAddPostRoutine(CloseAtExit);
+        TCore::Obj().SetOnStopSerialLink([] { TSerial::Obj().Terminate(); });
         return new TSerial;
     }();
     return *Instance;

@@ -18,6 +18,10 @@ void TCore::Finalize() {
   if (FIsfinalized)
     return;
   FIsfinalized = true;
+  if (FOnStopSerialLink)
+    FOnStopSerialLink();
   FView->sp_Finalize();
   FView->SetActive(false);
 }
+
+void TCore::SetOnStopSerialLink(std::function<void()> AStop) { FOnStopSerialLink = std::move(AStop); }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "core/Option.h"
@@ -20,11 +21,17 @@ public:
   TView &View();
   TOption &Option();
 
-  // Sends "Finalize" synchronously once, then switches the hub off; later calls do nothing.
+  // Stops the serial link, sends "Finalize" synchronously and switches the hub off, once;
+  // later calls do nothing.
   void Finalize();
+
+  // The serial link hands over how it is stopped when it comes into being, so the core needs
+  // no knowledge of boards.
+  void SetOnStopSerialLink(std::function<void()> AStop);
 
 private:
   bool FIsfinalized = false;
+  std::function<void()> FOnStopSerialLink;
   std::unique_ptr<TView> FView;
   std::unique_ptr<TOption> FOption;
 };

@@ -392,6 +392,18 @@ TEST(HubCore, FinalizeSendsOnceAndSwitchesTheHubOff) {
   EXPECT_EQ(Recorder.FTexts, TJournal{R"({"Code":"Finalize"})"});
 }
 
+TEST(HubCore, FinalizeStopsTheSerialLinkBeforeSendingFinalize) {
+  TCore Core;
+  TCatalogRecorder Recorder;
+  Core.View().Add(&Recorder);
+  std::vector<size_t> StopsSeenAfter;
+  Core.SetOnStopSerialLink([&] { StopsSeenAfter.push_back(Recorder.FTexts.size()); });
+  Core.Finalize();
+  Core.Finalize();
+  EXPECT_EQ(StopsSeenAfter, std::vector<size_t>{0});
+  EXPECT_EQ(Recorder.FTexts, TJournal{R"({"Code":"Finalize"})"});
+}
+
 TEST(HubCore, ObjIsOneInstance) {
   EXPECT_EQ(&TCore::Obj(), &TCore::Obj());
   EXPECT_EQ(&TCore::Obj().View(), &TCore::Obj().View());
