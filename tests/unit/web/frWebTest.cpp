@@ -80,6 +80,25 @@ TEST_F(FrWebFrame, GoOperationsLoadAndLogTheirAddress)
     EXPECT_TRUE(Capture.Contains("Refresh - " + GetContentPath() + "other.html"));
 }
 
+TEST(FrWebFree, HomeAndLoginShowTheFreePageWithoutDebugLines)
+{
+    std::vector<std::string> Arguments = TWebTestProgram::DefaultArguments();
+    Arguments.push_back("-Free");
+    TWebTestProgram Program(Arguments, TWebTestProgram::DefaultFiles());
+    TDebugCapture Capture;
+    TfrWeb Frame;
+    Frame.Prepare();
+    ASSERT_TRUE(WaitForTitle(*Frame.Page(), "Free"));
+    EXPECT_EQ(Frame.CurrentURL(), GetContentPath() + "free.html");
+    Frame.GoURL("page");
+    ASSERT_TRUE(WaitForTitle(*Frame.Page(), "Common page"));
+    Frame.GoLogin();
+    ASSERT_TRUE(WaitForTitle(*Frame.Page(), "Free"));
+    EXPECT_EQ(Frame.CurrentURL(), GetContentPath() + "free.html");
+    EXPECT_FALSE(Capture.Contains("GoHome - "));
+    EXPECT_FALSE(Capture.Contains("GoLogin - "));
+}
+
 TEST_F(FrWebFrame, MissingLocalPageShowsTheErrorPage)
 {
     PrepareHome();

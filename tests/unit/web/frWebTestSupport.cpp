@@ -86,6 +86,7 @@ std::map<std::string, std::string> TWebTestProgram::DefaultFiles()
          Page("Home", "<a id='help' target='HelpWindow' href='other.html'>help</a>")
              .toStdString()},
         {"VemtoWebTest/Select/other.html", Page("Other").toStdString()},
+        {"VemtoWebTest/Select/free.html", Page("Free").toStdString()},
         {"VemtoWebTest/Select/login-Select.html", Page("Login").toStdString()},
         {"VemtoTeacher/Select/index.html", Page("Teacher home").toStdString()},
         {"VemtoTeacher/Select/login-Select.html", Page("Teacher login").toStdString()},

@@ -37,7 +37,7 @@ public:
     // The command line every browser test uses; its first word names the browser's cache folder.
     static std::vector<std::string> DefaultArguments();
     // The pages every browser test can load: home and login pages of a student's and a teacher's
-    // product, a second lesson page, a common page and the error page.
+    // product, the free version's page, a second lesson page, a common page and the error page.
     static std::map<std::string, std::string> DefaultFiles();
 
 private:
