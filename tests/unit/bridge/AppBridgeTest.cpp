@@ -1,0 +1,288 @@
+#include <gtest/gtest.h>
+
+#include <QRandomGenerator>
+
+#include "BridgeTestSupport.h"
+#include "common/DebugCapture.h"
+#include "common/Wait.h"
+#include "board/ComPort.h"
+#include "core/JsonData.h"
+#include "support/NamedShareMemory.h"
+#include "web/AppBridge.h"
+#include "web/JSExtension.h"
+
+namespace {
+
+const std::string LessonText = "{\"title\": \"한글 lesson\"}";
+
+std::string UniqueName(const std::string &APrefix)
+{
+    return APrefix + std::to_string(QRandomGenerator::global()->generate64());
+}
+
+// A lesson folder with plain pages, a page that replaces what the bridge script relies on,
+// and pages whose App calls are made from inside frames.
+class AppBridgeTest : public ::testing::Test
+{
+protected:
+    AppBridgeTest()
+        : Program({
+              {"index.html", "<html><body>lesson</body></html>"},
+              {"VemtoCode/Select/lesson.json", LessonText},
+              {"secret.txt", "not for pages"},
+              {"hostile.html",
+               "<html><head><script>"
+               "window.prompt = function () { return 'replaced'; };"
+               "Reflect.apply = function () { return 'replaced'; };"
+               "JSON.stringify = function () { return 'replaced'; };"
+               "Array.prototype.toJSON = function () { return 'replaced'; };"
+               "</script></head><body>hostile</body></html>"},
+              {"frames.html",
+               "<html><body><script>window.answers = [];"
+               "addEventListener('message', function (e) { answers.push(e.data); });</script>"
+               "<iframe srcdoc=\"<script>parent.postMessage('srcdoc:' + App.version(), '*');"
+               "</script>\"></iframe>"
+               "<iframe src=\"frame.html\"></iframe></body></html>"},
+              {"frame.html",
+               "<html><body><script>App.run_text('from a frame');"
+               "parent.postMessage('file:' + App.version(), '*');</script></body></html>"},
+          })
+    {
+    }
+
+    void SetUp() override { ASSERT_TRUE(Host.Load(Program, "index.html")); }
+
+    TBridgeProgram Program;
+    TMessageRecorder Recorder;
+    TPageHost Host;
+};
+
+struct TCallCase
+{
+    std::string Expression;
+    bool Undefined;
+    std::string Value;
+    std::vector<std::string> Sent;
+    std::string DebugLine;
+};
+
+TEST_F(AppBridgeTest, FunctionsAnswerAndSendAsTheirArgumentRuleAllows)
+{
+    std::vector<std::string> Ports;
+    EnumerateSerialPorts(Ports);
+    const std::string Unwritten = UniqueName("never.written.");
+    const std::string LessonRead = "{\"title\": \"한글 lesson\"}\r\n";
+    const std::string LessonPath = Program.Folder() + "VemtoCode/Select/lesson.json";
+    const std::vector<TCallCase> Cases = {
+        {"App.version()", false, "1.9", {}, "[Zuna] TJSExtension.version"},
+        {"App.version(1)", true, "", {}, ""},
+        {"App.version('1')", true, "", {}, ""},
+        {"App.go_url(5)", true, "", {}, ""},
+        {"App.go_url()", true, "", {}, ""},
+        {"App.go_url('a', 'b')", true, "", {}, ""},
+        {"App.go_url('http://x/a.html')", true, "", {"{\"Code\":\"LoadURL\",\"URL\":\"http://x/a.html\"}"},
+         "[Zuna] TJSExtension.go_url - http://x/a.html"},
+        {"App.logout()", true, "", {"{\"Code\":\"Logout\"}"}, "[Zuna] TJSExtension.logout"},
+        {"App.run_cmd('Code=RunText/Text=a\\\\b')", true, "", {"{\"Code\":\"RunText\",\"Text\":\"a/b\"}"},
+         "[Zuna] TJSExtension.run_cmd - {\"Code\":\"RunText\",\"Text\":\"a/b\"}"},
+        {"App.run_cmd('Level=2')", true, "", {"{\"Level\":\"2\"}"}, "[Zuna] TJSExtension.run_cmd - {\"Level\":\"2\"}"},
+        {"App.run_code('print(1)')", true, "", {"{\"Code\":\"RunCode\",\"Source\":\"print(1)\"}"},
+         "[Zuna] TJSExtension.run_code - print(1)"},
+        {"App.run_code(null)", true, "", {}, ""},
+        {"App.run_text('x', undefined)", true, "", {}, ""},
+        {"App.run_text(new String('x'))", true, "", {}, ""},
+        {"App.saveVemtoBlock('<xml/>')", true, "", {"{\"Code\":\"SaveVemtoBlock\",\"Text\":\"<xml/>\"}"},
+         "[Zuna] TJSExtension.saveVemtoBlock - <xml/>"},
+        {"App.SetString('only one')", true, "", {}, ""},
+        {"App.port_list()", false, TJSExtension::PortListText(Ports), {}, ""},
+        {"App.load('./lesson.json')", false, LessonRead, {}, "[Zuna] TJSExtension.load - " + LessonPath},
+        {"App.load('../lesson.json')", false, LessonRead, {}, "[Zuna] TJSExtension.load - " + LessonPath},
+        {"App.load('lesson.json')", false, LessonRead, {}, ""},
+        {"App.load('./missing.json')", false, "", {}, ""},
+        {"App.load('../../../secret.txt')", false, "", {}, "TJSExtension.load - refused"},
+        {"App.load('./x/../../../secret.txt')", false, "", {}, "TJSExtension.load - refused"},
+        {"App.nothing", true, "", {}, ""},
+        {"App.GetString('" + Unwritten + "')", false, "", {}, ""},
+        {"App.GetString()", true, "", {}, ""},
+    };
+    for (const TCallCase &Case : Cases) {
+        SCOPED_TRACE(Case.Expression);
+        TDebugCapture Capture;
+        const std::size_t Before = Recorder.Texts().size();
+        const TPageAnswer Answer = Host.Eval(QString::fromStdString(Case.Expression));
+        EXPECT_EQ(Answer.Undefined, Case.Undefined) << Answer.Value.toStdString();
+        EXPECT_EQ(Answer.Value.toStdString(), Case.Value);
+        const std::vector<std::string> Texts = Recorder.Texts();
+        EXPECT_EQ(std::vector<std::string>(Texts.begin() + Before, Texts.end()), Case.Sent);
+        if (!Case.DebugLine.empty()) {
+            EXPECT_TRUE(Capture.Contains(Case.DebugLine));
+        }
+    }
+}
+
+TEST_F(AppBridgeTest, NoPortsAnswerTheBareCount)
+{
+    EXPECT_EQ(TJSExtension::PortListText({}), "{\"count\": 0}");
+    TDebugCapture Capture;
+    EXPECT_EQ(TJSExtension::PortListText({" COM3 ", "ttyUSB0"}),
+              "{\"count\": 2, \"rows\": [{\"name\": \"COM3\"}, {\"name\": \"ttyUSB0\"}]}");
+    EXPECT_TRUE(Capture.Contains("[Zuna] TJSExtension.port_list - {\"name\": \"COM3\"}"));
+}
+
+// Texts the record, the script and the prompt must all carry unchanged.
+const std::vector<std::string> &AwkwardTexts()
+{
+    static const std::vector<std::string> Texts = {
+        "say \"hi\" and 'bye'",
+        "C:\\dir\\sub\\code.py",
+        "ends with a backslash \\",
+        "\\\"quoted\\\"",
+        "한글 텍스트와 😀",
+        "{\"Code\":\"Logout\"}",
+        "line one\nline two\ttabbed",
+        "",
+    };
+    return Texts;
+}
+
+TEST_F(AppBridgeTest, SendingFunctionsCarryAwkwardTextsUnchanged)
+{
+    const struct
+    {
+        const char *Function;
+        const char *Code;
+        const char *Member;
+    } Senders[] = {
+        {"go_url", "LoadURL", "URL"},
+        {"run_code", "RunCode", "Source"},
+        {"run_text", "RunText", "Text"},
+        {"saveVemtoBlock", "SaveVemtoBlock", "Text"},
+    };
+    for (const auto &Sender : Senders) {
+        for (const std::string &Text : AwkwardTexts()) {
+            SCOPED_TRACE(std::string(Sender.Function) + ": " + Text);
+            const std::size_t Before = Recorder.Texts().size();
+            const TPageAnswer Answer =
+                Host.Eval(QString("App.") + Sender.Function + "(" + JsString(Text) + ")");
+            EXPECT_TRUE(Answer.Undefined);
+            const std::vector<std::string> Texts = Recorder.Texts();
+            ASSERT_EQ(Texts.size(), Before + 1);
+            const TJsonData Received(Texts.back());
+            EXPECT_EQ(Received.Names(0), "Code");
+            EXPECT_EQ(Received.Values("Code"), Sender.Code);
+            EXPECT_EQ(Received.Values(Sender.Member), Text);
+        }
+    }
+}
+
+TEST_F(AppBridgeTest, SharedTextsCarryAwkwardTextsAcrossPages)
+{
+    TPageHost Reader;
+    ASSERT_TRUE(Reader.Load(Program, "index.html"));
+    for (const std::string &Text : AwkwardTexts()) {
+        SCOPED_TRACE(Text);
+        const std::string Name = UniqueName("bridge.test.한글 \"name\".");
+        EXPECT_TRUE(Host.Eval("App.SetString(" + JsString(Name) + ", " + JsString(Text) + ")")
+                        .Undefined);
+        const TPageAnswer Answer = Reader.Eval("App.GetString(" + JsString(Name) + ")");
+        EXPECT_FALSE(Answer.Undefined);
+        EXPECT_EQ(Answer.Value.toStdString(), Text);
+        EXPECT_EQ(TNamedShareMemory::Read(Name), Text);
+    }
+}
+
+TEST_F(AppBridgeTest, LargeProgramReachesTheHandlerWhole)
+{
+    std::string Source;
+    for (int Line = 0; Source.size() < 1024 * 1024; ++Line)
+        Source += "print('줄 " + std::to_string(Line) + " \\d \"quoted\"')\n";
+    ASSERT_TRUE(Host.Eval("App.run_code(" + JsString(Source) + ")", 60000).Undefined);
+    ASSERT_EQ(Recorder.Texts().size(), 1u);
+    EXPECT_EQ(TJsonData(Recorder.Texts()[0]).Values("Source"), Source);
+
+    const std::string Name = UniqueName("bridge.large.");
+    Host.Eval("App.SetString(" + JsString(Name) + ", " + JsString(Source) + ")", 60000);
+    EXPECT_EQ(Host.Eval("App.GetString(" + JsString(Name) + ")", 60000).Value.toStdString(), Source);
+}
+
+TEST_F(AppBridgeTest, PagesCannotReplaceApp)
+{
+    EXPECT_EQ(Host.Eval("(App = 5, App.version())").Value, "1.9");
+    EXPECT_EQ(Host.Eval("App !== App").Value, "true");
+    EXPECT_EQ(Host.Eval("(delete window.App, typeof App.version)").Value, "function");
+}
+
+TEST_F(AppBridgeTest, PageThatReplacesWhatTheScriptUsesStillReachesApp)
+{
+    ASSERT_TRUE(Host.Load(Program, "hostile.html"));
+    EXPECT_EQ(Host.Eval("App.version()").Value, "1.9");
+    Host.Eval("App.run_text('after replacing')");
+    ASSERT_FALSE(Recorder.Texts().empty());
+    EXPECT_EQ(Recorder.Texts().back(), "{\"Code\":\"RunText\",\"Text\":\"after replacing\"}");
+    EXPECT_EQ(Host.Eval("prompt('plain')").Value, "replaced");
+}
+
+TEST_F(AppBridgeTest, FramesHaveTheirOwnApp)
+{
+    ASSERT_TRUE(Host.Load(Program, "frames.html"));
+    ASSERT_TRUE(WaitUntil([&] { return Host.Eval("answers.length").Value == "2"; }, 20000));
+    EXPECT_EQ(Host.Eval("answers.slice().sort().join(',')").Value, "file:1.9,srcdoc:1.9");
+    const std::vector<std::string> Texts = Recorder.Texts();
+    EXPECT_NE(std::find(Texts.begin(), Texts.end(), "{\"Code\":\"RunText\",\"Text\":\"from a frame\"}"),
+              Texts.end());
+}
+
+TEST_F(AppBridgeTest, BurstOfCallsAnswersEveryOneInOrder)
+{
+    const QString Loop = "(function () { var bad = 0;"
+                         "for (var i = 0; i < 1000; i++) {"
+                         "  if (App.version() !== '1.9') bad++;"
+                         "  App.run_text('n' + i);"
+                         "} return bad; })()";
+    EXPECT_EQ(Host.Eval(Loop, 120000).Value, "0");
+    const std::vector<std::string> Texts = Recorder.Texts();
+    ASSERT_EQ(Texts.size(), 1000u);
+    for (int I = 0; I < 1000; ++I)
+        EXPECT_EQ(TJsonData(Texts[I]).Values("Text"), "n" + std::to_string(I));
+}
+
+struct TPromptCase
+{
+    QString Message;
+    bool Handled;
+};
+
+TEST(AppPrompt, MalformedCallsRunNothingAndAnswerUndefined)
+{
+    TMessageRecorder Recorder;
+    const QString Marker = AppPromptMarker();
+    const std::vector<TPromptCase> Cases = {
+        {"an ordinary question", false},
+        {"", false},
+        {Marker, true},
+        {Marker + "not json", true},
+        {Marker + "[1, 2]", true},
+        {Marker + "{\"f\": \"go_url\"}", true},
+        {Marker + "{\"f\": 5, \"a\": []}", true},
+        {Marker + "{\"f\": \"go_url\", \"a\": [5]}", true},
+        {Marker + "{\"f\": \"go_url\", \"a\": [null]}", true},
+        {Marker + "{\"f\": \"go_url\", \"a\": [\"x\", \"y\"]}", true},
+        {Marker + "{\"f\": \"go_url\", \"a\": \"x\"}", true},
+        {Marker + "{\"f\": \"no_such\", \"a\": []}", true},
+        {Marker + "{\"f\": \"Version\", \"a\": []}", true},
+        {Marker + "{\"f\": \"logout\", \"a\": [], \"f\": \"go_url\"", true},
+    };
+    for (const TPromptCase &Case : Cases) {
+        SCOPED_TRACE(Case.Message.toStdString());
+        QString Result = "untouched";
+        EXPECT_EQ(HandleAppPrompt(Case.Message, &Result), Case.Handled);
+        EXPECT_EQ(Result, Case.Handled ? Marker : QString("untouched"));
+    }
+    EXPECT_TRUE(Recorder.Texts().empty());
+    QString Result;
+    ASSERT_TRUE(HandleAppPrompt(Marker + "{\"f\":\"run_text\",\"a\":[\"ok\"]}", &Result));
+    EXPECT_EQ(Result, Marker);
+    EXPECT_EQ(Recorder.Texts(), std::vector<std::string>{"{\"Code\":\"RunText\",\"Text\":\"ok\"}"});
+}
+
+} // namespace

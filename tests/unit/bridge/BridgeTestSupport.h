@@ -1,0 +1,88 @@
+#pragma once
+
+#include <QString>
+#include <QTemporaryDir>
+#include <QWebEnginePage>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+class QWebEngineProfile;
+
+// A throw-away program folder put in force as the program folder; relative file names map to
+// their text. The former program folder comes back when it goes.
+class TBridgeProgram
+{
+public:
+    explicit TBridgeProgram(const std::map<std::string, std::string> &AFiles);
+    ~TBridgeProgram();
+    TBridgeProgram(const TBridgeProgram &) = delete;
+    TBridgeProgram &operator=(const TBridgeProgram &) = delete;
+
+    // The folder with a trailing "/".
+    std::string Folder() const;
+    void Write(const std::string &AName, const std::string &AText);
+
+private:
+    QTemporaryDir FDir;
+    QByteArray FOldProgramDir;
+    bool FHadProgramDir;
+};
+
+// Stands in for the main window's bridge handler and records every text it receives.
+class TMessageRecorder
+{
+public:
+    TMessageRecorder();
+    ~TMessageRecorder();
+    TMessageRecorder(const TMessageRecorder &) = delete;
+    TMessageRecorder &operator=(const TMessageRecorder &) = delete;
+
+    std::vector<std::string> Texts();
+
+private:
+    std::mutex FLock;
+    std::vector<std::string> FTexts;
+};
+
+// What a page expression gave: undefined, or a value shown as text.
+struct TPageAnswer
+{
+    bool Undefined = true;
+    QString Value;
+};
+
+// A page answering App calls the way the browser frame's page does.
+class TBridgePage : public QWebEnginePage
+{
+    Q_OBJECT
+
+public:
+    explicit TBridgePage(QWebEngineProfile *AProfile);
+
+protected:
+    bool javaScriptPrompt(const QUrl &ASecurityOrigin, const QString &AMessage,
+                          const QString &ADefaultValue, QString *AResult) override;
+};
+
+// A real page on a profile of its own with the App script installed.
+class TPageHost
+{
+public:
+    TPageHost();
+    ~TPageHost();
+
+    // Loads the file (relative to AProgram's folder) and waits until it has finished.
+    bool Load(const TBridgeProgram &AProgram, const std::string &AName);
+    // Evaluates AExpression in the page's main frame and waits for its value.
+    TPageAnswer Eval(const QString &AExpression, int ATimeOutMs = 20000);
+
+private:
+    std::unique_ptr<QWebEngineProfile> FProfile;
+    std::unique_ptr<TBridgePage> FPage;
+};
+
+// AText as a script string literal.
+QString JsString(const std::string &AText);
