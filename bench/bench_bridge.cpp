@@ -1,6 +1,8 @@
 #include <benchmark/benchmark.h>
 
 #include <QEventLoop>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <atomic>
@@ -84,8 +86,9 @@ void BM_AppRunCodeOf20LinesFromPage(benchmark::State &AState)
 {
     QString Program;
     for (int Line = 0; Line < 20; ++Line)
-        Program += "print('line " + QString::number(Line) + "')\\n";
-    RunCalls(AState, "App.run_code('" + Program + "')");
+        Program += "print('line " + QString::number(Line) + "')\n";
+    const QByteArray Literal = QJsonDocument(QJsonArray{Program}).toJson(QJsonDocument::Compact);
+    RunCalls(AState, "App.run_code(" + QString::fromUtf8(Literal.mid(1).chopped(1)) + ")");
 }
 
 } // namespace
