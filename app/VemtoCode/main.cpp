@@ -1,8 +1,169 @@
-#include <cstdio>
+#include <QApplication>
+#include <QSocketNotifier>
+#include <csignal>
+#include <exception>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
 
-// The desktop window is not part of this build yet; the program says so and ends cleanly.
-int main()
+#ifdef Q_OS_WIN
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#endif
+
+#include "board/UpdateControl.h"
+#include "board/VemtoBoard.h"
+#include "core/Disk.h"
+#include "core/MultiLanguage.h"
+#include "core/Para.h"
+#include "core/fmMainOfVemtoCode.h"
+#include "support/DebugTools.h"
+#include "web/Classova.h"
+#include "web/JavaScript.h"
+#include "web/WebRuntime.h"
+
+namespace {
+
+constexpr const char *InstanceName = "VemtoCode_1_8";
+
+// The GUI application whose last-chance handler logs what escaped every other handler.
+class TApplication : public QApplication
 {
-    std::puts("VemtoCODE: the desktop window is not built yet; run scripts/test.sh to exercise the foundation.");
-    return 0;
+public:
+    using QApplication::QApplication;
+
+    bool notify(QObject *AReceiver, QEvent *AEvent) override
+    {
+        try {
+            return QApplication::notify(AReceiver, AEvent);
+        } catch (const std::exception &E) {
+            TfmMainOfVemtoCode::ApplicationEventsException(E);
+        } catch (...) {
+            TfmMainOfVemtoCode::ApplicationEventsException(std::runtime_error("unknown error"));
+        }
+        return false;
+    }
+};
+
+// One running program per user session: the first start holds the lock until it ends, and
+// the system lets it go even when the process dies.
+class TInstanceLock
+{
+public:
+    TInstanceLock()
+    {
+#ifdef Q_OS_WIN
+        FHandle = CreateMutexW(nullptr, TRUE, L"VemtoCode_1_8");
+        if (FHandle && GetLastError() == ERROR_ALREADY_EXISTS) {
+            CloseHandle(FHandle);
+            FHandle = nullptr;
+        }
+#else
+        const std::string Name = GetTempFolder() + InstanceName + "-" + std::to_string(getuid());
+        FHandle = open(Name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (FHandle >= 0 && flock(FHandle, LOCK_EX | LOCK_NB) != 0) {
+            close(FHandle);
+            FHandle = -1;
+        }
+#endif
+    }
+    ~TInstanceLock()
+    {
+#ifdef Q_OS_WIN
+        if (FHandle)
+            CloseHandle(FHandle);
+#else
+        if (FHandle >= 0)
+            close(FHandle);
+#endif
+    }
+    TInstanceLock(const TInstanceLock &) = delete;
+    TInstanceLock &operator=(const TInstanceLock &) = delete;
+
+#ifdef Q_OS_WIN
+    bool Owned() const { return FHandle != nullptr; }
+
+private:
+    HANDLE FHandle = nullptr;
+#else
+    bool Owned() const { return FHandle >= 0; }
+
+private:
+    int FHandle = -1;
+#endif
+};
+
+#ifndef Q_OS_WIN
+int CloseRequestPipe[2] = {-1, -1};
+
+void OnTerminateSignal(int)
+{
+    const char Byte = 1;
+    [[maybe_unused]] const ssize_t Written = write(CloseRequestPipe[1], &Byte, 1);
+}
+
+// SIGTERM and SIGINT ask the main window to close, so that a session's end or a kill still
+// stops the board link and saves the window's place.
+void RouteTerminateSignals(QWidget &AWindow)
+{
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, CloseRequestPipe) != 0)
+        return;
+    auto *Notifier = new QSocketNotifier(CloseRequestPipe[0], QSocketNotifier::Read, &AWindow);
+    QObject::connect(Notifier, &QSocketNotifier::activated, &AWindow, [&AWindow] {
+        char Byte;
+        [[maybe_unused]] const ssize_t Count = read(CloseRequestPipe[0], &Byte, 1);
+        AWindow.close();
+    });
+    struct sigaction Action {};
+    Action.sa_handler = &OnTerminateSignal;
+    sigemptyset(&Action.sa_mask);
+    Action.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &Action, nullptr);
+    sigaction(SIGINT, &Action, nullptr);
+}
+#endif
+
+// The program's modules, each once, in the order the rest of the system relies on; none of
+// them reads the settings file.
+void StartModules(int AArgc, char **AArgv)
+{
+    DebugOutput("VemtoCode - start");
+    TPara::Obj().Assign(std::vector<std::string>(AArgv + (AArgc > 0 ? 1 : 0), AArgv + AArgc));
+    TUpdateControl::Obj();
+    TClassova::Obj();
+    LoadLanguageStrings();
+    TJavaScript::Obj();
+    TVemtoBoard::Obj();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    StartModules(argc, argv);
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    TApplication Application(argc, argv);
+    Application.setApplicationName("VemtoCODE");
+    int Result = 0;
+    {
+        // Taken before the browser runtime touches its folders, so a second start leaves the
+        // first one's profile alone.
+        TInstanceLock Lock;
+        if (Lock.Owned()) {
+            TWebRuntime::Initialize();
+            auto MainWindow = std::make_unique<TfmMainOfVemtoCode>();
+#ifndef Q_OS_WIN
+            RouteTerminateSignals(*MainWindow);
+#endif
+            MainWindow->show();
+            Result = Application.exec();
+        }
+    }
+    FlushDebugOutput();
+    return Result;
 }

@@ -1,0 +1,561 @@
+#include "core/fmMainOfVemtoCode.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMessageBox>
+#include <QOperatingSystemVersion>
+#include <QPlainTextEdit>
+#include <QSplitter>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <chrono>
+#include <mutex>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#else
+#include <sys/resource.h>
+#endif
+
+#include "blocks/BitmapButton.h"
+#include "blocks/BitmapWindow.h"
+#include "board/BoardCode.h"
+#include "board/Serial.h"
+#include "board/UpdateControl.h"
+#include "board/VemtoBoard.h"
+#include "board/frTerminal.h"
+#include "core/Core.h"
+#include "core/Disk.h"
+#include "core/FormUtils.h"
+#include "core/Globals.h"
+#include "core/MultiLanguage.h"
+#include "core/Sys.h"
+#include "support/DebugTools.h"
+#include "support/NamedShareMemory.h"
+#include "support/ZunaLibBase.h"
+#include "web/BridgeServer.h"
+#include "web/Classova.h"
+#include "web/UDPSocket.h"
+#include "web/frWeb.h"
+
+namespace {
+
+constexpr int ClientLeft = 5;
+constexpr int ClientTop = 34;
+constexpr int ClientMargin = 5;
+constexpr int TerminalHeight = 140;
+constexpr int ButtonSize = 24;
+constexpr int ButtonTop = 4;
+constexpr int ButtonStep = 26;
+constexpr int ButtonRightGap = 30;
+constexpr int FormatBoxHalfWidth = 150;
+constexpr int FormatBoxHalfHeight = 70;
+// Controls with this tag keep their own drawing.
+constexpr int KeepDrawingTag = 99999;
+
+std::mutex BoxLock;
+TfmMainOfVemtoCode::TBoxHandler BoxHandler;
+
+bool ShowStandardBox(const TfmMainOfVemtoCode::TBox &ABox)
+{
+    QMessageBox Box(ABox.Confirmation ? QMessageBox::Question : QMessageBox::Information,
+                    QApplication::applicationName(), QString::fromStdString(ABox.Text),
+                    ABox.Confirmation ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok);
+    if (ABox.HasPosition)
+        Box.move(ABox.Position);
+    return Box.exec() != QMessageBox::No;
+}
+
+bool ShowBox(const TfmMainOfVemtoCode::TBox &ABox)
+{
+    TfmMainOfVemtoCode::TBoxHandler Handler;
+    {
+        std::lock_guard<std::mutex> Guard(BoxLock);
+        Handler = BoxHandler;
+    }
+    return Handler ? Handler(ABox) : ShowStandardBox(ABox);
+}
+
+void ShowInformation(const std::string &AText)
+{
+    ShowBox({false, AText, false, {}});
+}
+
+// Helper programs ship beside the program, with the platform's program suffix.
+std::string HelperProgram(const std::string &AName)
+{
+#ifdef Q_OS_WIN
+    return GetExecPath() + AName + ".exe";
+#else
+    return GetExecPath() + AName;
+#endif
+}
+
+// Asks for the real-time class; Windows grants an unprivileged process the high class instead,
+// which is what the niceness asked for here stands for. Without the privilege the process
+// keeps its priority.
+void RaiseProcessPriority()
+{
+#ifdef Q_OS_WIN
+    SetPriorityClass(GetCurrentProcess(), REALTIME_PRIORITY_CLASS);
+#else
+    if (setpriority(PRIO_PROCESS, 0, -10) != 0)
+        DebugOutput("TfmMainOfVemtoCode.Create - the process priority stays as it is");
+#endif
+}
+
+std::string ReplaceAll(std::string AText, const std::string &AFrom, const std::string &ATo)
+{
+    for (std::size_t At = AText.find(AFrom); At != std::string::npos;
+         At = AText.find(AFrom, At + ATo.size()))
+        AText.replace(At, AFrom.size(), ATo);
+    return AText;
+}
+
+std::string ControlEscapes(std::string AText)
+{
+    AText = ReplaceAll(std::move(AText), "\\b", "\b");
+    return ReplaceAll(std::move(AText), "\\t", "\t");
+}
+
+void SaveWhenNotBlank(const std::string &AFileName, const std::string &AText)
+{
+    if (!Trim(AText).empty())
+        SaveTextToFile(AFileName, AText);
+}
+
+} // namespace
+
+TfmMainOfVemtoCode::TfmMainOfVemtoCode(QWidget *AParent, TCore *ACore)
+    : TMultiLanguageForm(AParent, Qt::Window | Qt::FramelessWindowHint),
+      FCore(ACore ? *ACore : TCore::Obj()),
+      FTickSource(&TfmMainOfVemtoCode::SystemTick)
+{
+    setObjectName("fmMainOfVemtoCode");
+    do_CreateLayout();
+    FTickAfterBoot = 0;
+    RaiseProcessPriority();
+    SetThreadsPriority(2);
+    LoadSettings();
+    LoadLanguageStrings();
+    FlbTitle->setText(QString::fromStdString(GetProductName()));
+    FUDPSocket = std::make_unique<TUDPSocket>();
+    FBridgeServer = new TBridgeServer(&TfmMainOfVemtoCode::ReceiveBridgePayload, this);
+    if (!FBridgeServer->Listen())
+        DebugOutput("TfmMainOfVemtoCode.Create - another main window holds the bridge");
+    qApp->installEventFilter(this);
+}
+
+TfmMainOfVemtoCode::~TfmMainOfVemtoCode()
+{
+    qApp->removeEventFilter(this);
+    TCore::Obj().View().Remove(this);
+    FUDPSocket.reset();
+}
+
+void TfmMainOfVemtoCode::do_CreateLayout()
+{
+    setWindowTitle(QApplication::applicationName());
+    setPalette(QPalette(QColor(0xDD, 0xDD, 0xDD)));
+    setAutoFillBackground(true);
+    resize(DesignWidth, 788);
+
+    FBitmapWindow = new TBitmapWindow(this);
+    FBitmapWindow->setObjectName("BitmapWindow");
+    FBitmapWindow->SetBitmap(TSkinPainter::WindowSkin());
+    FBitmapWindow->SetActiveMouse(true);
+
+    FlbTitle = new QLabel(this);
+    FlbTitle->setObjectName("lbTitle");
+    FlbTitle->move(34, 9);
+    QFont TitleFont = FlbTitle->font();
+    TitleFont.setBold(true);
+    TitleFont.setPixelSize(13);
+    FlbTitle->setFont(TitleFont);
+    FlbTitle->setStyleSheet("color: white");
+    FlbTitle->setAttribute(Qt::WA_TransparentForMouseEvents);
+
+    FplClient = new QWidget(this);
+    FplClient->setObjectName("plClient");
+    auto *ClientLayout = new QVBoxLayout(FplClient);
+    ClientLayout->setContentsMargins(0, 0, 0, 0);
+    FSplitter1 = new QSplitter(Qt::Vertical, FplClient);
+    FSplitter1->setObjectName("Splitter1");
+    FSplitter1->setHandleWidth(3);
+    FSplitter1->setChildrenCollapsible(false);
+    ClientLayout->addWidget(FSplitter1);
+    FfrWeb = new TfrWeb(FSplitter1);
+    FfrWeb->setObjectName("frWeb");
+    FfrTerminal = new TfrTerminal(FSplitter1);
+    FfrTerminal->setObjectName("frTerminal");
+    QFont TerminalFont(TSkinPainter::CaptionFont(13));
+    TerminalFont.setFamilies({"NanumGothicCoding", "Monospace"});
+    FfrTerminal->setFont(TerminalFont);
+    FSplitter1->addWidget(FfrWeb);
+    FSplitter1->addWidget(FfrTerminal);
+    FSplitter1->setStretchFactor(0, 1);
+    FSplitter1->setStretchFactor(1, 0);
+
+    FbtMinimize = do_CreateButton("btMinimize", TSkinPainter::TGlyph::Minimize);
+    FbtFullScreen = do_CreateButton("btFullScreen", TSkinPainter::TGlyph::Maximize);
+    FbtClose = do_CreateButton("btClose", TSkinPainter::TGlyph::Close);
+    connect(FbtMinimize, &TBitmapButton::OnClick, this, &TfmMainOfVemtoCode::btMinimizeClick);
+    connect(FbtFullScreen, &TBitmapButton::OnClick, this, &TfmMainOfVemtoCode::btFullScreenClick);
+    connect(FbtClose, &TBitmapButton::OnClick, this, &TfmMainOfVemtoCode::btCloseClick);
+
+    FtmClose = new QTimer(this);
+    FtmClose->setObjectName("tmClose");
+    FtmClose->setSingleShot(true);
+    FtmClose->setInterval(CloseDelayMs);
+    connect(FtmClose, &QTimer::timeout, this, &TfmMainOfVemtoCode::tmCloseTimer);
+
+    FSplitter1->setSizes({height(), TerminalHeight});
+}
+
+TBitmapButton *TfmMainOfVemtoCode::do_CreateButton(const char *AName, TSkinPainter::TGlyph AGlyph)
+{
+    auto *Button = new TBitmapButton(this);
+    Button->setObjectName(AName);
+    Button->SetBitmap(TSkinPainter::ButtonStrip(AGlyph, {ButtonSize, ButtonSize}));
+    Button->resize(ButtonSize, ButtonSize);
+    return Button;
+}
+
+// The frame follows the window by itself; the client and the buttons keep their distance to
+// the edges they are anchored to.
+void TfmMainOfVemtoCode::resizeEvent(QResizeEvent *AEvent)
+{
+    TMultiLanguageForm::resizeEvent(AEvent);
+    FplClient->setGeometry(ClientLeft, ClientTop, width() - ClientLeft - ClientMargin,
+                           height() - ClientTop - ClientMargin);
+    const int Right = width() - ButtonRightGap;
+    FbtClose->move(Right, ButtonTop);
+    FbtFullScreen->move(Right - ButtonStep, ButtonTop);
+    FbtMinimize->move(Right - 2 * ButtonStep, ButtonTop);
+    FlbTitle->adjustSize();
+    FlbTitle->raise();
+    FplClient->raise();
+    for (TBitmapButton *Button : {FbtMinimize, FbtFullScreen, FbtClose})
+        Button->raise();
+}
+
+TfmMainOfVemtoCode::TBoxHandler TfmMainOfVemtoCode::SetBoxHandler(TBoxHandler AHandler)
+{
+    std::lock_guard<std::mutex> Guard(BoxLock);
+    std::swap(BoxHandler, AHandler);
+    return AHandler;
+}
+
+uint32_t TfmMainOfVemtoCode::SystemTick()
+{
+    const auto Since = std::chrono::steady_clock::now().time_since_epoch();
+    return static_cast<uint32_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(Since).count());
+}
+
+void TfmMainOfVemtoCode::SetTickSource(TTickSource ASource)
+{
+    FTickSource = ASource ? std::move(ASource) : TTickSource(&TfmMainOfVemtoCode::SystemTick);
+}
+
+void TfmMainOfVemtoCode::ReceiveBridgePayload(const std::string &APayload)
+{
+    TCore::Obj().View().AsyncBroadcast(APayload.substr(0, APayload.find('\0')));
+}
+
+void TfmMainOfVemtoCode::ApplicationEventsException(const std::exception &AError)
+{
+    DebugOutput(AError.what());
+}
+
+bool TfmMainOfVemtoCode::eventFilter(QObject *AWatched, QEvent *AEvent)
+{
+    // Keys go to the focused control first; the window previews them there once, not again
+    // on their way up to the parents.
+    if (AEvent->type() == QEvent::KeyPress && AWatched->isWidgetType()) {
+        auto *Widget = static_cast<QWidget *>(AWatched);
+        QWidget *Focus = QApplication::focusWidget();
+        if (Widget->window() == this && (Widget == Focus || (!Focus && Widget == this)))
+            FormKeyDown(static_cast<const QKeyEvent &>(*AEvent));
+    }
+    return TMultiLanguageForm::eventFilter(AWatched, AEvent);
+}
+
+void TfmMainOfVemtoCode::showEvent(QShowEvent *AEvent)
+{
+    TMultiLanguageForm::showEvent(AEvent);
+    if (!AEvent->spontaneous())
+        FormShow();
+}
+
+void TfmMainOfVemtoCode::closeEvent(QCloseEvent *AEvent)
+{
+    AEvent->ignore();
+    FormClose();
+}
+
+void TfmMainOfVemtoCode::FormShow()
+{
+    LoadFormPosition(GetSettingsFolder(), *this, DesignWidth, DesignHeight);
+    resize(std::max(width(), DesignWidth), std::max(height(), DesignHeight));
+    for (QWidget *Child : findChildren<QWidget *>()) {
+        if (qobject_cast<QLabel *>(Child) || Child->property("Tag").toInt() == KeepDrawingTag)
+            continue;
+        Child->setAutoFillBackground(true);
+    }
+    TCore::Obj().View().sp_ViewIsReady();
+}
+
+void TfmMainOfVemtoCode::FormClose()
+{
+    if (width() > DesignWidth - 1 && height() > DesignHeight - 1)
+        SaveFormPosition(GetSettingsFolder(), *this);
+    hide();
+    FCore.Finalize();
+    FtmClose->start();
+}
+
+void TfmMainOfVemtoCode::FormKeyDown(const QKeyEvent &AEvent)
+{
+    const Qt::KeyboardModifiers Held = AEvent.modifiers()
+        & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    if (AEvent.key() == Qt::Key_L && Held == Qt::ControlModifier)
+        TSerial::Obj().WriteLn("/list");
+}
+
+void TfmMainOfVemtoCode::tmCloseTimer()
+{
+    // Ends the loop without asking the windows again: the main window refuses every close.
+    QCoreApplication::exit(0);
+}
+
+void TfmMainOfVemtoCode::btCloseClick()
+{
+    close();
+}
+
+void TfmMainOfVemtoCode::btFullScreenClick()
+{
+    if (isMaximized())
+        showNormal();
+    else
+        showMaximized();
+}
+
+void TfmMainOfVemtoCode::btMinimizeClick()
+{
+    showMinimized();
+}
+
+void TfmMainOfVemtoCode::rp_ViewIsReady(TJsonData &AJsonData)
+{
+    TMultiLanguageForm::rp_ViewIsReady(AJsonData);
+    FfrWeb->Prepare();
+}
+
+void TfmMainOfVemtoCode::rp_Refresh(TJsonData &)
+{
+    FlbTitle->setText(QString::fromStdString(GetProductName() + " (" + GetBoardType() + " - "
+                                             + GetBoardVersion() + ")"));
+    FlbTitle->adjustSize();
+    FfrWeb->RefreshContent();
+}
+
+void TfmMainOfVemtoCode::rp_SetCountry(TJsonData &AJsonData)
+{
+    SetCountry(AJsonData.Values("Country"), AJsonData.Values("Language"));
+    LoadLanguageStrings();
+    TMultiLanguageForm::rp_SetCountry(AJsonData);
+    FfrWeb->GoLogin();
+    setWindowTitle(QString::fromStdString(GetProductName() + " (" + GetBoardType() + ")"));
+}
+
+void TfmMainOfVemtoCode::rp_PortOpened(TJsonData &)
+{
+    FTickAfterBoot = FTickSource();
+    TSerial::Obj().Write("\n\r");
+}
+
+void TfmMainOfVemtoCode::rp_VemtoBoardStarted(TJsonData &)
+{
+    do_BoardStarted();
+}
+
+void TfmMainOfVemtoCode::do_BoardStarted()
+{
+    if (FTickAfterBoot == 0)
+        return;
+    const uint32_t Now = FTickSource();
+    const uint32_t Since = FTickAfterBoot;
+    FTickAfterBoot = 0;
+    if (Now < Since || Now - Since > BootWindowMs)
+        return;
+    TSerial::Obj().Stop();
+    TSerial::Obj().WriteLn("turnoff_pins()");
+}
+
+void TfmMainOfVemtoCode::rp_VemtoCodeConnect(TJsonData &AJsonData)
+{
+    std::string Port = AJsonData.Values("Port");
+    if (Port.empty())
+        Port = Trim(TVemtoBoard::Obj().GetPort());
+    if (Port.empty()) {
+        FfrWeb->GoURL("connect_" + GetLanguage("English") + ".html");
+        return;
+    }
+    TSerial::Obj().SetPort(Port);
+    TSerial::Obj().Open();
+}
+
+void TfmMainOfVemtoCode::rp_VemtoCodeReboot(TJsonData &)
+{
+    FTickAfterBoot = FTickSource();
+    FfrTerminal->Clear();
+    TSerial::Obj().WriteLn("import machine; machine.reset()");
+}
+
+void TfmMainOfVemtoCode::rp_VemtoCodeFormat(TJsonData &)
+{
+    if (!TSerial::Obj().Connected())
+        return;
+    const QRect Frame = geometry();
+    TBox Box{true, GetLanguageString("FormatWarning"), true,
+             QPoint(Frame.left() + Frame.width() / 2 - FormatBoxHalfWidth,
+                    Frame.top() + Frame.height() / 2 - FormatBoxHalfHeight)};
+    if (!ShowBox(Box))
+        return;
+    TSerial::Obj().WriteLn("import os; import flashbdev; os.VfsFat.mkfs(flashbdev.bdev)");
+    TSerial::Obj().WriteLn("import machine; machine.reset()");
+}
+
+void TfmMainOfVemtoCode::rp_VemtoCodeUpdate(TJsonData &)
+{
+    TUpdateControl::Obj().Update();
+}
+
+void TfmMainOfVemtoCode::rp_RunCode(TJsonData &AJsonData)
+{
+    if (!TSerial::Obj().Connected())
+        return;
+    const std::string Source = Trim(AJsonData.Values("Source"));
+    if (Source.empty())
+        return;
+    TSerial::Obj().Stop();
+    TSerial::Obj().RunCode(ControlEscapes(ReplaceAll(Source, "\\n", "\r\n")), true);
+}
+
+void TfmMainOfVemtoCode::rp_RunText(TJsonData &AJsonData)
+{
+    if (!TSerial::Obj().Connected())
+        return;
+    TSerial::Obj().Stop();
+    for (const std::string &Line : TBoardCode::SplitLines(AJsonData.Values("Text")))
+        TSerial::Obj().WriteLn(ReplaceAll(ControlEscapes(Line), "{mod}", "%"));
+}
+
+void TfmMainOfVemtoCode::rp_Stop(TJsonData &)
+{
+    TSerial::Obj().Stop();
+    TSerial::Obj().WriteLn("import gc; gc.collect()");
+}
+
+void TfmMainOfVemtoCode::rp_Input(TJsonData &AJsonData)
+{
+    if (TSerial::Obj().Connected())
+        TSerial::Obj().WriteLn(AJsonData.Values("Text"));
+}
+
+void TfmMainOfVemtoCode::rp_Upload(TJsonData &AJsonData)
+{
+    TSerial::Obj().UploadFile(AJsonData.Values("Filename"), true);
+}
+
+void TfmMainOfVemtoCode::rp_UploadAs(TJsonData &AJsonData)
+{
+    TSerial::Obj().UploadFile(AJsonData.Values("Filename"), AJsonData.Values("As"), true);
+}
+
+void TfmMainOfVemtoCode::rp_UDP(TJsonData &AJsonData)
+{
+    if (!FUDPSocket->Active())
+        FUDPSocket->Start(true);
+    FUDPSocket->SendTo(AJsonData.Values("IP"), AJsonData.Integers("Port"), AJsonData.Values("Text"));
+}
+
+void TfmMainOfVemtoCode::rp_Help(TJsonData &AJsonData)
+{
+    const std::string Id = RandomText(64);
+    const std::string Base = GetTempFolder() + Id;
+    SaveWhenNotBlank(Base + ".question", ReplaceAll(AJsonData.Values("question"), "{div}", "/"));
+    if (auto *Memo = FfrTerminal->findChild<QPlainTextEdit *>())
+        SaveWhenNotBlank(Base + ".terminal", Memo->toPlainText().toStdString());
+    SaveWhenNotBlank(Base + ".editor", TNamedShareMemory::Read("editor.text"));
+    ShellOpen(HelperProgram("call_student"),
+              "-id=" + Id + " -screen_shot=" + AJsonData.Values("screen_shot"));
+}
+
+void TfmMainOfVemtoCode::rp_Download(TJsonData &AJsonData)
+{
+    ShellOpen(HelperProgram("Downloader"), AJsonData.Values("url"));
+}
+
+void TfmMainOfVemtoCode::rp_InstallDriver(TJsonData &)
+{
+#ifdef Q_OS_WIN
+    const std::string System =
+        QOperatingSystemVersion::current().majorVersion() < 10 ? "win7" : "win10";
+    const std::string Installer =
+        IsWindows64() ? "CP210xVCPInstaller_x64.exe" : "CP210xVCPInstaller_x86.exe";
+    ShellOpen(GetExecPath() + "driver\\" + System + "\\" + Installer);
+#else
+    // The bridges' drivers (cp210x, ch341) come with the system's kernel.
+    ShowInformation(GetLanguageString(
+        "DriverBuiltIn", "The board's USB serial driver is built into this system; "
+                         "there is nothing to install."));
+#endif
+    TCore::Obj().Option().SetIsDriverInstalled(true);
+}
+
+void TfmMainOfVemtoCode::rp_OpenDriverFolder(TJsonData &)
+{
+    ShellOpen(GetExecPath() + "driver");
+}
+
+void TfmMainOfVemtoCode::rp_GoHome(TJsonData &)
+{
+    FfrWeb->GoHome();
+}
+
+void TfmMainOfVemtoCode::rp_GoBack(TJsonData &)
+{
+    FfrWeb->ContextMenuCommand(TfrWeb::BackCommand);
+}
+
+void TfmMainOfVemtoCode::rp_GoLevel(TJsonData &AJsonData)
+{
+    FfrWeb->GoLevel(AJsonData.Values("Level"));
+}
+
+void TfmMainOfVemtoCode::rp_LoadURL(TJsonData &AJsonData)
+{
+    FfrWeb->GoURL(AJsonData.Values("URL"));
+}
+
+void TfmMainOfVemtoCode::rp_Logout(TJsonData &)
+{
+    TClassova::Obj().Logout();
+    ShowInformation(GetLanguageString("Logout", "시스템에서 로그아웃되었습니다."));
+    FfrWeb->GoLogin();
+}
+
+void TfmMainOfVemtoCode::rp_SystemMessage(TJsonData &AJsonData)
+{
+    ShowInformation(AJsonData.Values("Msg"));
+}
+
+void TfmMainOfVemtoCode::rp_SystemMainJS(TJsonData &AJsonData)
+{
+    FfrWeb->RunJS(AJsonData.Values("Value"));
+}

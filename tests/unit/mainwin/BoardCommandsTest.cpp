@@ -1,0 +1,188 @@
+#include <QDir>
+#include <QFile>
+
+#include "MainWindowFixture.h"
+#include "board/Serial.h"
+#include "core/Globals.h"
+
+namespace {
+
+using THandler = void (TfmMainOfVemtoCode::*)(TJsonData &);
+
+// One command and what the board end must receive for it, as one piece, or must never see.
+struct TCommandCase {
+  const char *Name;
+  THandler Handler;
+  const char *Code;
+  std::vector<std::pair<std::string, std::string>> Members;
+  std::string Expected;
+  std::string Unexpected;
+};
+
+void PrintTo(const TCommandCase &ACase, std::ostream *AOut) { *AOut << ACase.Name; }
+
+class BoardCommands : public TMainWindowFixture, public ::testing::WithParamInterface<TCommandCase> {};
+
+TEST_P(BoardCommands, ReachTheBoardAsWritten)
+{
+  const TCommandCase &Case = GetParam();
+  Connect();
+  TJsonData Record = Message(Case.Code, Case.Members);
+  (Window().*Case.Handler)(Record);
+  const std::string Received = Settle();
+  if (!Case.Expected.empty()) {
+    EXPECT_NE(Received.find(Case.Expected), std::string::npos) << Received;
+  }
+  if (!Case.Unexpected.empty()) {
+    EXPECT_EQ(Received.find(Case.Unexpected), std::string::npos) << Received;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Handlers, BoardCommands,
+    ::testing::Values(
+        TCommandCase{"RunCodeLineBreak", &TfmMainOfVemtoCode::rp_RunCode, "RunCode",
+                     {{"Source", "  print(1)\\nprint(2)  \n"}},
+                     "\x03_codes_ = ''\n\r_codes_ = _codes_ + 'print(1)\\n'\n\r"
+                     "_codes_ = _codes_ + 'print(2)\\n'\n\rexec(_codes_)\n\r",
+                     ""},
+        TCommandCase{"RunCodeBlanksOnly", &TfmMainOfVemtoCode::rp_RunCode, "RunCode",
+                     {{"Source", " \t\r\n  "}}, "", "\x03"},
+        TCommandCase{"RunCodeEmpty", &TfmMainOfVemtoCode::rp_RunCode, "RunCode", {}, "", "_codes_"},
+        TCommandCase{"RunTextMod", &TfmMainOfVemtoCode::rp_RunText, "RunText",
+                     {{"Text", "a = 7 {mod} 3\r\n\r\nprint(a)"}},
+                     "\x03" "a = 7 % 3\n\r\n\rprint(a)\n\r", ""},
+        TCommandCase{"RunTextEscapes", &TfmMainOfVemtoCode::rp_RunText, "RunText",
+                     {{"Text", "ab\\bc\\td"}}, "ab\bc\td\n\r", "\\b"},
+        TCommandCase{"Stop", &TfmMainOfVemtoCode::rp_Stop, "Stop", {},
+                     "\x03import gc; gc.collect()\n\r", ""},
+        TCommandCase{"Input", &TfmMainOfVemtoCode::rp_Input, "Input", {{"Text", "42"}}, "42\n\r", ""},
+        TCommandCase{"Reboot", &TfmMainOfVemtoCode::rp_VemtoCodeReboot, "VemtoCodeReboot", {},
+                     "import machine; machine.reset()\n\r", ""},
+        TCommandCase{"PortOpened", &TfmMainOfVemtoCode::rp_PortOpened, "PortOpened", {}, "\n\r",
+                     "turnoff_pins"}));
+
+// Uploads read the file from disk and write it on the board under its own or the given name.
+struct TUploadCase {
+  const char *Name;
+  THandler Handler;
+  const char *Code;
+  std::string As;
+  std::string Target;
+};
+
+void PrintTo(const TUploadCase &ACase, std::ostream *AOut) { *AOut << ACase.Name; }
+
+class Uploads : public TMainWindowFixture, public ::testing::WithParamInterface<TUploadCase> {};
+
+TEST_P(Uploads, WriteTheFileOnTheBoard)
+{
+  // The files come from the board library folder of a program folder of the test's own.
+  qputenv("VEMTO_PROGRAM_DIR", QByteArray::fromStdString(TempDir()));
+  const QString Library = QString::fromStdString(GetPythonLibPath());
+  ASSERT_TRUE(QDir().mkpath(Library));
+  QFile Source(Library + "blink.py");
+  ASSERT_TRUE(Source.open(QIODevice::WriteOnly));
+  Source.write("led = 2\n");
+  Source.close();
+  Connect();
+  TJsonData Record = Message(GetParam().Code, {{"Filename", "blink.py"}, {"As", GetParam().As}});
+  (Window().*GetParam().Handler)(Record);
+  const std::string Received = Settle();
+  EXPECT_NE(Received.find("f = open('" + GetParam().Target + "', 'w')"), std::string::npos) << Received;
+  EXPECT_NE(Received.find("f.write('led = 2\\n')"), std::string::npos) << Received;
+}
+
+INSTANTIATE_TEST_SUITE_P(Handlers, Uploads,
+                         ::testing::Values(TUploadCase{"Upload", &TfmMainOfVemtoCode::rp_Upload, "Upload", "", "blink.py"},
+                                           TUploadCase{"UploadAs", &TfmMainOfVemtoCode::rp_UploadAs, "UploadAs",
+                                                       "main.py", "main.py"}));
+
+// A board start reported after the port opened or a reboot was asked: within three seconds it
+// turns the pins off, later or after the counter wrapped it only forgets the moment.
+struct TBootCase {
+  const char *Name;
+  THandler Start;
+  uint32_t From;
+  uint32_t Elapsed;
+  bool TurnsOff;
+};
+
+void PrintTo(const TBootCase &ACase, std::ostream *AOut) { *AOut << ACase.Name; }
+
+class BoardStart : public TMainWindowFixture, public ::testing::WithParamInterface<TBootCase> {};
+
+TEST_P(BoardStart, TurnsPinsOffOnlyRightAfterBoot)
+{
+  const TBootCase &Case = GetParam();
+  Connect();
+  Now = Case.From;
+  TJsonData Record;
+  (Window().*Case.Start)(Record);
+  EXPECT_EQ(Window().TickAfterBoot(), Case.From);
+  Now = Case.From + Case.Elapsed;
+  Window().rp_VemtoBoardStarted(Record);
+  EXPECT_EQ(Window().TickAfterBoot(), 0u);
+  // A second report right after the first finds nothing to act on.
+  Window().rp_VemtoBoardStarted(Record);
+  const std::string Received = Settle();
+  const std::size_t First = Received.find("turnoff_pins()\n\r");
+  EXPECT_EQ(First != std::string::npos, Case.TurnsOff) << Received;
+  if (Case.TurnsOff) {
+    EXPECT_NE(Received.rfind('\x03', First), std::string::npos) << Received;
+    EXPECT_EQ(Received.find("turnoff_pins()", First + 1), std::string::npos) << Received;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Timing, BoardStart,
+    ::testing::Values(TBootCase{"PortOpened2999", &TfmMainOfVemtoCode::rp_PortOpened, 10000, 2999, true},
+                      TBootCase{"PortOpened3000", &TfmMainOfVemtoCode::rp_PortOpened, 10000, 3000, true},
+                      TBootCase{"PortOpened3001", &TfmMainOfVemtoCode::rp_PortOpened, 10000, 3001, false},
+                      TBootCase{"Reboot2999", &TfmMainOfVemtoCode::rp_VemtoCodeReboot, 10000, 2999, true},
+                      TBootCase{"Reboot3001", &TfmMainOfVemtoCode::rp_VemtoCodeReboot, 10000, 3001, false},
+                      TBootCase{"CounterWrapped", &TfmMainOfVemtoCode::rp_PortOpened, 0xFFFFFF00u, 0x200, false}));
+
+TEST_F(TMainWindowFixture, BoardStartWithoutBootMomentDoesNothing)
+{
+  Connect();
+  TJsonData Record;
+  Window().rp_VemtoBoardStarted(Record);
+  EXPECT_EQ(Settle().find("turnoff_pins"), std::string::npos);
+}
+
+// Formatting asks first, in a box centred on the window, and acts only on Yes.
+class Format : public TMainWindowFixture, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(Format, AsksThenFormatsOnlyOnYes)
+{
+  Connect();
+  Window().setGeometry(101, 51, 1025, 769);
+  const QRect Frame = Window().geometry();
+  Answer = GetParam();
+  TJsonData Record = Message("VemtoCodeFormat");
+  Window().rp_VemtoCodeFormat(Record);
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_TRUE(Boxes[0].Confirmation);
+  EXPECT_EQ(Boxes[0].Text, GetLanguageString("FormatWarning"));
+  EXPECT_FALSE(Boxes[0].Text.empty());
+  ASSERT_TRUE(Boxes[0].HasPosition);
+  EXPECT_EQ(Boxes[0].Position, QPoint(Frame.left() + Frame.width() / 2 - 150,
+                                      Frame.top() + Frame.height() / 2 - 70));
+  const std::string Received = Settle();
+  const std::string Expected = "import os; import flashbdev; os.VfsFat.mkfs(flashbdev.bdev)\n\r"
+                               "import machine; machine.reset()\n\r";
+  EXPECT_EQ(Received.find(Expected) != std::string::npos, GetParam()) << Received;
+  EXPECT_EQ(Received.find("mkfs") != std::string::npos, GetParam()) << Received;
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, Format, ::testing::Bool());
+
+TEST_F(TMainWindowFixture, FormatWithoutBoardAsksNothing)
+{
+  TJsonData Record = Message("VemtoCodeFormat");
+  Window().rp_VemtoCodeFormat(Record);
+  EXPECT_TRUE(Boxes.empty());
+}
+
+} // namespace

@@ -1,0 +1,240 @@
+#include <QFile>
+#include <QLabel>
+#include <QNetworkDatagram>
+#include <QUdpSocket>
+#include <thread>
+
+#include "MainWindowFixture.h"
+#include "common/Wait.h"
+#include "board/Serial.h"
+#include "board/VemtoBoard.h"
+#include "board/frTerminal.h"
+#include "core/Core.h"
+#include "core/Disk.h"
+#include "core/Globals.h"
+#include "support/NamedShareMemory.h"
+#include "web/Classova.h"
+#include "web/JavaScript.h"
+#include "web/frWeb.h"
+
+namespace {
+
+bool EndsWith(const std::string &AText, const std::string &AEnd)
+{
+  return AText.size() >= AEnd.size() && AText.compare(AText.size() - AEnd.size(), AEnd.size(), AEnd) == 0;
+}
+
+std::string ReadFile(const std::string &AFileName)
+{
+  QFile File(QString::fromStdString(AFileName));
+  return File.open(QIODevice::ReadOnly) ? File.readAll().toStdString() : std::string("<missing>");
+}
+
+// Without a port and without an attached board the connection help page of the language is
+// shown: Korean for Korean, English for every other language.
+struct TConnectPageCase {
+  const char *Language;
+  const char *Page;
+};
+
+void PrintTo(const TConnectPageCase &ACase, std::ostream *AOut) { *AOut << ACase.Language; }
+
+class ConnectHelp : public TMainWindowFixture, public ::testing::WithParamInterface<TConnectPageCase> {};
+
+TEST_P(ConnectHelp, ShowsTheLanguagesPage)
+{
+  ASSERT_EQ(TVemtoBoard::Obj().GetPort(), "") << "a board is attached to this machine";
+  SetCountry(GetCountry(), GetParam().Language);
+  TJsonData Record = Message("VemtoCodeConnect", {{"Port", ""}});
+  Window().rp_VemtoCodeConnect(Record);
+  EXPECT_TRUE(EndsWith(Window().frWeb().CurrentURL(), GetParam().Page)) << Window().frWeb().CurrentURL();
+  EXPECT_FALSE(TSerial::Obj().Connected());
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, ConnectHelp,
+                         ::testing::Values(TConnectPageCase{"Korean", "connect_Korean.html"},
+                                           TConnectPageCase{"English", "connect_English.html"},
+                                           TConnectPageCase{"Japanese", "connect_English.html"}));
+
+TEST_F(TMainWindowFixture, ConnectWithPortOpensIt)
+{
+  TJsonData Record = Message("VemtoCodeConnect", {{"Port", Pty.Name()}});
+  Window().rp_VemtoCodeConnect(Record);
+  EXPECT_TRUE(TSerial::Obj().Connected()) << TSerial::Obj().LastError();
+  EXPECT_EQ(TSerial::Obj().Port(), Pty.Name());
+  EXPECT_EQ(Window().frWeb().CurrentURL(), "");
+}
+
+// The outside helper programs start from the program folder with the message's parameters.
+TEST_F(TMainWindowFixture, HelpSavesWhatThereIsAndCallsTheHelper)
+{
+  const struct {
+    const char *Question;
+    const char *Terminal;
+    const char *Editor;
+  } Cases[] = {{"why {div} how?", "Traceback\r\nNameError", "print(1)"}, {"  ", "", " \r\n"}};
+  for (const auto &Case : Cases) {
+    ShellCalls.clear();
+    Window().frTerminal().Clear();
+    Window().frTerminal().AppendOutput(Case.Terminal);
+    ASSERT_TRUE(TNamedShareMemory::Write("editor.text", Case.Editor));
+    TJsonData Record = Message("Help", {{"question", Case.Question}, {"screen_shot", "a b.png"}});
+    Window().rp_Help(Record);
+    ASSERT_EQ(ShellCalls.size(), 1u);
+    EXPECT_EQ(ShellCalls[0].FileName, GetExecPath() + "call_student");
+    const std::string &Parameters = ShellCalls[0].Parameters;
+    ASSERT_EQ(Parameters.rfind("-id=", 0), 0u) << Parameters;
+    const std::string Id = Parameters.substr(4, 64);
+    EXPECT_EQ(Id.find_first_not_of("abcdefghijzlmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ1234567890"),
+              std::string::npos);
+    EXPECT_EQ(Parameters.substr(68), " -screen_shot=a b.png");
+    const std::string Base = GetTempFolder() + Id;
+    const bool HasQuestion = std::string(Case.Question) != "  ";
+    EXPECT_EQ(ReadFile(Base + ".question"), HasQuestion ? "why / how?" : "<missing>");
+    EXPECT_EQ(FileExists(Base + ".terminal"), HasQuestion);
+    if (HasQuestion) {
+      EXPECT_NE(ReadFile(Base + ".terminal").find("NameError"), std::string::npos);
+    }
+    EXPECT_EQ(ReadFile(Base + ".editor"), HasQuestion ? "print(1)" : "<missing>");
+  }
+}
+
+TEST_F(TMainWindowFixture, ProgramsAndFoldersOpenFromTheProgramFolder)
+{
+  TJsonData Download = Message("Download", {{"url", "http://example.org/a b.zip"}});
+  Window().rp_Download(Download);
+  TJsonData Folder = Message("OpenDriverFolder");
+  Window().rp_OpenDriverFolder(Folder);
+  ASSERT_EQ(ShellCalls.size(), 2u);
+  EXPECT_EQ(ShellCalls[0].FileName, GetExecPath() + "Downloader");
+  EXPECT_EQ(ShellCalls[0].Parameters, "http://example.org/a b.zip");
+  EXPECT_EQ(ShellCalls[1].FileName, GetExecPath() + "driver");
+  EXPECT_EQ(ShellCalls[1].Parameters, "");
+}
+
+TEST_F(TMainWindowFixture, InstallDriverSaysItIsBuiltInAndRemembers)
+{
+  ASSERT_FALSE(TCore::Obj().Option().IsDriverInstalled());
+  TJsonData Record = Message("InstallDriver");
+  Window().rp_InstallDriver(Record);
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_FALSE(Boxes[0].Confirmation);
+  EXPECT_NE(Boxes[0].Text.find("built into"), std::string::npos);
+  EXPECT_TRUE(TCore::Obj().Option().IsDriverInstalled());
+}
+
+TEST_F(TMainWindowFixture, LogoutForgetsTheLoginAndShowsTheLoginPage)
+{
+  TClassova::Obj().SetLoginResult("OK\r\nstudent7\r\n3\r\nA1");
+  TJsonData Record = Message("Logout");
+  Window().rp_Logout(Record);
+  EXPECT_FALSE(TClassova::Obj().IsLogined());
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_EQ(Boxes[0].Text, GetLanguageString("Logout", "시스템에서 로그아웃되었습니다."));
+  TfrWeb Login;
+  Login.GoLogin();
+  EXPECT_EQ(Window().frWeb().CurrentURL(), Login.CurrentURL());
+}
+
+TEST_F(TMainWindowFixture, SystemMessageShowsItsText)
+{
+  TJsonData Record = Message("SystemMessage", {{"Msg", "Board ready"}});
+  Window().rp_SystemMessage(Record);
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_EQ(Boxes[0].Text, "Board ready");
+  EXPECT_FALSE(Boxes[0].HasPosition);
+}
+
+// Navigation messages lead the browser frame where its own builders would.
+TEST_F(TMainWindowFixture, NavigationFollowsTheFramesAddresses)
+{
+  using TGo = std::function<void(TfrWeb &)>;
+  const struct {
+    const char *Code;
+    std::vector<std::pair<std::string, std::string>> Members;
+    TGo Go;
+  } Cases[] = {{"GoHome", {}, [](TfrWeb &AWeb) { AWeb.GoHome(); }},
+               {"GoLevel", {{"Level", "3"}}, [](TfrWeb &AWeb) { AWeb.GoLevel("3"); }},
+               {"LoadURL", {{"URL", "lesson/a.html"}}, [](TfrWeb &AWeb) { AWeb.GoURL("lesson/a.html"); }}};
+  for (const auto &Case : Cases) {
+    TfrWeb Expected;
+    Case.Go(Expected);
+    TJsonData Record = Message(Case.Code, Case.Members);
+    const std::string Handler = std::string("rp_") + Case.Code;
+    ASSERT_TRUE(QMetaObject::invokeMethod(&Window(), Handler.c_str(), Qt::DirectConnection,
+                                          Q_ARG(TJsonData &, Record)))
+        << Handler;
+    EXPECT_EQ(Window().frWeb().CurrentURL(), Expected.CurrentURL()) << Case.Code;
+    EXPECT_FALSE(Expected.CurrentURL().empty()) << Case.Code;
+  }
+}
+
+TEST_F(TMainWindowFixture, RefreshAndCountryNameTheBoard)
+{
+  TJsonData Refresh = Message("Refresh");
+  Window().rp_Refresh(Refresh);
+  EXPECT_EQ(Window().lbTitle().text().toStdString(),
+            GetProductName() + " (" + GetBoardType() + " - " + GetBoardVersion() + ")");
+  TJsonData Country = Message("SetCountry", {{"Country", "Korea"}, {"Language", "Korean"}});
+  Window().rp_SetCountry(Country);
+  EXPECT_EQ(GetLanguage(), "Korean");
+  EXPECT_EQ(Window().windowTitle().toStdString(), GetProductName() + " (" + GetBoardType() + ")");
+  TfrWeb Login;
+  Login.GoLogin();
+  EXPECT_EQ(Window().frWeb().CurrentURL(), Login.CurrentURL());
+}
+
+TEST_F(TMainWindowFixture, UdpSendsTheTextToTheAddress)
+{
+  QUdpSocket Peer;
+  ASSERT_TRUE(Peer.bind(QHostAddress::LocalHost, 0));
+  for (const char *Text : {"first", "second"}) {
+    TJsonData Record = Message("UDP", {{"Text", Text}, {"IP", "127.0.0.1"}});
+    Record.SetIntegers("Port", Peer.localPort());
+    Window().rp_UDP(Record);
+    ASSERT_TRUE(WaitUntil([&] { return Peer.hasPendingDatagrams(); }));
+    EXPECT_EQ(Peer.receiveDatagram().data().toStdString(), Text);
+  }
+}
+
+// Records what the hub delivered, so that bridge payloads can be followed onto it.
+class THubProbe : public QObject {
+  Q_OBJECT
+public:
+  THubProbe() { TCore::Obj().View().Add(this); }
+  ~THubProbe() override { TCore::Obj().View().Remove(this); }
+  Q_INVOKABLE void rp_ProbeEcho(TJsonData &AJsonData) { Received.push_back(AJsonData.Values("Text")); }
+  std::vector<std::string> Received;
+};
+
+TEST_F(TMainWindowFixture, BridgePayloadsReachTheHubUpToTheirZeroByte)
+{
+  THubProbe Probe;
+  using namespace std::string_literals;
+  TfmMainOfVemtoCode::ReceiveBridgePayload("{\"Code\":\"ProbeEcho\",\"Text\":\"one\"}\0{\"Code\":\"ProbeEcho\"}"s);
+  TfmMainOfVemtoCode::ReceiveBridgePayload("{\"Code\":\"ProbeEcho\",\"Te\x01garbage"s);
+  TfmMainOfVemtoCode::ReceiveBridgePayload("\0{\"Code\":\"ProbeEcho\",\"Text\":\"hidden\"}"s);
+  // From another process: the same payload over the window's local socket. The hub keeps the
+  // order, so once it arrives the payloads above have all been offered.
+  bool Sent = false;
+  std::thread Sender([&] {
+    Sent = TJavaScript::SendToServer(TJavaScript::ServerName(),
+                                     "{\"Code\":\"ProbeEcho\",\"Text\":\"two\"}\0tail"s);
+  });
+  EXPECT_TRUE(WaitUntil([&] { return Probe.Received.size() >= 2; }));
+  Sender.join();
+  EXPECT_TRUE(Sent);
+  EXPECT_EQ(Probe.Received, (std::vector<std::string>{"one", "two"}));
+}
+
+TEST_F(TMainWindowFixture, PageScriptBridgeDeliversToThisWindow)
+{
+  THubProbe Probe;
+  TJavaScript::SendString("{\"Code\":\"ProbeEcho\",\"Text\":\"page\"}");
+  EXPECT_TRUE(WaitUntil([&] { return !Probe.Received.empty(); }));
+  EXPECT_EQ(Probe.Received, std::vector<std::string>{"page"});
+}
+
+} // namespace
+
+#include "PageCommandsTest.moc"
