@@ -27,7 +27,9 @@ private:
   void do_next_line();
   void do_Send(const std::string &ALine);
 
-  std::mutex FCS;
+  // Recursive so that a board line handled while a step sends cannot lock the thread out;
+  // every step has updated its state before it sends.
+  std::recursive_mutex FCS;
   TLineSender FLineSender;
   std::vector<std::pair<std::string, std::string>> FVersions;
   std::deque<std::string> FLines;

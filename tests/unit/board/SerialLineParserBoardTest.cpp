@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <string>
 
 #include "BoardLibraryFolder.h"
@@ -11,43 +12,13 @@
 
 namespace {
 
-// The board side of the library exchange; backslashes are avoided because the framing passes
-// them to the board's string literals unescaped.
-const char *BoardUpdater = R"(def _vemto_version(name):
-    try:
-        f = open(name)
-        line = f.readline()
-        f.close()
-    except OSError:
-        return ''
-    if line.startswith('# Version='):
-        return line[10:].strip()
-    return ''
-
-def _vemto_update():
-    f = None
-    while True:
-        line = input().strip(chr(13) + chr(10))
-        code = line[:2]
-        arg = line[2:]
-        if code == 'e:':
-            print(arg)
-        elif code == 'v:':
-            print('### VemtoCODE.Version: ' + arg + '=' + _vemto_version(arg))
-        elif code == 'o:':
-            f = open(arg, 'w')
-            print('### NextLine')
-        elif code == 'w:':
-            f.write(arg + chr(10))
-            print('### NextLine')
-        elif code == 'c:':
-            f.close()
-            print('### NextFile')
-        elif code == 'r:':
-            return
-
-_vemto_update()
-)";
+// The board side of the library exchange as the program ships it.
+std::string ShippedBoardUpdater()
+{
+  QFile File(VEMTO_SOURCE_DIR "/content/common/py/Toru/v1.9.4/update.py");
+  File.open(QIODevice::ReadOnly);
+  return File.readAll().toStdString();
+}
 
 // A simulated board connected through the program's own link, whose output goes to the parser.
 class SerialLineParserOnBoard : public ::testing::Test {
@@ -81,18 +52,22 @@ TEST_F(SerialLineParserOnBoard, ARebootRequestRestartsTheBoardWhoseBannerSetsThe
 TEST_F(SerialLineParserOnBoard, TheUpdaterRewritesOnlyOutdatedBoardFiles)
 {
   FLibrary.UseBoard("Toru", "v1.9.4");
-  FLibrary.WriteFile("Toru", "v1.9.4", "update.py", BoardUpdater);
+  const std::string Updater = ShippedBoardUpdater();
+  ASSERT_FALSE(Updater.empty());
+  FLibrary.WriteFile("Toru", "v1.9.4", "update.py", Updater);
   FLibrary.WriteFile("Toru", "v1.9.4", "versions.json",
                      R"({"vemto.py": {"Version": "1.2"}, "tools.py": {"Version": "2.0"}})");
-  FLibrary.WriteFile("Toru", "v1.9.4", "vemto.py", "# Version=1.2\nif True:\n\tprint('it''s \"new\"')\n");
-  FLibrary.WriteFile("Toru", "v1.9.4", "tools.py", "# Version=2.0\nreplaced = True\n");
-  Connect({.FlashFiles = {{"vemto.py", "# Version=1.1\nold = True\n"}, {"tools.py", "# Version=2.0\nkept = True\n"}}});
+  FLibrary.WriteFile("Toru", "v1.9.4", "vemto.py", "# Version: 1.2\nif True:\n\tprint('it''s \"new\"')\n");
+  FLibrary.WriteFile("Toru", "v1.9.4", "tools.py", "# Version: 2.0\nreplaced = True\n");
+  TBoardSimulator::TOptions Board;
+  Board.FlashFiles = {{"vemto.py", "# Version: 1.1\nold = True\n"}, {"tools.py", "# Version: 2.0\nkept = True\n"}};
+  Connect(Board);
 
   TUpdateControl::Obj().Update();
-  const std::string Updated = "# Version=1.2\nif True:\n    print('it''s \"new\"')\n";
+  const std::string Updated = "# Version: 1.2\nif True:\n    print('it''s \"new\"')\n";
   EXPECT_TRUE(WaitUntil([this, &Updated] { return FBoard->ReadFlashFile("vemto.py") == Updated; }, 60000))
       << FBoard->ReadFlashFile("vemto.py");
-  EXPECT_EQ(FBoard->ReadFlashFile("tools.py"), "# Version=2.0\nkept = True\n");
+  EXPECT_EQ(FBoard->ReadFlashFile("tools.py"), "# Version: 2.0\nkept = True\n");
   std::string Shown;
   EXPECT_TRUE(WaitUntil([&Shown] {
     Shown += TSerial::Obj().GetText();
