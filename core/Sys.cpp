@@ -40,9 +40,11 @@ std::string TabifyIndent(const std::string &ALine)
     return std::string(Groups, '\t') + ALine.substr(Groups * 4);
 }
 
+// The tuple is Python source for the board: a leading zero would make 08 and 09 invalid
+// integer literals there, so the fields carry none.
 std::string GetBoardDateTime(const QDateTime &ATime)
 {
-    return ATime.toString("(yyyy, MM, dd, 0, HH, mm, ss, 0)").toStdString();
+    return ATime.toString("(yyyy, M, d, 0, H, m, s, 0)").toStdString();
 }
 
 std::string GetBoardDateTime()

@@ -9,7 +9,8 @@
 
 // Each leading group of four blanks becomes one tab.
 std::string TabifyIndent(const std::string &ALine);
-// "(yyyy, mm, dd, 0, hh, nn, ss, 0)" of the given or the current local time.
+// "(yyyy, m, d, 0, h, n, s, 0)" of the given or the current local time, as a MicroPython RTC
+// tuple written without leading zeros.
 std::string GetBoardDateTime(const QDateTime &ATime);
 std::string GetBoardDateTime();
 // Twelve lower-case hex digits of the first non-loopback adapter; "" when there is none.

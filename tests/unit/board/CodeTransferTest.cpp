@@ -1,12 +1,13 @@
 #include "board/BoardCode.h"
 #include "board/SerialUnit.h"
 #include "core/Globals.h"
-#include "core/Sys.h"
 
 #include "SerialPty.h"
 #include "common/Wait.h"
 
 #include <gtest/gtest.h>
+
+#include <regex>
 
 #include <QTemporaryDir>
 
@@ -90,8 +91,8 @@ TEST(CodeTransfer, NowPlaceholderBecomesTheBoardClock)
 {
     const std::string Prepared = TBoardCode::PrepareLine("rtc.datetime(@@NOW)");
     ASSERT_EQ(Prepared.find("@@NOW"), std::string::npos) << Prepared;
-    EXPECT_EQ(Prepared.size(), std::string("rtc.datetime(") .size() + GetBoardDateTime().size() + 1);
-    EXPECT_EQ(Prepared.rfind("rtc.datetime((", 0), 0u) << Prepared;
+    EXPECT_TRUE(std::regex_match(Prepared, std::regex(R"(rtc\.datetime\(\(\d{4}(, \d+){2}, 0(, \d+){3}, 0\)\))")))
+        << Prepared;
 }
 
 TEST(CodeTransfer, RunCodeFramesTheProgram)

@@ -11,7 +11,7 @@
 #include "core/MultiLanguage.h"
 #include "core/Sys.h"
 #include "core/fmMainOfVemtoCode.h"
-#include "unit/terminal/BoardPty.h"
+#include "common/BoardPty.h"
 
 // One outside program start that ShellOpen was asked for.
 struct TShellCall {

@@ -16,15 +16,17 @@ TEST(TSysTest, TabifyIndentTurnsFullGroupsOfFourBlanksIntoTabs)
         EXPECT_EQ(TabifyIndent(Line), Expected) << "[" << Line << "]";
 }
 
-TEST(TSysTest, BoardDateTimeIsTheBoardsTupleWithLeadingZeros)
+TEST(TSysTest, BoardDateTimeIsTheBoardsTupleWithoutLeadingZeros)
 {
+    // 08 and 09 would be syntax errors in the board's Python.
     const std::pair<QDateTime, std::string> Cases[] = {
-        {QDateTime(QDate(2021, 3, 7), QTime(9, 5, 0)), "(2021, 03, 07, 0, 09, 05, 00, 0)"},
+        {QDateTime(QDate(2021, 3, 7), QTime(9, 5, 0)), "(2021, 3, 7, 0, 9, 5, 0, 0)"},
+        {QDateTime(QDate(2026, 8, 9), QTime(8, 9, 8)), "(2026, 8, 9, 0, 8, 9, 8, 0)"},
         {QDateTime(QDate(1999, 12, 31), QTime(23, 59, 58)), "(1999, 12, 31, 0, 23, 59, 58, 0)"},
     };
     for (const auto &[Time, Expected] : Cases)
         EXPECT_EQ(GetBoardDateTime(Time), Expected);
-    const QRegularExpression Shape(R"(^\(\d{4}, \d\d, \d\d, 0, \d\d, \d\d, \d\d, 0\)$)");
+    const QRegularExpression Shape(R"(^\(\d{4}(, [1-9]\d?){2}, 0(, (0|[1-9]\d?)){3}, 0\)$)");
     EXPECT_TRUE(Shape.match(QString::fromStdString(GetBoardDateTime())).hasMatch());
 }
 

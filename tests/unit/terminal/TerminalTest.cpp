@@ -6,8 +6,8 @@
 #include "common/BoardSimulator.h"
 #include "common/Wait.h"
 
-#include "BoardPty.h"
-#include "HubRecorder.h"
+#include "common/BoardPty.h"
+#include "common/HubRecorder.h"
 
 #include <QCoreApplication>
 #include <QLabel>

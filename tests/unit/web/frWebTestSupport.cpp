@@ -95,56 +95,6 @@ std::map<std::string, std::string> TWebTestProgram::DefaultFiles()
     };
 }
 
-THubRecorder::THubRecorder()
-{
-    TCore::Obj().View().Add(this);
-}
-
-THubRecorder::~THubRecorder()
-{
-    TCore::Obj().View().Remove(this);
-}
-
-void THubRecorder::rp_ShowWeb(TJsonData &AJsonData)
-{
-    Record(AJsonData);
-}
-
-void THubRecorder::rp_LoadURL(TJsonData &AJsonData)
-{
-    Record(AJsonData);
-}
-
-void THubRecorder::rp_SystemMessage(TJsonData &AJsonData)
-{
-    Record(AJsonData);
-}
-
-void THubRecorder::Record(TJsonData &AJsonData)
-{
-    FMessages.emplace_back(AJsonData.Values("Code"), AJsonData.Text());
-}
-
-std::vector<std::string> THubRecorder::Texts(const std::string &ACode) const
-{
-    std::vector<std::string> Result;
-    for (const auto &[Code, Text] : FMessages)
-        if (Code == ACode)
-            Result.push_back(Text);
-    return Result;
-}
-
-std::vector<std::string> THubRecorder::Values(const std::string &ACode, const std::string &AName) const
-{
-    std::vector<std::string> Result;
-    for (const std::string &Text : Texts(ACode)) {
-        TJsonData Data;
-        Data.SetText(Text);
-        Result.push_back(Data.Values(AName));
-    }
-    return Result;
-}
-
 QVariant RunScript(QWebEnginePage &APage, const QString &AScript)
 {
     auto Result = std::make_shared<std::optional<QVariant>>();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/HubRecorder.h"
+
 #include <QObject>
 #include <QTemporaryDir>
 #include <QVariant>
@@ -47,29 +49,6 @@ private:
     std::vector<std::string> FOldArguments;
     TShellOpenHandler FOldShellOpen;
     std::vector<TShellCall> FShellCalls;
-};
-
-// A hub observer that records the page-related messages it receives.
-class THubRecorder : public QObject
-{
-    Q_OBJECT
-
-public:
-    THubRecorder();
-    ~THubRecorder() override;
-
-    Q_INVOKABLE void rp_ShowWeb(TJsonData &AJsonData);
-    Q_INVOKABLE void rp_LoadURL(TJsonData &AJsonData);
-    Q_INVOKABLE void rp_SystemMessage(TJsonData &AJsonData);
-
-    // The text form of every recorded message with that Code, in arrival order.
-    std::vector<std::string> Texts(const std::string &ACode) const;
-    std::vector<std::string> Values(const std::string &ACode, const std::string &AName) const;
-
-private:
-    void Record(TJsonData &AJsonData);
-
-    std::vector<std::pair<std::string, std::string>> FMessages;
 };
 
 // Runs the script in the page's main frame and waits for its result (invalid when none came).

@@ -2,11 +2,12 @@
 
 #include <QObject>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/JsonData.h"
 
-// Hub observer that records the messages the terminal sends or depends on.
+// Hub observer that records the messages tests watch for, in arrival order.
 class THubRecorder : public QObject {
   Q_OBJECT
 public:
@@ -16,10 +17,16 @@ public:
   Q_INVOKABLE void rp_LoadURL(TJsonData &AJsonData);
   Q_INVOKABLE void rp_PortOpened(TJsonData &AJsonData);
   Q_INVOKABLE void rp_PortClosed(TJsonData &AJsonData);
+  Q_INVOKABLE void rp_ShowWeb(TJsonData &AJsonData);
+  Q_INVOKABLE void rp_SystemMessage(TJsonData &AJsonData);
 
+  // The text form of every record received with the code ACode, oldest first.
+  std::vector<std::string> Texts(const std::string &ACode) const;
   // The member AName of every record received with the code ACode, oldest first.
   std::vector<std::string> Values(const std::string &ACode, const std::string &AName) const;
 
 private:
+  void Record(TJsonData &AJsonData);
+
   std::vector<TJsonData> FMessages;
 };
