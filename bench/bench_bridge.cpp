@@ -33,7 +33,6 @@ struct TBenchHost
 {
     TBenchHost()
     {
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
         Profile = std::make_unique<QWebEngineProfile>();
         InstallAppBridge(*Profile);
         Page = std::make_unique<TBenchPage>(Profile.get());
