@@ -57,6 +57,8 @@ constexpr int KeepDrawingTag = 99999;
 
 std::mutex BoxLock;
 TfmMainOfVemtoCode::TBoxHandler BoxHandler;
+// Set once a main window of this process has been painted; touched on the GUI thread only.
+bool MainWindowPainted = false;
 
 bool ShowStandardBox(const TfmMainOfVemtoCode::TBox &ABox)
 {
@@ -279,6 +281,13 @@ bool TfmMainOfVemtoCode::eventFilter(QObject *AWatched, QEvent *AEvent)
         QWidget *Focus = QApplication::focusWidget();
         if (Widget->window() == this && (Widget == Focus || (!Focus && Widget == this)))
             FormKeyDown(static_cast<const QKeyEvent &>(*AEvent));
+    }
+    // The first paint of any part of the window is when a start has something on screen
+    // (opaque children cover the window itself); start-up measurements wait for this line.
+    if (AEvent->type() == QEvent::Paint && !MainWindowPainted && AWatched->isWidgetType()
+        && static_cast<QWidget *>(AWatched)->window() == this) {
+        MainWindowPainted = true;
+        DebugOutput("TfmMainOfVemtoCode.FormPaint - first");
     }
     return TMultiLanguageForm::eventFilter(AWatched, AEvent);
 }
