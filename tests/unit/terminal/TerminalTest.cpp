@@ -253,6 +253,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, TerminalArrows,
                                            TArrowCase{Three, {Up, Up, Up, Up, Down, Down, Down, Down}, "three"}));
 
 struct TOutputCase {
+  const char *Name;
   std::vector<std::pair<std::string, TLines>> Steps; // board prints, then the memo shows
 };
 
@@ -272,11 +273,13 @@ TEST_P(TerminalOutput, AppendsWhatTheBoardPrintsAsRawText)
 INSTANTIATE_TEST_SUITE_P(
     Chunks, TerminalOutput,
     ::testing::Values(
-        TOutputCase{{{"1\r\n>>> ", {"1", ">>> "}},
+        TOutputCase{"PromptContinuedByTheNextChunk",
+                    {{"1\r\n>>> ", {"1", ">>> "}},
                      {"print(2)\r\n2\r\n", {"1", ">>> print(2)", "2", ""}},
                      {">>> ", {"1", ">>> print(2)", "2", ">>> "}}}},
-        TOutputCase{{{"ab", {""}}, {"c\r\n", {"abc", ""}}}},
-        TOutputCase{{{"안녕\r\n", {"안녕", ""}}, {"\tx\r\n", {"안녕", "\tx", ""}}}}));
+        TOutputCase{"LineSplitAcrossChunks", {{"ab", {""}}, {"c\r\n", {"abc", ""}}}},
+        TOutputCase{"KoreanAndTabs", {{"안녕\r\n", {"안녕", ""}}, {"\tx\r\n", {"안녕", "\tx", ""}}}}),
+    [](const ::testing::TestParamInfo<TOutputCase> &AInfo) { return std::string(AInfo.param.Name); });
 
 struct TCapCase {
   int Shown;           // numbered lines already in the memo
