@@ -377,12 +377,13 @@ void TComPort::do_Deliver(const std::shared_ptr<TShared> &AShared)
         AShared->Pending = false;
     }
     try {
-        const int Count = InputCount();
-        if (Count > 0 && OnRxChar) {
-            OnRxChar(this, Count);
-        } else {
+        // Bytes are thrown away only when nobody reads them: bytes that arrive after the count
+        // was taken belong to the next hand-over, which the event thread has already posted.
+        if (!OnRxChar) {
             std::lock_guard Lock(AShared->Mutex);
             AShared->Received.clear();
+        } else if (const int Count = InputCount(); Count > 0) {
+            OnRxChar(this, Count);
         }
     } catch (const std::exception &E) {
         DebugOutput("TComPort.do_Deliver - " + std::string(E.what()));
