@@ -84,8 +84,12 @@ void TSerialLineParser::Clear()
 void TSerialLineParser::Execute(const std::string &AText)
 {
   std::lock_guard Lock(FCS);
+  // What waited in the buffer holds neither a carriage return nor a prompt, so only the new
+  // text (and a prompt split across the join) needs looking at: long output without line ends
+  // costs no more per chunk than short output.
+  const size_t Waiting = FBuffer.size();
   FBuffer += AText;
-  for (auto At = FBuffer.find('\r'); At != std::string::npos; At = FBuffer.find('\r')) {
+  for (auto At = FBuffer.find('\r', Waiting); At != std::string::npos; At = FBuffer.find('\r')) {
     const std::string Line = FBuffer.substr(0, At) + LineEnd;
     FBuffer.erase(0, At + 1);
     if (FBuffer.starts_with("\n"))
@@ -93,7 +97,8 @@ void TSerialLineParser::Execute(const std::string &AText)
     do_Line(Line);
   }
   // The prompt comes without a line end; anything else unfinished waits for its carriage return.
-  if (FBuffer.find(">>>") != std::string::npos) {
+  if (FBuffer.find(">>>", FBuffer.size() > AText.size() + 2 ? FBuffer.size() - AText.size() - 2 : 0) !=
+      std::string::npos) {
     FText += FBuffer;
     FBuffer.clear();
   }

@@ -70,6 +70,8 @@ TEST(SerialLineParserTest, GathersDisplayTextByLine)
       {"several lines in one chunk", {"1\r2\r3"}, "1\r\n2\r\n"},
       {"line feed after the carriage return", {"one\r\ntwo\r\n"}, "one\r\ntwo\r\n"},
       {"prompt shown at once", {">>> "}, ">>> "},
+      {"prompt split across chunks", {"4\r", ">", ">> "}, "4\r\n>>> "},
+      {"prompt after long unfinished output", {"......", "....", ".>", ">> "}, "...........>>> "},
       {"output then prompt", {"4\r>>> "}, "4\r\n>>> "},
       {"continuation prompt held", {"... "}, ""},
       {"continuation prompt released", {"... ", "x = 1\r"}, "... x = 1\r\n"},
