@@ -10,7 +10,9 @@
 #include <QSplitter>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <chrono>
+#include <deque>
 #include <mutex>
 
 #ifdef Q_OS_WIN
@@ -70,7 +72,7 @@ bool ShowStandardBox(const TfmMainOfVemtoCode::TBox &ABox)
     return Box.exec() != QMessageBox::No;
 }
 
-bool ShowBox(const TfmMainOfVemtoCode::TBox &ABox)
+bool do_ShowBox(const TfmMainOfVemtoCode::TBox &ABox)
 {
     TfmMainOfVemtoCode::TBoxHandler Handler;
     {
@@ -78,6 +80,39 @@ bool ShowBox(const TfmMainOfVemtoCode::TBox &ABox)
         Handler = BoxHandler;
     }
     return Handler ? Handler(ABox) : ShowStandardBox(ABox);
+}
+
+// GUI thread only: whether a box is open, and the information waiting for it to close.
+bool BoxOpen = false;
+std::deque<std::string> WaitingInformation;
+
+// A box runs its own event loop, in which the hub goes on delivering. A box opened from there
+// would nest one more modal loop for every message, without bound when a board program repeats
+// its message; so information waits for the open box to close, once per text, and a
+// confirmation asked for meanwhile is not given.
+bool ShowBox(const TfmMainOfVemtoCode::TBox &ABox)
+{
+    if (BoxOpen) {
+        if (!ABox.Confirmation &&
+            std::find(WaitingInformation.begin(), WaitingInformation.end(), ABox.Text) == WaitingInformation.end())
+            WaitingInformation.push_back(ABox.Text);
+        return false;
+    }
+    struct TOpenBox {
+        TOpenBox() { BoxOpen = true; }
+        ~TOpenBox()
+        {
+            BoxOpen = false;
+            WaitingInformation.clear();
+        }
+    } Open;
+    const bool Answer = do_ShowBox(ABox);
+    while (!WaitingInformation.empty()) {
+        const std::string Text = WaitingInformation.front();
+        WaitingInformation.pop_front();
+        do_ShowBox({false, Text, false, {}});
+    }
+    return Answer;
 }
 
 void ShowInformation(const std::string &AText)

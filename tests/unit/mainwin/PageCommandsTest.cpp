@@ -145,6 +145,36 @@ TEST_F(TMainWindowFixture, SystemMessageShowsItsText)
   EXPECT_FALSE(Boxes[0].HasPosition);
 }
 
+// Messages that arrive while a box is open (its event loop delivers them) wait for it to close
+// instead of stacking boxes; a repeated text waits once and a confirmation meanwhile is refused.
+TEST_F(TMainWindowFixture, BoxesNeverNest)
+{
+  int Depth = 0;
+  int Deepest = 0;
+  std::vector<std::string> Shown;
+  const auto Previous = TfmMainOfVemtoCode::SetBoxHandler([&](const TfmMainOfVemtoCode::TBox &ABox) {
+    Deepest = std::max(Deepest, ++Depth);
+    Shown.push_back(ABox.Text);
+    if (ABox.Text == "first") {
+      for (const char *Text : {"second", "second", "third"}) {
+        TJsonData Record = Message("SystemMessage", {{"Msg", Text}});
+        Window().rp_SystemMessage(Record);
+      }
+      Connect();
+      TJsonData Format = Message("VemtoCodeFormat");
+      Window().rp_VemtoCodeFormat(Format);
+    }
+    --Depth;
+    return true;
+  });
+  TJsonData Record = Message("SystemMessage", {{"Msg", "first"}});
+  Window().rp_SystemMessage(Record);
+  TfmMainOfVemtoCode::SetBoxHandler(Previous);
+  EXPECT_EQ(Deepest, 1);
+  EXPECT_EQ(Shown, (std::vector<std::string>{"first", "second", "third"}));
+  EXPECT_EQ(Settle().find("mkfs"), std::string::npos);
+}
+
 // Navigation messages lead the browser frame where its own builders would.
 TEST_F(TMainWindowFixture, NavigationFollowsTheFramesAddresses)
 {
