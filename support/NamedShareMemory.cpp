@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <map>
+#include <set>
 #include <mutex>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -42,8 +42,22 @@ std::string RegionName(const std::string &AName)
     return Result;
 }
 
-// The descriptors of the regions this process wrote. Holding them keeps the sizes this process
-// set; at a normal exit the names are removed, as a region does not outlive its writers.
+// Closes a region's descriptor when the operation leaves, whichever way it leaves.
+class TDescriptor
+{
+public:
+    explicit TDescriptor(int AHandle) : FHandle(AHandle) {}
+    ~TDescriptor() { close(FHandle); }
+    TDescriptor(const TDescriptor &) = delete;
+    TDescriptor &operator=(const TDescriptor &) = delete;
+
+private:
+    int FHandle;
+};
+
+// The names of the regions this process wrote. A region lives until its name is removed, so
+// nothing needs holding open; at a normal exit the names are removed, as a region does not
+// outlive its writers.
 class TWrittenRegions
 {
 public:
@@ -54,7 +68,7 @@ public:
     }
 
     std::mutex Lock;
-    std::map<std::string, int> Handles;
+    std::set<std::string> Names;
 
 private:
     TWrittenRegions()
@@ -62,11 +76,9 @@ private:
         std::atexit([] {
             TWrittenRegions &Regions = Obj();
             std::lock_guard<std::mutex> Guard(Regions.Lock);
-            for (const auto &[Name, Handle] : Regions.Handles) {
+            for (const std::string &Name : Regions.Names)
                 shm_unlink(Name.c_str());
-                close(Handle);
-            }
-            Regions.Handles.clear();
+            Regions.Names.clear();
         });
     }
 };
@@ -90,16 +102,14 @@ std::string TNamedShareMemory::Read(const std::string &AName)
         ReportError("OpenFileMapping", errno);
         return std::string();
     }
+    const TDescriptor Closer(Handle);
     struct stat Info {};
     const std::size_t Size = fstat(Handle, &Info) == 0 ? static_cast<std::size_t>(Info.st_size) : 0;
-    if (Size < 2) {
-        close(Handle);
+    if (Size < 2)
         return std::string();
-    }
     void *View = mmap(nullptr, Size, PROT_READ, MAP_SHARED, Handle, 0);
     if (View == MAP_FAILED) {
         ReportError("MapViewOfFile", errno);
-        close(Handle);
         return std::string();
     }
     const auto *Bytes = static_cast<const std::uint8_t *>(View);
@@ -111,7 +121,6 @@ std::string TNamedShareMemory::Read(const std::string &AName)
         Units += Unit;
     }
     munmap(View, Size);
-    close(Handle);
     return FromUtf16(Units);
 }
 
@@ -120,18 +129,15 @@ bool TNamedShareMemory::Write(const std::string &AName, const std::string &AMsg)
     const std::string Name = RegionName(AName);
     TWrittenRegions &Regions = TWrittenRegions::Obj();
     std::lock_guard<std::mutex> Guard(Regions.Lock);
-    auto Found = Regions.Handles.find(Name);
-    if (Found == Regions.Handles.end()) {
-        int Handle = shm_open(Name.c_str(), O_RDWR, 0);
-        if (Handle < 0)
-            Handle = shm_open(Name.c_str(), O_RDWR | O_CREAT, 0600);
-        if (Handle < 0) {
-            ReportError("CreateFileMapping", errno);
-            return false;
-        }
-        Found = Regions.Handles.emplace(Name, Handle).first;
+    int Handle = shm_open(Name.c_str(), O_RDWR, 0);
+    if (Handle < 0)
+        Handle = shm_open(Name.c_str(), O_RDWR | O_CREAT, 0600);
+    if (Handle < 0) {
+        ReportError("CreateFileMapping", errno);
+        return false;
     }
-    const int Handle = Found->second;
+    Regions.Names.insert(Name);
+    const TDescriptor Closer(Handle);
     const std::u16string Units = ToUtf16(AMsg);
     const std::size_t Needed = std::max(RegionSize(), (Units.size() + 1) * 2);
     struct stat Info {};
