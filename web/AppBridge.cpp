@@ -24,7 +24,7 @@ const QString Marker = QStringLiteral("\u0001VemtoCODE-App\u0001");
 // The browser cuts prompt messages after 10240 characters; a part stays well below that.
 constexpr int PartLength = 8192;
 // Parts of unfinished calls kept at most, in characters; beyond that they are dropped.
-constexpr qsizetype MaxPending = 256 * 1024 * 1024;
+constexpr qsizetype MaxPending = 32 * 1024 * 1024;
 
 // Calls that arrive in parts, gathered by call id until their last part comes.
 class TPendingCalls

@@ -108,7 +108,10 @@ bool TWebPage::acceptNavigationRequest(const QUrl &AUrl, NavigationType, bool)
 
 QWebEnginePage *TWebPage::createWindow(WebWindowType)
 {
-    return new TPopupCatcher(profile(), [this](const QUrl &AUrl) { do_Popup(AUrl); }, this);
+    if (FPopupCatcher)
+        FPopupCatcher->deleteLater();
+    FPopupCatcher = new TPopupCatcher(profile(), [this](const QUrl &AUrl) { do_Popup(AUrl); }, this);
+    return FPopupCatcher;
 }
 
 void TWebPage::do_Popup(const QUrl &AUrl)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
 
@@ -31,5 +32,9 @@ protected:
 
 private:
     void do_Popup(const QUrl &AUrl);
+
+    // The stand-in for the last pop-up; a pop-up that never navigates (window.open() with no
+    // address) is given up when the next one comes, so stand-ins cannot pile up.
+    QPointer<QWebEnginePage> FPopupCatcher;
     std::string OwnerName() const;
 };
