@@ -153,8 +153,12 @@ const Vemto = (() => {
   // On its way to the board a program loses its Python escapes \n, \b and \t (they become
   // real control characters) and "%" cannot cross the bridge at all. Escapes are rewritten
   // as \x escapes with the same meaning, and "%" as "{mod}", which the board side turns
-  // back into "%".
-  const ESCAPES = { "\\": "\\x5c", n: "\\x0a", b: "\\x08", t: "\\x09" };
+  // back into "%". The message text reads \r, \f, \/ and \u as its own escapes, so those
+  // travel with a doubled backslash, which arrives as one.
+  const ESCAPES = {
+    "\\": "\\x5c", n: "\\x0a", b: "\\x08", t: "\\x09",
+    r: "\\\\r", f: "\\\\f", "/": "\\\\/", u: "\\\\u",
+  };
   function bridgeSafe(source) {
     return source.replace(/\\(.)/g, (all, c) => ESCAPES[c] || all).replace(/%/g, "{mod}");
   }
