@@ -119,7 +119,7 @@ void TBoardSession::Poll()
     // lets a banner count before the prompt that followed it.
     QCoreApplication::sendPostedEvents();
     TSerialUnit *Unit = TSerial::Obj().Unit();
-    FQueueSent = FQueueSent || !Unit || Unit->SendBuffer().empty();
+    FQueueSent = FQueueSent || !Unit || Unit->SendBufferEmpty();
     if (FMode == smStop && !FQueueSent) {
         // What arrives before Ctrl-C has left was printed before it: leftovers.
         TSerial::Obj().GetText();

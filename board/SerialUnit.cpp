@@ -187,6 +187,12 @@ std::vector<std::string> TSerialUnit::SendBuffer()
     return {FSendBuffer.begin(), FSendBuffer.end()};
 }
 
+bool TSerialUnit::SendBufferEmpty()
+{
+    std::lock_guard Lock(FCS);
+    return FSendBuffer.empty();
+}
+
 void TSerialUnit::on_FSimpleThread_Execute(TSimpleThread *ASender)
 {
     while (!ASender->Terminated()) {

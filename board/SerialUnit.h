@@ -52,6 +52,8 @@ public:
     const std::vector<std::string> &PortList() { return GetPortList(); }
     // The entries waiting to be sent, oldest first.
     std::vector<std::string> SendBuffer();
+    // Whether everything queued has been written, without copying the queue.
+    bool SendBufferEmpty();
 
 private:
     void on_FSimpleThread_Execute(TSimpleThread *ASender);
