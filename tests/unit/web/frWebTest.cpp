@@ -267,6 +267,8 @@ TEST_P(FrWebLoginPage, LoginResultPageDecidesWhereToGo)
     SaveTextToUTF8(ResultFile, "<html><body>" + Case.Result + "\n</body></html>");
     Frame->Prepare();
     ASSERT_TRUE(WaitUntil([&] { return Frame->CurrentURL() == HomeAddress(); }, TimeOutMs));
+    // The result page comes after the home page has loaded, as it does after a sign-in.
+    ASSERT_TRUE(WaitForTitle(*Frame->Page(), Case.Product == "VemtoTeacher" ? "Teacher home" : "Home"));
 
     Frame->GoURL("file://" + ResultFile + "?page=ex_login_result.asp");
     ASSERT_TRUE(WaitUntil(
