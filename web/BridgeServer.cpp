@@ -38,6 +38,10 @@ TBridgeServer::~TBridgeServer()
 bool TBridgeServer::Listen(const std::string &AName)
 {
     const QString Name = QString::fromStdString(AName);
+    if (!TJavaScript::IsOwnServer(AName)) {
+        DebugOutput("TBridgeServer.Listen - " + AName + " belongs to another user");
+        return false;
+    }
     if (SomeoneListens(Name))
         return false;
     QLocalServer::removeServer(Name);

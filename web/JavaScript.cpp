@@ -1,5 +1,7 @@
 #include "web/JavaScript.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QLocalSocket>
 #include <QtGlobal>
 
@@ -70,8 +72,27 @@ std::string TJavaScript::PayloadText(const std::string &AText)
     return AText.substr(0, AText.find('\0'));
 }
 
+bool TJavaScript::IsOwnServer(const std::string &AName)
+{
+#ifdef Q_OS_UNIX
+    // A relative server name stands for a socket file in the temporary folder.
+    QString Path = QString::fromStdString(AName);
+    if (QDir::isRelativePath(Path))
+        Path = QDir::tempPath() + "/" + Path;
+    const QFileInfo Socket(Path);
+    return !Socket.exists() || Socket.ownerId() == ::getuid();
+#else
+    Q_UNUSED(AName);
+    return true;
+#endif
+}
+
 bool TJavaScript::SendToServer(const std::string &AName, const std::string &AText)
 {
+    if (!IsOwnServer(AName)) {
+        DebugOutput("TJavaScript.SendString - " + AName + " belongs to another user");
+        return false;
+    }
     QLocalSocket Socket;
     Socket.connectToServer(QString::fromStdString(AName));
     if (!Socket.waitForConnected(ConnectTimeOutMs))

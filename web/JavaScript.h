@@ -30,6 +30,9 @@ public:
 
     // The local socket name of the main window: its class name followed by the user id.
     static std::string ServerName();
+    // False when the socket of that name belongs to another user, who could otherwise stand in
+    // for this user's main window in the shared temporary folder.
+    static bool IsOwnServer(const std::string &AName);
     // The payload rule of the bridge: the text up to the first zero byte.
     static std::string PayloadText(const std::string &AText);
 

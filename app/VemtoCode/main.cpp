@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -65,8 +66,17 @@ public:
         }
 #else
         const std::string Name = GetTempFolder() + InstanceName + "-" + std::to_string(getuid());
-        FHandle = open(Name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (FHandle >= 0 && flock(FHandle, LOCK_EX | LOCK_NB) != 0) {
+        FHandle = open(Name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        struct stat Info {};
+        if (FHandle < 0 || fstat(FHandle, &Info) != 0 || Info.st_uid != getuid()) {
+            // A lock file that is not this user's own (another user's in the shared temporary
+            // folder, or none at all) must not keep the program from starting.
+            DebugOutput("TInstanceLock - " + Name + " cannot be used; starting without it");
+            if (FHandle >= 0)
+                close(FHandle);
+            FHandle = -1;
+            FUnchecked = true;
+        } else if (flock(FHandle, LOCK_EX | LOCK_NB) != 0) {
             close(FHandle);
             FHandle = -1;
         }
@@ -91,10 +101,11 @@ public:
 private:
     HANDLE FHandle = nullptr;
 #else
-    bool Owned() const { return FHandle >= 0; }
+    bool Owned() const { return FHandle >= 0 || FUnchecked; }
 
 private:
     int FHandle = -1;
+    bool FUnchecked = false;
 #endif
 };
 

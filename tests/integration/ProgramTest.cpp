@@ -1,7 +1,9 @@
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <string>
+#include <unistd.h>
 
 #include "ProgramProcess.h"
 #include "web/JavaScript.h"
@@ -46,6 +48,23 @@ TEST_F(Program, LoadsItsHomePageAndEndsOnRequest)
   // With the first one gone the program starts again.
   TProgramProcess Third(Folder);
   EXPECT_TRUE(Third.WaitForLine("GoHome - ")) << Third.Errors();
+}
+
+// A lock file that another user left in the shared temporary folder does not keep the program
+// from starting.
+TEST_F(Program, StartsBesideAnotherUsersLockFile)
+{
+  ASSERT_TRUE(Folder.isValid());
+  const QString Lock = Folder.filePath(QString("VemtoCode_1_8-%1").arg(::getuid()));
+  QFile Foreign(Lock);
+  ASSERT_TRUE(Foreign.open(QIODevice::WriteOnly));
+  Foreign.close();
+  constexpr uid_t Nobody = 65534;
+  if (::chown(Lock.toLocal8Bit().constData(), Nobody, Nobody) != 0)
+    GTEST_SKIP() << "giving a file to another user needs root";
+  TProgramProcess Started(Folder);
+  EXPECT_TRUE(Started.WaitForLine("GoHome - ")) << Started.Errors();
+  EXPECT_NE(Started.Errors().find("TInstanceLock - "), std::string::npos) << Started.Errors();
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <QLocalSocket>
 #include <QRandomGenerator>
 #include <future>
+#include <unistd.h>
 
 #include "BridgeTestSupport.h"
 #include "common/Wait.h"
@@ -119,6 +120,27 @@ TEST(BridgeDelivery, NameIsKeptByALiveServerAndFreedFromALeftoverFile)
     Leftover.close();
     EXPECT_TRUE(Second.Listen(Other));
     EXPECT_TRUE(SendFromElsewhere(Other, "x"));
+}
+
+// Another user's socket in the shared temporary folder is neither served nor sent to.
+TEST(BridgeDelivery, AnotherUsersSocketIsLeftAlone)
+{
+    const std::string Name = UniqueServerName();
+    const QString Path = QDir::temp().filePath(QString::fromStdString(Name));
+    QFile Foreign(Path);
+    ASSERT_TRUE(Foreign.open(QIODevice::WriteOnly));
+    Foreign.close();
+    constexpr uid_t Nobody = 65534;
+    if (::chown(Path.toLocal8Bit().constData(), Nobody, Nobody) != 0) {
+        QFile::remove(Path);
+        GTEST_SKIP() << "giving a file to another user needs root";
+    }
+    EXPECT_FALSE(TJavaScript::IsOwnServer(Name));
+    TBridgeServer Server([](const std::string &) {});
+    EXPECT_FALSE(Server.Listen(Name));
+    EXPECT_FALSE(TJavaScript::SendToServer(Name, "{\"Code\":\"Stop\"}"));
+    QFile::remove(Path);
+    EXPECT_TRUE(TJavaScript::IsOwnServer(Name));
 }
 
 TEST(BridgeDelivery, MainWindowNameCarriesTheUser)
