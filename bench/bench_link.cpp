@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "board/BoardCode.h"
+#include "support/ZunaLibBase.h"
 #include "board/BoardSession.h"
 #include "board/Serial.h"
 #include "common/BoardSimulator.h"
@@ -38,7 +39,7 @@ std::string ProgramOutput()
 std::string SavedText()
 {
     std::string Text;
-    for (const std::string &Line : TBoardCode::SplitLines(Program()))
+    for (const std::string &Line : SplitLines(Program()))
         Text += TBoardCode::StripComment(Line) + "\n";
     return Text;
 }

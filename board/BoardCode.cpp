@@ -19,26 +19,6 @@ bool StartsWith(const std::string &AText, const char *APrefix)
 
 } // namespace
 
-std::vector<std::string> TBoardCode::SplitLines(const std::string &AText)
-{
-    std::vector<std::string> Lines;
-    std::string Line;
-    for (std::size_t Index = 0; Index < AText.size(); ++Index) {
-        const char Char = AText[Index];
-        if (Char == '\r' || Char == '\n') {
-            Lines.push_back(Line);
-            Line.clear();
-            if (Char == '\r' && Index + 1 < AText.size() && AText[Index + 1] == '\n')
-                ++Index;
-        } else {
-            Line += Char;
-        }
-    }
-    if (!Line.empty())
-        Lines.push_back(Line);
-    return Lines;
-}
-
 std::string TBoardCode::StripComment(const std::string &ALine)
 {
     enum { Outside, InSingle, InDouble } State = Outside;

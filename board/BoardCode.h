@@ -18,8 +18,6 @@ public:
     static constexpr const char *LineEnd = "\n\r";
     static constexpr const char *CtrlC = "\x03";
 
-    // Lines split at CR LF, lone LF or lone CR; a final line end adds no empty line.
-    static std::vector<std::string> SplitLines(const std::string &AText);
     // Drops a trailing comment; a '#' inside a single- or double-quoted string stays.
     static std::string StripComment(const std::string &ALine);
     // A source line made ready for a single-quoted string on the board.

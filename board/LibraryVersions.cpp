@@ -1,8 +1,8 @@
 #include "board/LibraryVersions.h"
 
-#include "board/BoardCode.h"
 #include "core/Disk.h"
 #include "core/JsonData.h"
+#include "support/ZunaLibBase.h"
 
 #include <algorithm>
 #include <memory>
@@ -69,7 +69,7 @@ std::string TLibraryVersions::QueryProgram(const TVersions &AFiles)
 TLibraryVersions::TVersions TLibraryVersions::Answers(const std::string &AOutput)
 {
     TVersions Result;
-    for (const std::string &Line : TBoardCode::SplitLines(AOutput)) {
+    for (const std::string &Line : SplitLines(AOutput)) {
         if (!Line.starts_with(AnswerMark))
             continue;
         const std::string Rest = Line.substr(std::string(AnswerMark).size());

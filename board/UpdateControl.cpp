@@ -1,13 +1,11 @@
 #include "board/UpdateControl.h"
 
-#include <algorithm>
 #include <exception>
-#include <memory>
 
+#include "board/LibraryVersions.h"
 #include "board/Serial.h"
 #include "core/Disk.h"
 #include "core/Globals.h"
-#include "core/JsonData.h"
 #include "support/DebugTools.h"
 #include "support/ZunaLibBase.h"
 
@@ -16,25 +14,6 @@ namespace {
 std::string ReadLibraryFile(const std::string &AName)
 {
   return ReadContentAnsi(GetPythonLibPath() + AName);
-}
-
-// Lines end at a carriage return, a line feed or both; a final line end opens no empty line.
-std::deque<std::string> SplitLines(const std::string &AText)
-{
-  std::deque<std::string> Result;
-  std::string::size_type From = 0;
-  while (From < AText.size()) {
-    auto At = AText.find_first_of("\r\n", From);
-    if (At == std::string::npos)
-      At = AText.size();
-    Result.push_back(AText.substr(From, At - From));
-    From = At;
-    if (From < AText.size() && AText[From] == '\r')
-      ++From;
-    if (From < AText.size() && AText[From] == '\n')
-      ++From;
-  }
-  return Result;
 }
 
 std::string ReplaceAll(std::string AText, const std::string &AOld, const std::string &ANew)
@@ -67,21 +46,7 @@ void TUpdateControl::Update()
   FVersion.clear();
 
   // An unreadable list holds no object and so no files: the board hears "r:" at once.
-  const TJsonData Versions(ReadLibraryFile("versions.json"));
-  for (int Index = 0; Index < Versions.Count(); ++Index) {
-    const std::string Name = Versions.Names(Index);
-    const std::string Version = Versions.GetJsonData(Index)->Values("Version");
-    auto Found = std::find_if(FVersions.begin(), FVersions.end(),
-                              [&Name](const auto &AEntry) { return AEntry.first == Name; });
-    if (Version.empty()) {
-      if (Found != FVersions.end())
-        FVersions.erase(Found);
-    } else if (Found != FVersions.end()) {
-      Found->second = Version;
-    } else {
-      FVersions.emplace_back(Name, Version);
-    }
-  }
+  FVersions = TLibraryVersions::Expected(GetPythonLibPath());
 
   do_Send("_codes_ = ''");
   for (const std::string &Line : SplitLines(ReadLibraryFile("update.py")))
@@ -135,7 +100,8 @@ void TUpdateControl::do_version(const std::string &AText)
       do_Send("e:### NextFile");
       return;
     }
-    FLines = SplitLines(Text);
+    const std::vector<std::string> Lines = SplitLines(Text);
+    FLines.assign(Lines.begin(), Lines.end());
     do_Send("o:" + FFilename);
   } catch (const std::exception &) {
     // Nothing was sent, so the board keeps its file and waits.

@@ -495,7 +495,7 @@ void TfmMainOfVemtoCode::rp_RunText(TJsonData &AJsonData)
     if (!TSerial::Obj().Connected())
         return;
     TSerial::Obj().Stop();
-    for (const std::string &Line : TBoardCode::SplitLines(AJsonData.Values("Text")))
+    for (const std::string &Line : SplitLines(AJsonData.Values("Text")))
         TSerial::Obj().WriteLn(ReplaceAll(ControlEscapes(Line), "{mod}", "%"));
 }
 

@@ -29,6 +29,9 @@ std::string DelimitedItem(const std::string &AText, char ADelimiter, int AIndex)
 void AppendIfMissing(std::string &AText, char AChar);
 // ACount characters picked uniformly from the 62-character alphabet of the system.
 std::string RandomText(int ACount);
+// The lines of AText, ended by a carriage return, a line feed or both; a final line end opens
+// no empty line, and an empty text has none.
+std::vector<std::string> SplitLines(const std::string &AText);
 // Removes every character with a code from 0 to 32 at both ends.
 std::string Trim(const std::string &AText);
 // The narrow code page is UTF-8, so both directions are byte copies.

@@ -7,26 +7,6 @@
 
 namespace {
 
-std::vector<std::string> SplitLines(const std::string &AText)
-{
-  std::vector<std::string> lines;
-  std::string line;
-  for (size_t i = 0; i < AText.size(); ++i) {
-    const char c = AText[i];
-    if (c == '\r' || c == '\n') {
-      lines.push_back(line);
-      line.clear();
-      if (c == '\r' && i + 1 < AText.size() && AText[i + 1] == '\n')
-        ++i;
-    } else {
-      line += c;
-    }
-  }
-  if (!line.empty())
-    lines.push_back(line);
-  return lines;
-}
-
 std::string JoinLines(const std::vector<std::string> &ALines)
 {
   std::string text;

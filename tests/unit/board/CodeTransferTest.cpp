@@ -1,6 +1,7 @@
 #include "board/BoardCode.h"
 #include "board/SerialUnit.h"
 #include "core/Globals.h"
+#include "support/ZunaLibBase.h"
 
 #include "SerialPty.h"
 #include "common/Wait.h"
@@ -42,7 +43,7 @@ class CodeTransferSplit : public ::testing::TestWithParam<TSplitCase> {};
 
 TEST_P(CodeTransferSplit, SplitsAtEveryLineEndKind)
 {
-    EXPECT_EQ(TBoardCode::SplitLines(GetParam().Text), GetParam().Lines);
+    EXPECT_EQ(SplitLines(GetParam().Text), GetParam().Lines);
 }
 
 INSTANTIATE_TEST_SUITE_P(
