@@ -26,9 +26,10 @@ if ((${#missing[@]})); then
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q "${missing[@]}"
 fi
 
-if [[ -f tests/boardsim/package.json ]]; then
-  if [[ ! -d tests/boardsim/node_modules ]] || [[ tests/boardsim/package-lock.json -nt tests/boardsim/node_modules ]]; then
-    (cd tests/boardsim && npm ci --no-audit --no-fund)
-    touch tests/boardsim/node_modules
+# The npm packages of the pages' bundles and of the simulated board.
+for folder in pages tests/boardsim; do
+  if [[ ! -d $folder/node_modules ]] || [[ $folder/package-lock.json -nt $folder/node_modules ]]; then
+    (cd "$folder" && npm ci --no-audit --no-fund)
+    touch "$folder/node_modules"
   fi
-fi
+done

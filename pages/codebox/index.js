@@ -1,0 +1,113 @@
+// The Python code box of the program's pages (lesson code areas and the code editor window):
+// CodeMirror with line numbers, Python colouring, four-space indentation, bracket matching,
+// undo and redo, find and replace, and a mark on the line an error points at.
+//
+//   const box = VemtoCodeBox.create(parent, {
+//     text: "print(1)",              first text
+//     onChange(text) {},             after every change of the text
+//     keys: { run() {}, stop() {}, save() {} },   F5 or Ctrl+Enter, Escape, Ctrl+S
+//     minLines: 4,                   the box is never shorter than this many lines
+//     fill: false,                   true: the box fills its parent's height
+//   });
+//   box.text              the current text
+//   box.setText(text)     replaces the text (undo can bring the old one back)
+//   box.markError(line)   marks line 1.. and scrolls it into view; clearError() removes it
+//   box.focus()
+import { basicSetup } from "codemirror";
+import { python } from "@codemirror/lang-python";
+import { indentUnit } from "@codemirror/language";
+import { indentWithTab } from "@codemirror/commands";
+import { EditorState, StateEffect, StateField } from "@codemirror/state";
+import { Decoration, EditorView, keymap } from "@codemirror/view";
+
+const setError = StateEffect.define();
+
+// The marked line follows edits above it and disappears when the text is replaced.
+const errorLine = StateField.define({
+  create: () => Decoration.none,
+  update(marks, transaction) {
+    marks = marks.map(transaction.changes);
+    for (const effect of transaction.effects) {
+      if (effect.is(setError)) {
+        marks = effect.value === null
+          ? Decoration.none
+          : Decoration.set([Decoration.line({ class: "cm-vemto-error" }).range(effect.value)]);
+      }
+    }
+    return marks;
+  },
+  provide: (field) => EditorView.decorations.from(field),
+});
+
+const theme = EditorView.theme({
+  "&": {
+    fontSize: "18px",
+    border: "1px solid #b9c3cf",
+    borderRadius: "6px",
+    backgroundColor: "#ffffff",
+  },
+  "&.cm-focused": { outline: "2px solid #2f7fd8" },
+  ".cm-scroller": {
+    fontFamily: "\"NanumGothicCoding\", \"Nanum Gothic Coding\", \"DejaVu Sans Mono\", monospace",
+    lineHeight: "1.45",
+  },
+  ".cm-gutters": { backgroundColor: "#f2f5f8", color: "#7a8794", borderRight: "1px solid #dde3ea" },
+  ".cm-vemto-error": { backgroundColor: "#ffe1e1", boxShadow: "inset 4px 0 #d93025" },
+});
+
+function keyBindings(keys) {
+  const bind = (key, action) => ({ key, run: () => { action(); return true; }, preventDefault: true });
+  const bindings = [];
+  if (keys.run) bindings.push(bind("F5", keys.run), bind("Mod-Enter", keys.run));
+  if (keys.stop) bindings.push(bind("Escape", keys.stop));
+  if (keys.save) bindings.push(bind("Mod-s", keys.save));
+  return bindings;
+}
+
+function create(parent, options = {}) {
+  const onChange = options.onChange || (() => {});
+  const minHeight = `${(options.minLines || 4) * 1.45 + 0.6}em`;
+  const view = new EditorView({
+    parent,
+    state: EditorState.create({
+      doc: options.text || "",
+      extensions: [
+        keymap.of(keyBindings(options.keys || {})),
+        basicSetup,
+        keymap.of([indentWithTab]),
+        python(),
+        indentUnit.of("    "),
+        EditorState.tabSize.of(4),
+        errorLine,
+        theme,
+        EditorView.theme({
+          "&": options.fill ? { height: "100%" } : {},
+          ".cm-content, .cm-gutter": { minHeight },
+        }),
+        EditorView.updateListener.of((update) => {
+          if (update.docChanged) onChange(update.state.doc.toString());
+        }),
+      ],
+    }),
+  });
+
+  return {
+    view,
+    get text() { return view.state.doc.toString(); },
+    setText(text) {
+      view.dispatch({
+        changes: { from: 0, to: view.state.doc.length, insert: text },
+        effects: setError.of(null),
+      });
+    },
+    markError(line) {
+      const number = Math.min(Math.max(1, line), view.state.doc.lines);
+      const at = view.state.doc.line(number).from;
+      view.dispatch({ effects: [setError.of(at), EditorView.scrollIntoView(at, { y: "center" })] });
+    },
+    clearError() { view.dispatch({ effects: setError.of(null) }); },
+    focus() { view.focus(); },
+  };
+}
+
+window.VemtoCodeBox = { create };
