@@ -93,7 +93,15 @@ QSize TBitmapButton::sizeHint() const
 {
     if (FBitmap.isNull())
         return QWidget::sizeHint();
-    return QSize(FBitmap.width() / CStateCount, FBitmap.height());
+    return StateSize();
+}
+
+// One state picture's size in pixels of the screen; a strip drawn for a dense screen carries
+// more device pixels per pixel.
+QSize TBitmapButton::StateSize() const
+{
+    const QSizeF Strip = FBitmap.deviceIndependentSize();
+    return QSize(static_cast<int>(Strip.width()) / CStateCount, static_cast<int>(Strip.height()));
 }
 
 void TBitmapButton::changeEvent(QEvent *AEvent)
@@ -146,8 +154,11 @@ void TBitmapButton::paintEvent(QPaintEvent *)
         FBitmapIsChanged = false;
         CutBitmaps();
     }
-    if (FInternalBitmap.size() != size())
-        FInternalBitmap = QImage(size(), QImage::Format_ARGB32_Premultiplied);
+    const qreal Ratio = FBitmap.devicePixelRatio();
+    const QSize Pixels = (QSizeF(size()) * Ratio).toSize();
+    if (FInternalBitmap.size() != Pixels)
+        FInternalBitmap = QImage(Pixels, QImage::Format_ARGB32_Premultiplied);
+    FInternalBitmap.setDevicePixelRatio(Ratio);
     FInternalBitmap.fill(FUseBackgroundColor ? FBackgroundColor : QColor(Qt::transparent));
     {
         QPainter Internal(&FInternalBitmap);
@@ -171,7 +182,7 @@ void TBitmapButton::paintEvent(QPaintEvent *)
 
 void TBitmapButton::ReloadBitmap()
 {
-    resize(FBitmap.width() / CStateCount, FBitmap.height());
+    resize(StateSize());
     updateGeometry();
     FBitmapIsChanged = true;
     update();
@@ -182,8 +193,10 @@ void TBitmapButton::ReloadBitmap()
 void TBitmapButton::CutBitmaps()
 {
     const int CellWidth = FBitmap.width() / CStateCount;
-    for (int Index = 0; Index < CStateCount; ++Index)
+    for (int Index = 0; Index < CStateCount; ++Index) {
         FBitmaps[Index] = FBitmap.copy(Index * CellWidth, 0, CellWidth, FBitmap.height());
+        FBitmaps[Index].setDevicePixelRatio(FBitmap.devicePixelRatio());
+    }
 }
 
 // The state picture as drawn: none for an index outside the strip, and with the transparent

@@ -12,6 +12,8 @@
 class TBitmapButton : public QWidget
 {
     Q_OBJECT
+    // The caption as the language files set it.
+    Q_PROPERTY(QString caption READ CaptionText WRITE SetCaptionText)
 
 public:
     explicit TBitmapButton(QWidget *AParent = nullptr);
@@ -32,6 +34,8 @@ public:
     void SetBackgroundColor(const QColor &AValue);
     const std::string &Caption() const { return FCaption; }
     void SetCaption(const std::string &AValue);
+    QString CaptionText() const { return QString::fromStdString(FCaption); }
+    void SetCaptionText(const QString &AValue) { SetCaption(AValue.toStdString()); }
 
     // The state picture the next paint shows: 3 disabled, else BitmapIndex under MenualDisplay,
     // else 2 pressed, 1 mouse over, 0 normal.
@@ -52,6 +56,7 @@ protected:
 
 private:
     void ReloadBitmap();
+    QSize StateSize() const;
     void CutBitmaps();
     QImage StatePicture(int AIndex) const;
 

@@ -3,18 +3,26 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <functional>
+
 namespace {
 
 constexpr int CSkinSize = 120;
 constexpr int CTitleHeight = 40;
 constexpr int CBorderWidth = 4;
 
-// Face and sign colours of one button state.
+// Face, sign and outline colours of one button state.
 struct TButtonLook
 {
     QColor Face;
     QColor Sign;
+    QColor Outline = TSkinPainter::OutlineColor();
 };
+
+using TLookOfState = std::function<TButtonLook(int AState)>;
+
+const QColor CDisabledFace(0x8e, 0x9a, 0xa6);
+const QColor CDisabledSign(0xc8, 0xcf, 0xd6);
 
 TButtonLook LookOf(TSkinPainter::TGlyph AGlyph, int AState)
 {
@@ -25,9 +33,24 @@ TButtonLook LookOf(TSkinPainter::TGlyph AGlyph, int AState)
     case 2:
         return {Close ? QColor(0xb8, 0x2c, 0x25) : QColor(0x1d, 0x55, 0x8f), Qt::white};
     case 3:
-        return {QColor(0x8e, 0x9a, 0xa6), QColor(0xc8, 0xcf, 0xd6)};
+        return {CDisabledFace, CDisabledSign};
     default:
         return {TSkinPainter::TitleColor(), Qt::white};
+    }
+}
+
+// A face of its own colour: lighter under the mouse, darker while pressed, grey when disabled.
+TButtonLook FaceLook(const QColor &AFace, int AState)
+{
+    switch (AState) {
+    case 1:
+        return {AFace.lighter(118), Qt::white, AFace.darker(160)};
+    case 2:
+        return {AFace.darker(125), Qt::white, AFace.darker(180)};
+    case 3:
+        return {CDisabledFace, CDisabledSign, CDisabledFace.darker(130)};
+    default:
+        return {AFace, Qt::white, AFace.darker(160)};
     }
 }
 
@@ -63,6 +86,33 @@ void DrawSign(QPainter &APainter, TSkinPainter::TGlyph AGlyph, const QRectF &ACe
     }
 }
 
+// The four state pictures side by side, drawn at ARatio device pixels per pixel.
+QImage DrawStrip(TSkinPainter::TGlyph AGlyph, QSize ACell, qreal ARatio, const QColor &ABackground,
+                 const TLookOfState &ALookOf)
+{
+    QImage Result((QSizeF(ACell.width() * 4, ACell.height()) * ARatio).toSize(),
+                  QImage::Format_ARGB32_Premultiplied);
+    Result.setDevicePixelRatio(ARatio);
+    Result.fill(ABackground);
+    QPainter Painter(&Result);
+    Painter.setRenderHint(QPainter::Antialiasing);
+    for (int State = 0; State < 4; ++State) {
+        const TButtonLook Look = ALookOf(State);
+        const QRectF Cell(State * ACell.width(), 0, ACell.width(), ACell.height());
+        if (AGlyph == TSkinPainter::TGlyph::Caption) {
+            QPainterPath Face;
+            Face.addRoundedRect(Cell.adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
+            Painter.fillPath(Face, Look.Face);
+            Painter.setPen(QPen(Look.Outline, 1));
+            Painter.drawPath(Face);
+        } else {
+            Painter.fillRect(Cell, Look.Face);
+            DrawSign(Painter, AGlyph, Cell, Look.Sign);
+        }
+    }
+    return Result;
+}
+
 } // namespace
 
 QImage TSkinPainter::WindowSkin()
@@ -81,25 +131,13 @@ QImage TSkinPainter::WindowSkin()
 
 QImage TSkinPainter::ButtonStrip(TGlyph AGlyph, QSize ACell)
 {
-    QImage Result(ACell.width() * 4, ACell.height(), QImage::Format_ARGB32_Premultiplied);
-    Result.fill(TitleColor());
-    QPainter Painter(&Result);
-    Painter.setRenderHint(QPainter::Antialiasing);
-    for (int State = 0; State < 4; ++State) {
-        const TButtonLook Look = LookOf(AGlyph, State);
-        const QRectF Cell(State * ACell.width(), 0, ACell.width(), ACell.height());
-        if (AGlyph == TGlyph::Caption) {
-            QPainterPath Face;
-            Face.addRoundedRect(Cell.adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
-            Painter.fillPath(Face, Look.Face);
-            Painter.setPen(QPen(OutlineColor(), 1));
-            Painter.drawPath(Face);
-        } else {
-            Painter.fillRect(Cell, Look.Face);
-            DrawSign(Painter, AGlyph, Cell, Look.Sign);
-        }
-    }
-    return Result;
+    return DrawStrip(AGlyph, ACell, 1.0, TitleColor(), [AGlyph](int AState) { return LookOf(AGlyph, AState); });
+}
+
+QImage TSkinPainter::CaptionStrip(QSize ACell, const QColor &AFace, qreal ARatio)
+{
+    return DrawStrip(TGlyph::Caption, ACell, ARatio, Qt::transparent,
+                     [AFace](int AState) { return FaceLook(AFace, AState); });
 }
 
 QFont TSkinPainter::CaptionFont(int APixelSize)

@@ -18,6 +18,9 @@ public:
 
     // Four state pictures side by side (normal, hover, pressed, disabled), each ACell large.
     static QImage ButtonStrip(TGlyph AGlyph, QSize ACell);
+    // Four caption faces of the colour AFace on a transparent ground, drawn at ARatio device
+    // pixels per pixel so that they stay sharp on dense screens.
+    static QImage CaptionStrip(QSize ACell, const QColor &AFace, qreal ARatio);
 
     // A font that shows Korean captions, falling back to any sans-serif face.
     static QFont CaptionFont(int APixelSize);

@@ -53,6 +53,8 @@ const char *QtPropertyName(const QObject &AComponent, const std::string &AProper
     if (SameText(AProperty, "Caption")) {
         if (qobject_cast<const QGroupBox *>(&AComponent) || qobject_cast<const QMenu *>(&AComponent))
             return "title";
+        if (AComponent.metaObject()->indexOfProperty("caption") >= 0)
+            return "caption";
         if (qobject_cast<const QAbstractButton *>(&AComponent)
             || qobject_cast<const QLabel *>(&AComponent)
             || qobject_cast<const QAction *>(&AComponent))

@@ -1,10 +1,13 @@
 #include "blocks/BitmapButton.h"
+#include "core/MultiLanguage.h"
 
 #include <QApplication>
 #include <QEnterEvent>
 #include <QFontInfo>
 #include <QMouseEvent>
+#include <QFile>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -213,6 +216,30 @@ TEST(BitmapButton, KoreanCaptionIsCentred)
         EXPECT_LE(std::abs(Ink.left() - (Shot.width() - 1 - Ink.right())), 3);
         EXPECT_LE(std::abs(Ink.top() - (Shot.height() - 1 - Ink.bottom())), 4);
     }
+}
+
+} // namespace
+
+namespace {
+
+// A language file's "Caption" line reaches the button as it reaches a label.
+TEST(BitmapButton, LanguageFilesSetTheCaption)
+{
+    QTemporaryDir Program;
+    ASSERT_TRUE(Program.isValid());
+    {
+        QFile File(Program.filePath("English.ini"));
+        ASSERT_TRUE(File.open(QIODevice::WriteOnly));
+        File.write("[QWidget]\r\nbtRun.Caption=Run\r\n");
+    }
+    qputenv("VEMTO_PROGRAM_DIR", Program.path().toUtf8());
+    QWidget Owner;
+    auto *Button = new TBitmapButton(&Owner);
+    Button->setObjectName("btRun");
+    Button->SetCaption("실행");
+    ApplyLanguage(Owner, "QWidget", "English");
+    qunsetenv("VEMTO_PROGRAM_DIR");
+    EXPECT_EQ(Button->Caption(), "Run");
 }
 
 } // namespace
