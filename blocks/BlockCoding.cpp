@@ -1,0 +1,274 @@
+#include "blocks/BlockCoding.h"
+
+#include <QCoreApplication>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+
+#include <algorithm>
+
+#include "blocks/BlockBase.h"
+#include "blocks/BlockExecute.h"
+#include "blocks/BlockIf.h"
+#include "blocks/BlockIfElse.h"
+#include "blocks/BlockScreen.h"
+#include "blocks/BlockSetup.h"
+#include "blocks/BlockWhile.h"
+#include "core/JsonData.h"
+#include "support/DebugTools.h"
+
+namespace {
+
+constexpr int CIconSize = 30;
+// How much of a skipped definition the debug line shows.
+constexpr std::size_t CLoggedTextLength = 120;
+
+// The event that carries a re-parenting record.
+class TAddBlockEvent : public QEvent
+{
+public:
+    explicit TAddBlockEvent(const TMessageAddBlock &AMessage)
+        : QEvent(TBlockCoding::WM_ADDBLOCK), FMessage(AMessage) {}
+    const TMessageAddBlock &Message() const { return FMessage; }
+
+private:
+    TMessageAddBlock FMessage;
+};
+
+std::string LineBreaksOf(std::string AText)
+{
+    for (std::size_t At = AText.find("\\n"); At != std::string::npos; At = AText.find("\\n", At + 2))
+        AText.replace(At, 2, "\r\n");
+    return AText;
+}
+
+// The block kind a definition names, -1 when it names none: a record that does not parse,
+// lacks "Type" or holds a type outside 0..4.
+int TypeOf(const TJsonData &AJsonData)
+{
+    if (!AJsonData.HasObject() || AJsonData.Values("Type").empty())
+        return -1;
+    try {
+        const int Type = AJsonData.Integers("Type");
+        return Type >= 0 && Type <= 4 ? Type : -1;
+    } catch (const std::exception &) {
+        return -1;
+    }
+}
+
+} // namespace
+
+const QEvent::Type TBlockCoding::WM_ADDBLOCK = static_cast<QEvent::Type>(QEvent::registerEventType());
+
+TBlockCoding::TBlockCoding(QWidget *AParent)
+    : QWidget(AParent), FBitmap(1, 1, QImage::Format_ARGB32_Premultiplied)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setMouseTracking(true);
+    resize(InitialWidth, InitialHeight);
+    FFont.setFamilies({"굴림체", "GulimChe", "NanumGothicCoding", "Monospace"});
+    FFont.setPointSize(10);
+    FTextTop = (TBlockBase::BarHeight - QFontMetrics(FFont, &FBitmap).height()) / 2;
+    FBlockScreen = std::make_unique<TBlockScreen>(this);
+}
+
+TBlockCoding::~TBlockCoding()
+{
+    FSelected = nullptr;
+    FTarget = nullptr;
+    FBlockScreen.reset();
+}
+
+std::string TBlockCoding::Code() const
+{
+    return FBlockScreen->GetCode(-1);
+}
+
+std::unique_ptr<TBlockBase> TBlockCoding::CreateBlock(const TJsonData &AJsonData)
+{
+    const int Type = TypeOf(AJsonData);
+    std::unique_ptr<TBlockBase> Result;
+    switch (Type) {
+    case 0:
+        Result = std::make_unique<TBlockSetup>(this);
+        break;
+    case 1:
+        Result = std::make_unique<TBlockExecute>(this);
+        break;
+    case 2:
+        Result = std::make_unique<TBlockIf>(this);
+        break;
+    case 3:
+        Result = std::make_unique<TBlockIfElse>(this);
+        break;
+    case 4:
+        Result = std::make_unique<TBlockWhile>(this);
+        break;
+    default:
+        DebugOutput("TBlockCoding.CreateBlock - no block kind, skipped: "
+                    + AJsonData.Text().substr(0, CLoggedTextLength));
+        return nullptr;
+    }
+    Result->SetIconIndex(Type);
+    Result->SetTitle(AJsonData.Values("Title"));
+    Result->SetCodeText(LineBreaksOf(AJsonData.Values("Codes")));
+    return Result;
+}
+
+int TBlockCoding::GetTextTop() const
+{
+    return FTextTop;
+}
+
+void TBlockCoding::SetCanvasSize(int AWidth, int AHeight)
+{
+    resize(AWidth, AHeight);
+}
+
+void TBlockCoding::GrowTo(int ARight, int ABottom)
+{
+    if (ARight > width() || ABottom > height())
+        SetCanvasSize(std::max(width(), ARight), std::max(height(), ABottom));
+}
+
+void TBlockCoding::DrawIcon(QPainter &ACanvas, int AIndex, int AX, int AY) const
+{
+    if (!FImageList || AIndex < 0 || AIndex >= static_cast<int>(FImageList->size()))
+        return;
+    ACanvas.drawImage(QRect(AX, AY, CIconSize, CIconSize), (*FImageList)[static_cast<std::size_t>(AIndex)]);
+}
+
+void TBlockCoding::BlocksCleared()
+{
+    FSelected = nullptr;
+    FTarget = nullptr;
+    QCoreApplication::removePostedEvents(this, WM_ADDBLOCK);
+    update();
+}
+
+bool TBlockCoding::event(QEvent *AEvent)
+{
+    if (AEvent->type() == WM_ADDBLOCK) {
+        do_WM_ADDBLOCK(static_cast<TAddBlockEvent *>(AEvent)->Message());
+        return true;
+    }
+    return QWidget::event(AEvent);
+}
+
+// A press while a block is dragged belongs to that drag when another button still holds it;
+// otherwise the drag lost its release (the window lost the mouse) and ends here first.
+void TBlockCoding::mousePressEvent(QMouseEvent *AEvent)
+{
+    if (FSelected) {
+        if (AEvent->buttons() & ~AEvent->button())
+            return;
+        do_Drop(Qt::NoButton, AEvent->modifiers());
+    }
+    const QPoint Pos = AEvent->position().toPoint();
+    MouseDown(AEvent->button(), AEvent->modifiers(), Pos.x(), Pos.y());
+}
+
+void TBlockCoding::mouseMoveEvent(QMouseEvent *AEvent)
+{
+    const QPoint Pos = AEvent->position().toPoint();
+    MouseMove(AEvent->modifiers(), Pos.x(), Pos.y());
+}
+
+void TBlockCoding::mouseReleaseEvent(QMouseEvent *AEvent)
+{
+    const QPoint Pos = AEvent->position().toPoint();
+    MouseUp(AEvent->button(), AEvent->modifiers(), Pos.x(), Pos.y());
+}
+
+// The press point is also the current point, so that the block does not jump where no move
+// came before the press (a touch screen, a first click).
+void TBlockCoding::MouseDown(Qt::MouseButton AButton, Qt::KeyboardModifiers AShift, int AX, int AY)
+{
+    FStartX = AX;
+    FStartY = AY;
+    FCurrentX = AX;
+    FCurrentY = AY;
+    FSelected = FBlockScreen->SelectBlock(AX, AY);
+    if (!FSelected)
+        return;
+    FSelected->SetSelected(true);
+    DebugOutput(std::string("TBlockCoding.MouseDown - FSelected: ") + FSelected->ClassName());
+    do_PostAddBlock(FSelected, FBlockScreen.get());
+    FSelected->MouseDown(AButton, AShift, AX, AY);
+    update();
+}
+
+void TBlockCoding::MouseMove(Qt::KeyboardModifiers AShift, int AX, int AY)
+{
+    FCurrentX = AX;
+    FCurrentY = AY;
+    if (!FSelected)
+        return;
+    FTarget = FBlockScreen->FindHitArea(FSelected->X(), FSelected->Y());
+    FSelected->MouseMove(AShift, AX, AY);
+    update();
+}
+
+void TBlockCoding::MouseUp(Qt::MouseButton AButton, Qt::KeyboardModifiers AShift, int, int)
+{
+    if (FSelected)
+        do_Drop(AButton, AShift);
+}
+
+// A block left loose above or left of the canvas is brought back to its edge, where the
+// scroll bars can reach it.
+void TBlockCoding::do_Drop(Qt::MouseButton AButton, Qt::KeyboardModifiers AShift)
+{
+    TBlockBase *Block = FSelected;
+    Block->SetSelected(false);
+    Block->Shift(FCurrentX - FStartX, FCurrentY - FStartY);
+    if (FTarget)
+        do_PostAddBlock(Block, FTarget);
+    else
+        Block->Shift(std::max(0, -Block->X()), std::max(0, -Block->Y()));
+    Block->MouseUp(AButton, AShift, FCurrentX, FCurrentY);
+    GrowTo(Block->Right(), Block->Bottom());
+    FSelected = nullptr;
+    FTarget = nullptr;
+    update();
+}
+
+void TBlockCoding::do_PostAddBlock(TBlockBase *ASelected, TBlockBase *ATarget)
+{
+    QCoreApplication::postEvent(this, new TAddBlockEvent({ASelected, ATarget}));
+}
+
+// A container that grew with its new child may now reach past the canvas; the canvas follows.
+void TBlockCoding::do_WM_ADDBLOCK(const TMessageAddBlock &AMessage)
+{
+    DebugOutput(std::string("TBlockCoding.do_WM_ADDBLOCK - FTarget: ") + AMessage.FTarget->ClassName()
+                + ", FSelected: " + AMessage.FSelected->ClassName());
+    if (TBlockBase *Parent = AMessage.FTarget->Parent())
+        Parent->Add(AMessage.FTarget, AMessage.FSelected);
+    else
+        AMessage.FTarget->Add(AMessage.FTarget, AMessage.FSelected);
+    TBlockBase *Top = AMessage.FSelected;
+    while (Top->Parent() && Top->Parent() != FBlockScreen.get())
+        Top = Top->Parent();
+    GrowTo(Top->Right(), Top->Bottom());
+}
+
+void TBlockCoding::paintEvent(QPaintEvent *AEvent)
+{
+    const QRect Dirty = AEvent->rect();
+    const qreal Ratio = devicePixelRatioF();
+    const QSize Needed = (QSizeF(Dirty.size()) * Ratio).toSize();
+    if (FBitmap.width() < Needed.width() || FBitmap.height() < Needed.height())
+        FBitmap = QImage(Needed.expandedTo(FBitmap.size()), QImage::Format_ARGB32_Premultiplied);
+    FBitmap.setDevicePixelRatio(Ratio);
+    {
+        QPainter Canvas(&FBitmap);
+        Canvas.translate(-Dirty.topLeft());
+        Canvas.setClipRect(Dirty);
+        Canvas.fillRect(Dirty, FBackgroundColor);
+        Canvas.setFont(FFont);
+        FBlockScreen->Draw(Canvas);
+    }
+    QPainter Painter(this);
+    Painter.drawImage(QRectF(Dirty), FBitmap, QRectF(QPointF(0, 0), QSizeF(Needed)));
+}

@@ -1,0 +1,227 @@
+#include <gtest/gtest.h>
+
+#include "BlockTree.h"
+#include "common/DebugCapture.h"
+#include "blocks/BlockIcons.h"
+
+#include <QPainter>
+
+namespace {
+
+enum { tSetup = 0, tExecute = 1, tIf = 2, tIfElse = 3, tWhile = 4 };
+
+// A setup block at the origin holding A and B, and a loose statement X further down.
+struct TScene
+{
+    TScene()
+    {
+        Root = Tree.Loose(Tree.Make(tSetup, {"S"}, "Start"), 0, 0);
+        A = Tree.Put(*Root, Tree.Make(tExecute, {"A"}, "A"));
+        B = Tree.Put(*Root, Tree.Make(tExecute, {"B"}, "B"));
+        X = Tree.Loose(Tree.Make(tExecute, {"X"}, "X"), 500, 300);
+    }
+
+    // Moves X by the mouse, held 10 pixels inside its corner, so that the corner ends at ACorner.
+    void DragXTo(QPoint ACorner, Qt::MouseButton AButton = Qt::LeftButton)
+    {
+        Tree.Drag({X->X() + 10, X->Y() + 10}, ACorner + QPoint(10, 10), AButton);
+    }
+
+    TBlockTree Tree;
+    TBlockBase *Root = nullptr;
+    TBlockBase *A = nullptr;
+    TBlockBase *B = nullptr;
+    TBlockBase *X = nullptr;
+};
+
+class BlockCanvas : public ::testing::Test, protected TScene
+{
+};
+
+TEST_F(BlockCanvas, DraggingABlockOutOfItsContainerClosesTheGap)
+{
+    Tree.Drag({200, 75}, {800, 475});
+    EXPECT_EQ(ChildrenOf(*Root), (std::vector<TBlockBase *>{A}));
+    EXPECT_EQ(Root->Height(), 96);
+    EXPECT_TRUE(B->IsTopLevel());
+    EXPECT_EQ(std::make_pair(B->X(), B->Y()), std::make_pair(632, 464));
+    EXPECT_EQ(B->Width(), 400);
+    EXPECT_EQ(Tree.Canvas().Code(), "S\r\nA");
+}
+
+TEST(BlockCanvasDrop, ReleasingOverADropStripInsertsTheBlock)
+{
+    const struct
+    {
+        const char *Name;
+        QPoint Corner;
+        Qt::MouseButton Button;
+        std::vector<std::string> Code;
+    } Cases[] = {
+        {"after a block inside the container", {40, 50}, Qt::LeftButton, {"S", "A", "X", "B"}},
+        {"after the last block", {40, 95}, Qt::LeftButton, {"S", "A", "B", "X"}},
+        {"at the top through the header's drop zone", {40, 20}, Qt::LeftButton, {"S", "X", "A", "B"}},
+        {"with the right button", {40, 50}, Qt::RightButton, {"S", "A", "X", "B"}},
+        {"with the middle button", {40, 20}, Qt::MiddleButton, {"S", "X", "A", "B"}},
+    };
+    for (const auto &Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        TScene Scene;
+        Scene.DragXTo(Case.Corner, Case.Button);
+        std::string Expected;
+        for (const std::string &Line : Case.Code)
+            Expected += (Expected.empty() ? "" : "\r\n") + Line;
+        EXPECT_EQ(Scene.Tree.Canvas().Code(), Expected);
+        EXPECT_FALSE(Scene.X->IsTopLevel());
+        EXPECT_EQ(Scene.X->Width(), 368);
+        EXPECT_EQ(Scene.Root->Height(), 160);
+    }
+}
+
+TEST_F(BlockCanvas, TheDropTargetIsShownWhileDragging)
+{
+    Tree.Canvas().SetImageList(nullptr);
+    Tree.Move({510, 310}, Qt::NoButton);
+    Tree.Press({510, 310});
+    Tree.ApplyMoves();
+    Tree.Move({50, 60});
+    EXPECT_EQ(Tree.Canvas().Target(), A);
+    const QImage Shot = Tree.Canvas().grab(QRect(0, 0, 420, 140)).toImage();
+    // The dragged block covers the strip from x = 40 on.
+    EXPECT_EQ(Shot.pixelColor(36, 56), QColor(255, 0, 0));
+    EXPECT_EQ(Shot.pixelColor(200, 40), QColor(231, 240, 237));
+    Tree.Move({700, 700});
+    EXPECT_EQ(Tree.Canvas().Target(), nullptr);
+    Tree.Release({700, 700});
+    Tree.ApplyMoves();
+    EXPECT_TRUE(X->IsTopLevel());
+}
+
+TEST_F(BlockCanvas, PressAndReleaseLiftsTheBlockInPlace)
+{
+    Tree.Press({100, 40});
+    Tree.Release({100, 40});
+    Tree.ApplyMoves();
+    EXPECT_TRUE(A->IsTopLevel());
+    EXPECT_EQ(std::make_pair(A->X(), A->Y()), std::make_pair(32, 32));
+    EXPECT_EQ(ChildrenOf(*Root), (std::vector<TBlockBase *>{B}));
+    EXPECT_EQ(LooseBlocks(Tree.Screen()).back(), A);
+
+    Tree.Press({120, 10});
+    Tree.Release({120, 10});
+    Tree.ApplyMoves();
+    EXPECT_EQ(LooseBlocks(Tree.Screen()), (std::vector<TBlockBase *>{X, A, Root}));
+    EXPECT_EQ(std::make_pair(Root->X(), Root->Y()), std::make_pair(0, 0));
+}
+
+TEST_F(BlockCanvas, APressOnEmptyCanvasDoesNothing)
+{
+    TDebugCapture Debug;
+    const std::vector<TBlockBase *> Before = LooseBlocks(Tree.Screen());
+    Tree.Press({900, 900});
+    EXPECT_EQ(Tree.Canvas().Selected(), nullptr);
+    Tree.Move({950, 950});
+    Tree.Release({950, 950});
+    Tree.ApplyMoves();
+    EXPECT_EQ(LooseBlocks(Tree.Screen()), Before);
+    EXPECT_FALSE(Debug.Contains("TBlockCoding."));
+}
+
+TEST_F(BlockCanvas, PressAndDropAreLogged)
+{
+    TDebugCapture Debug;
+    DragXTo({40, 20});
+    EXPECT_TRUE(Debug.Contains("[Zuna] TBlockCoding.MouseDown - FSelected: TBlockExecute"));
+    EXPECT_TRUE(Debug.Contains("[Zuna] TBlockCoding.do_WM_ADDBLOCK - FTarget: TBlockScreen, FSelected: TBlockExecute"));
+    EXPECT_TRUE(Debug.Contains("[Zuna] TBlockCoding.do_WM_ADDBLOCK - FTarget: TBlockBase, FSelected: TBlockExecute"));
+}
+
+TEST_F(BlockCanvas, ReleasingBeyondTheCanvasGrowsItAndNothingIsLostAboveOrLeft)
+{
+    DragXTo({2100, 1300});
+    EXPECT_EQ(Tree.Canvas().width(), 2500);
+    EXPECT_EQ(Tree.Canvas().height(), 1332);
+    DragXTo({-5000, -3000});
+    EXPECT_EQ(std::make_pair(X->X(), X->Y()), std::make_pair(0, 0));
+    EXPECT_EQ(Tree.Canvas().width(), 2500);
+    EXPECT_EQ(Tree.Canvas().height(), 1332);
+}
+
+TEST_F(BlockCanvas, AContainerThatGrowsPastTheBottomWidensTheCanvas)
+{
+    TBlockBase *Low = Tree.Loose(Tree.Make(tWhile, {"while True:"}), 0, 1000);
+    for (int Index = 0; Index < 3; ++Index)
+        Tree.Loose(Tree.Make(tExecute, {"x()"}), 600, 100 + 50 * Index);
+    for (int Index = 0; Index < 3; ++Index)
+        Tree.Drag({610, 110 + 50 * Index}, {50, 1030});
+    EXPECT_EQ(Low->Bottom(), 1160);
+    EXPECT_GE(Tree.Canvas().height(), 1160);
+}
+
+TEST_F(BlockCanvas, ASecondButtonDuringADragIsIgnored)
+{
+    Tree.Move({510, 310}, Qt::NoButton);
+    Tree.Press({510, 310});
+    Tree.ApplyMoves();
+    Tree.Move({610, 410});
+    Tree.Press({610, 410}, Qt::RightButton, Qt::LeftButton);
+    Tree.Move({710, 510}, Qt::LeftButton | Qt::RightButton);
+    Tree.Release({710, 510}, Qt::RightButton, Qt::LeftButton);
+    Tree.ApplyMoves();
+    EXPECT_EQ(std::make_pair(X->X(), X->Y()), std::make_pair(700, 500));
+    EXPECT_EQ(Tree.Canvas().Selected(), nullptr);
+}
+
+TEST_F(BlockCanvas, APressAfterALostReleaseEndsTheOldDragFirst)
+{
+    Tree.Move({510, 310}, Qt::NoButton);
+    Tree.Press({510, 310});
+    Tree.ApplyMoves();
+    Tree.Move({610, 410});
+    // The release went to another window; the next press starts afresh.
+    Tree.Press({100, 40});
+    Tree.ApplyMoves();
+    EXPECT_EQ(std::make_pair(X->X(), X->Y()), std::make_pair(600, 400));
+    EXPECT_FALSE(X->Selected());
+    EXPECT_EQ(Tree.Canvas().Selected(), A);
+    Tree.Release({100, 40});
+    Tree.ApplyMoves();
+}
+
+TEST_F(BlockCanvas, ClearingDuringADragForgetsThePendingMoves)
+{
+    Tree.Press({200, 75});
+    Tree.Screen().LoadFromText(R"j([{"Type":1,"Title":"new","Codes":"n()"}])j");
+    Tree.Move({800, 475});
+    Tree.Release({800, 475});
+    Tree.ApplyMoves();
+    ASSERT_EQ(LooseBlocks(Tree.Screen()).size(), 1u);
+    EXPECT_EQ(LooseBlocks(Tree.Screen())[0]->Title(), "new");
+    EXPECT_EQ(Tree.Canvas().Selected(), nullptr);
+}
+
+TEST_F(BlockCanvas, BlocksArePaintedWithTheirBarsIconAndCaption)
+{
+    const std::vector<QImage> Icons = TBlockIcons::Create(1);
+    Tree.Canvas().SetImageList(&Icons);
+    const QImage Shot = Tree.Canvas().grab(QRect(0, 0, 420, 140)).toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(Shot.pixelColor(200, 5), QColor(79, 136, 73));
+    EXPECT_EQ(Shot.pixelColor(0, 5), QColor(192, 192, 192));
+    EXPECT_EQ(Shot.pixelColor(10, 50), QColor(79, 136, 73));
+    EXPECT_EQ(Shot.pixelColor(200, 45), QColor(231, 240, 237));
+    EXPECT_EQ(Shot.pixelColor(410, 50), QColor(255, 255, 255));
+
+    QImage Icon(30, 30, QImage::Format_RGB32);
+    Icon.fill(QColor(79, 136, 73));
+    QPainter(&Icon).drawImage(0, 0, Icons[0]);
+    EXPECT_EQ(Shot.copy(1, 1, 30, 30), Icon);
+
+    // The white caption "Start" right of the icon: its strokes are far lighter than the bar.
+    int Light = 0;
+    for (int Y = 1; Y < 31; ++Y)
+        for (int X = 36; X < 120; ++X)
+            Light += QColor(Shot.pixel(X, Y)).lightness() > 200;
+    EXPECT_GT(Light, 20);
+}
+
+} // namespace
