@@ -2,6 +2,9 @@
 
 #include <QPainter>
 
+#include <algorithm>
+#include <cstdlib>
+
 #include "blocks/BlockCoding.h"
 #include "blocks/BlockScreen.h"
 #include "blocks/Container.h"
@@ -84,12 +87,10 @@ std::unique_ptr<TBlockBase> TBlockBase::Remove(TBlockBase *)
 
 void TBlockBase::Draw(QPainter &ACanvas)
 {
-    ACanvas.setPen(CSilver);
-    ACanvas.setBrush(FColor);
     const int Left = X();
     const int Top = Y();
     for (const TBlockRect &Area : FBlockArea)
-        Rectangle(ACanvas, Area.Offset(Left, Top));
+        Rectangle(ACanvas, Area.Offset(Left, Top), CSilver, FColor);
     DrawHitArea(ACanvas);
     DrawTitle(ACanvas);
 }
@@ -181,9 +182,7 @@ void TBlockBase::DrawHitArea(QPainter &ACanvas)
 {
     if (FBlockCoding->Target() != this)
         return;
-    ACanvas.setPen(CRed);
-    ACanvas.setBrush(CRed);
-    Rectangle(ACanvas, GetHitArea());
+    Rectangle(ACanvas, GetHitArea(), CRed, CRed);
 }
 
 void TBlockBase::DrawTitle(QPainter &ACanvas)
@@ -206,18 +205,28 @@ TBlockRect TBlockBase::BottomStrip() const
     return {Left + 1, Bottom - DropStripHeight, Left + FWidth - 1, Bottom - 1};
 }
 
-void TBlockBase::Rectangle(QPainter &ACanvas, const TBlockRect &ARect)
+// Solid fills take the painter's fastest path, which matters with hundreds of bars a frame.
+void TBlockBase::Rectangle(QPainter &ACanvas, const TBlockRect &ARect, const QColor &AOutline, const QColor &AFill)
 {
-    if (ARect.Width() <= 0 || ARect.Height() <= 0)
+    const int Width = ARect.Width();
+    const int Height = ARect.Height();
+    if (Width <= 0 || Height <= 0)
         return;
-    ACanvas.drawRect(ARect.Left, ARect.Top, ARect.Width() - 1, ARect.Height() - 1);
+    if (AOutline == AFill || Width <= 2 || Height <= 2) {
+        ACanvas.fillRect(ARect.Left, ARect.Top, Width, Height, AOutline);
+        return;
+    }
+    ACanvas.fillRect(ARect.Left + 1, ARect.Top + 1, Width - 2, Height - 2, AFill);
+    ACanvas.fillRect(ARect.Left, ARect.Top, Width, 1, AOutline);
+    ACanvas.fillRect(ARect.Left, ARect.Bottom - 1, Width, 1, AOutline);
+    ACanvas.fillRect(ARect.Left, ARect.Top + 1, 1, Height - 2, AOutline);
+    ACanvas.fillRect(ARect.Right - 1, ARect.Top + 1, 1, Height - 2, AOutline);
 }
 
-void TBlockBase::Line(QPainter &ACanvas, int AX1, int AY1, int AX2, int AY2)
+void TBlockBase::Line(QPainter &ACanvas, int AX1, int AY1, int AX2, int AY2, const QColor &AColor)
 {
-    const int StepX = AX2 > AX1 ? 1 : (AX2 < AX1 ? -1 : 0);
-    const int StepY = AY2 > AY1 ? 1 : (AY2 < AY1 ? -1 : 0);
-    if (StepX == 0 && StepY == 0)
-        return;
-    ACanvas.drawLine(AX1, AY1, AX2 - StepX, AY2 - StepY);
+    if (AX1 == AX2 && AY1 != AY2)
+        ACanvas.fillRect(AX1, std::min(AY1, AY2 + 1), 1, std::abs(AY2 - AY1), AColor);
+    else if (AY1 == AY2 && AX1 != AX2)
+        ACanvas.fillRect(std::min(AX1, AX2 + 1), AY1, std::abs(AX2 - AX1), 1, AColor);
 }

@@ -103,10 +103,10 @@ protected:
     void DrawTitle(QPainter &ACanvas);
     // The strip along the lower edge inside the block.
     TBlockRect BottomStrip() const;
-    // Outline in the pen's colour and fill in the brush's, as the block pictures are drawn.
-    static void Rectangle(QPainter &ACanvas, const TBlockRect &ARect);
-    // A straight line that stops one pixel short of its end point.
-    static void Line(QPainter &ACanvas, int AX1, int AY1, int AX2, int AY2);
+    // Fills Left .. Right - 1 by Top .. Bottom - 1 with AFill, its outermost pixels in AOutline.
+    static void Rectangle(QPainter &ACanvas, const TBlockRect &ARect, const QColor &AOutline, const QColor &AFill);
+    // A line along one axis that stops one pixel short of its end point.
+    static void Line(QPainter &ACanvas, int AX1, int AY1, int AX2, int AY2, const QColor &AColor);
 
     int FIconIndex = -1;
     int FWidth = DefaultWidth;

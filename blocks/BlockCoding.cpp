@@ -61,7 +61,7 @@ int TypeOf(const TJsonData &AJsonData)
 const QEvent::Type TBlockCoding::WM_ADDBLOCK = static_cast<QEvent::Type>(QEvent::registerEventType());
 
 TBlockCoding::TBlockCoding(QWidget *AParent)
-    : QWidget(AParent), FBitmap(1, 1, QImage::Format_ARGB32_Premultiplied)
+    : QWidget(AParent), FBitmap(1, 1, QImage::Format_RGB32)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
@@ -259,7 +259,7 @@ void TBlockCoding::paintEvent(QPaintEvent *AEvent)
     const qreal Ratio = devicePixelRatioF();
     const QSize Needed = (QSizeF(Dirty.size()) * Ratio).toSize();
     if (FBitmap.width() < Needed.width() || FBitmap.height() < Needed.height())
-        FBitmap = QImage(Needed.expandedTo(FBitmap.size()), QImage::Format_ARGB32_Premultiplied);
+        FBitmap = QImage(Needed.expandedTo(FBitmap.size()), QImage::Format_RGB32);
     FBitmap.setDevicePixelRatio(Ratio);
     {
         QPainter Canvas(&FBitmap);
@@ -269,6 +269,10 @@ void TBlockCoding::paintEvent(QPaintEvent *AEvent)
         Canvas.setFont(FFont);
         FBlockScreen->Draw(Canvas);
     }
+    // The painted part as a picture of its own over the same pixels, so that nothing is copied
+    // before it reaches the screen.
+    QImage Part(FBitmap.constBits(), Needed.width(), Needed.height(), FBitmap.bytesPerLine(), FBitmap.format());
+    Part.setDevicePixelRatio(Ratio);
     QPainter Painter(this);
-    Painter.drawImage(QRectF(Dirty), FBitmap, QRectF(QPointF(0, 0), QSizeF(Needed)));
+    Painter.drawImage(Dirty.topLeft(), Part);
 }

@@ -99,8 +99,7 @@ void TBlockIfElse::Draw(QPainter &ACanvas)
 {
     FIf->Draw(ACanvas);
     FElse->Draw(ACanvas);
-    ACanvas.setPen(FColor);
-    Line(ACanvas, FElse->X() + 1, FElse->Y(), FElse->X() + 31, FElse->Y());
+    Line(ACanvas, FElse->X() + 1, FElse->Y(), FElse->X() + 31, FElse->Y(), FColor);
     DrawHitArea(ACanvas);
     DrawTitle(ACanvas);
 }

@@ -158,16 +158,12 @@ void TContainer::Draw(QPainter &ACanvas)
 {
     const int Left = X();
     const int Top = Y();
-    ACanvas.setPen(CSilver);
-    ACanvas.setBrush(FColor);
-    Rectangle(ACanvas, FBlockArea[CHeader].Offset(Left, Top));
-    Rectangle(ACanvas, FBlockArea[CFooter].Offset(Left, Top));
+    Rectangle(ACanvas, FBlockArea[CHeader].Offset(Left, Top), CSilver, FColor);
+    Rectangle(ACanvas, FBlockArea[CFooter].Offset(Left, Top), CSilver, FColor);
     const TBlockRect Bar = FBlockArea[CLeftBar].Offset(Left, Top);
-    ACanvas.setPen(FColor);
-    Rectangle(ACanvas, {Bar.Left, Bar.Top - 2, Bar.Right, Bar.Bottom + 4});
-    ACanvas.setPen(CSilver);
-    Line(ACanvas, Bar.Left, Bar.Top - 4, Bar.Left, Bar.Bottom + 4);
-    Line(ACanvas, Bar.Left + LeftBarWidth, Bar.Top - 1, Bar.Left + LeftBarWidth, Bar.Bottom + 1);
+    Rectangle(ACanvas, {Bar.Left, Bar.Top - 2, Bar.Right, Bar.Bottom + 4}, FColor, FColor);
+    Line(ACanvas, Bar.Left, Bar.Top - 4, Bar.Left, Bar.Bottom + 4, CSilver);
+    Line(ACanvas, Bar.Left + LeftBarWidth, Bar.Top - 1, Bar.Left + LeftBarWidth, Bar.Bottom + 1, CSilver);
     DrawHitArea(ACanvas);
     FTopHitArea->DrawHitArea(ACanvas);
     DrawTitle(ACanvas);
