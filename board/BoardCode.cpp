@@ -1,5 +1,6 @@
 #include "board/BoardCode.h"
 
+#include "board/CodePreparation.h"
 #include "core/Sys.h"
 #include "support/ZunaLibBase.h"
 
@@ -19,71 +20,82 @@ bool StartsWith(const std::string &AText, const char *APrefix)
 
 } // namespace
 
-std::string TBoardCode::StripComment(const std::string &ALine)
+std::string TBoardCode::PythonString(const std::string &AText, char AQuote)
 {
-    enum { Outside, InSingle, InDouble } State = Outside;
-    std::string Result;
-    for (std::size_t Index = 0; Index < ALine.size(); ++Index) {
-        const char Char = ALine[Index];
-        if (Char == '\\') {
-            Result += ALine.substr(Index, 2);
-            ++Index;
-        } else if (State == Outside && Char == '#') {
-            break;
+    std::string Result(1, AQuote);
+    for (const char Char : AText) {
+        const auto Byte = static_cast<unsigned char>(Char);
+        if (Char == '\\' || Char == AQuote) {
+            Result += '\\';
+            Result += Char;
+        } else if (Char == '\n') {
+            Result += "\\n";
+        } else if (Char == '\r') {
+            Result += "\\r";
+        } else if (Char == '\t') {
+            Result += "\\t";
+        } else if (Byte < 0x20 || Byte == 0x7F) {
+            static const char Digits[] = "0123456789abcdef";
+            Result += "\\x";
+            Result += Digits[Byte >> 4];
+            Result += Digits[Byte & 0xF];
         } else {
-            if (State == Outside && Char == '"')
-                State = InDouble;
-            else if (State == Outside && Char == '\'')
-                State = InSingle;
-            else if ((State == InSingle && Char == '\'') || (State == InDouble && Char == '"'))
-                State = Outside;
             Result += Char;
         }
     }
-    return Result;
+    return Result + AQuote;
 }
 
-// The comment is cut before any escaping, while the quotes still show where strings are.
-std::string TBoardCode::PrepareLine(const std::string &ALine)
+std::string TBoardCode::do_Escape(const std::string &ALine)
 {
-    std::string Line = StripComment(TabifyIndent(ALine));
+    std::string Line = ALine;
     ReplaceAll(Line, "\\", "\\\\");
     ReplaceAll(Line, "'", "\\'");
     ReplaceAll(Line, "\t", "\\t");
+    return Line;
+}
+
+std::string TBoardCode::EscapeLine(const std::string &APreparedLine)
+{
+    std::string Line = do_Escape(APreparedLine);
     ReplaceAll(Line, "{mod}", "%");
     if (Line.find("@@NOW") != std::string::npos)
         ReplaceAll(Line, "@@NOW", GetBoardDateTime());
     return Line;
 }
 
-std::string TBoardCode::do_Wrap(const std::string &APreparedLine)
-{
-    return "_codes_ = _codes_ + '" + APreparedLine + "\\n'" + LineEnd;
-}
-
-std::vector<std::string> TBoardCode::do_Program(const std::vector<std::string> &AFixedLines)
+std::vector<std::string> TBoardCode::do_Program(const std::vector<std::string> &AEscapedLines)
 {
     std::vector<std::string> Entries{std::string("_codes_ = ''") + LineEnd};
-    for (const std::string &Line : AFixedLines)
-        Entries.push_back(do_Wrap(Line));
+    for (const std::string &Line : AEscapedLines)
+        Entries.push_back("_codes_ = _codes_ + '" + Line + "\\n'" + LineEnd);
     Entries.push_back(std::string("exec(_codes_)") + LineEnd);
     return Entries;
+}
+
+// The command words' own programs hold names as literals already; wrapping escapes them again.
+std::vector<std::string> TBoardCode::do_FixedProgram(const std::vector<std::string> &AFixedLines)
+{
+    std::vector<std::string> Lines;
+    for (const std::string &Line : AFixedLines)
+        Lines.push_back(do_Escape(Line));
+    return do_Program(Lines);
 }
 
 std::vector<std::string> TBoardCode::RunCode(const std::string &AText)
 {
     std::vector<std::string> Lines;
-    for (const std::string &Line : SplitLines(AText))
-        Lines.push_back(PrepareLine(Line));
+    for (const std::string &Line : TCodePreparation::Lines(AText))
+        Lines.push_back(EscapeLine(Line));
     return do_Program(Lines);
 }
 
 std::vector<std::string> TBoardCode::SaveToFile(const std::string &AFilename, const std::string &AText)
 {
-    std::vector<std::string> Entries{"print(\"### System.Start.Upload: " + AFilename + "\")" + LineEnd,
-                                     "f = open('" + AFilename + "', 'w')" + LineEnd};
-    for (const std::string &Line : SplitLines(AText))
-        Entries.push_back("f.write('" + PrepareLine(Line) + "\\n')" + LineEnd);
+    std::vector<std::string> Entries{"print(" + PythonString("### System.Start.Upload: " + AFilename, '"') + ")" + LineEnd,
+                                     "f = open(" + PythonString(AFilename) + ", 'w')" + LineEnd};
+    for (const std::string &Line : TCodePreparation::Lines(AText))
+        Entries.push_back("f.write('" + EscapeLine(Line) + "\\n')" + LineEnd);
     Entries.push_back(std::string("f.close()") + LineEnd);
     Entries.push_back(std::string("print(\"### System.End.Upload\")") + LineEnd);
     return Entries;
@@ -101,7 +113,7 @@ TBoardRequest TBoardCode::WriteLn(const std::string &AText)
 {
     if (StartsWith(AText, "/list")) {
         std::vector<std::string> Entries{std::string("import os") + LineEnd};
-        for (std::string &Entry : do_Program({"files = os.listdir(\"\")",
+        for (std::string &Entry : do_FixedProgram({"files = os.listdir(\"\")",
                                               "count = 0",
                                               "for f in files:",
                                               "    if f == \"system.run.temp.py\":",
@@ -114,8 +126,8 @@ TBoardRequest TBoardCode::WriteLn(const std::string &AText)
     }
     if (StartsWith(AText, "/view")) {
         const std::string Name = do_FileName(AText, 5, true);
-        return {true, do_Program({"print(\"### System.Start.View: " + Name + "\")",
-                                  "f = open(\"" + Name + "\")",
+        return {true, do_FixedProgram({"print(" + PythonString("### System.Start.View: " + Name, '"') + ")",
+                                  "f = open(" + PythonString(Name, '"') + ")",
                                   "while True:",
                                   "    line = f.readline()",
                                   "    if not line:",
@@ -125,8 +137,8 @@ TBoardRequest TBoardCode::WriteLn(const std::string &AText)
                                   "print(\"### System.End.View\")"})};
     }
     if (StartsWith(AText, "/run"))
-        return {true, {"import disk;disk.run('" + do_FileName(AText, 4, true) + "')" + LineEnd}};
+        return {true, {"import disk;disk.run(" + PythonString(do_FileName(AText, 4, true)) + ")" + LineEnd}};
     if (StartsWith(AText, "/del"))
-        return {false, {"import os; os.remove('" + do_FileName(AText, 4, false) + "')" + LineEnd}};
+        return {false, {"import os; os.remove(" + PythonString(do_FileName(AText, 4, false)) + ")" + LineEnd}};
     return {false, {AText + LineEnd}};
 }

@@ -18,10 +18,12 @@ public:
     static constexpr const char *LineEnd = "\n\r";
     static constexpr const char *CtrlC = "\x03";
 
-    // Drops a trailing comment; a '#' inside a single- or double-quoted string stays.
-    static std::string StripComment(const std::string &ALine);
-    // A source line made ready for a single-quoted string on the board.
-    static std::string PrepareLine(const std::string &ALine);
+    // AText as a Python string literal in AQuote quotes that gives back exactly AText, for
+    // names and texts written into board code.
+    static std::string PythonString(const std::string &AText, char AQuote = '\'');
+    // A prepared line made ready for a single-quoted string on the board, its placeholders
+    // "{mod}" (a percent sign) and "@@NOW" (the board clock's tuple) filled in.
+    static std::string EscapeLine(const std::string &APreparedLine);
 
     static std::vector<std::string> RunCode(const std::string &AText);
     static std::vector<std::string> SaveToFile(const std::string &AFilename, const std::string &AText);
@@ -29,7 +31,8 @@ public:
     static TBoardRequest WriteLn(const std::string &AText);
 
 private:
-    static std::vector<std::string> do_Program(const std::vector<std::string> &AFixedLines);
-    static std::string do_Wrap(const std::string &APreparedLine);
+    static std::string do_Escape(const std::string &ALine);
+    static std::vector<std::string> do_Program(const std::vector<std::string> &AEscapedLines);
+    static std::vector<std::string> do_FixedProgram(const std::vector<std::string> &AFixedLines);
     static std::string do_FileName(const std::string &AText, std::size_t AWordLength, bool AAddExtension);
 };

@@ -1,4 +1,5 @@
 #include "board/BoardCode.h"
+#include "board/CodePreparation.h"
 #include "board/SerialUnit.h"
 #include "core/Globals.h"
 #include "support/ZunaLibBase.h"
@@ -67,7 +68,7 @@ class CodeTransferPrepare : public ::testing::TestWithParam<TPrepareCase> {};
 
 TEST_P(CodeTransferPrepare, MakesTheLineSafeForASingleQuotedString)
 {
-    EXPECT_EQ(TBoardCode::PrepareLine(GetParam().Line), GetParam().Prepared);
+    EXPECT_EQ(TBoardCode::RunCode(GetParam().Line), Program({GetParam().Prepared}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -83,18 +84,78 @@ INSTANTIATE_TEST_SUITE_P(
         TPrepareCase{"CommentAfterString", "print('a') # it's", "print(\\'a\\') "},
         TPrepareCase{"EscapedQuoteInString", "print('it\\'s # x')", "print(\\'it\\\\\\'s # x\\')"},
         TPrepareCase{"OtherQuoteInsideString", "print(\"it's\") # c", "print(\"it\\'s\") "},
+        TPrepareCase{"EmptyStringThenComment", "x = '' # c", "x = \\'\\' "},
+        TPrepareCase{"EmptyTripleQuotedStringThenComment", "x = '''''' # c", "x = \\'\\'\\'\\'\\'\\' "},
+        TPrepareCase{"RawStringWithEscapedQuote", "r'\\'#'", "r\\'\\\\\\'#\\'"},
         TPrepareCase{"WholeLineComment", "# comment", ""},
         TPrepareCase{"ModPlaceholder", "print(7 {mod} 3)", "print(7 % 3)"},
         TPrepareCase{"TabInText", "a\tb", "a\\tb"}),
     [](const ::testing::TestParamInfo<TPrepareCase> &AInfo) { return AInfo.param.Name; });
 
+struct TSourceCase {
+    const char *Name;
+    std::string Source;
+    std::vector<std::string> Lines;
+};
+
+class CodeTransferSource : public ::testing::TestWithParam<TSourceCase> {};
+
+TEST_P(CodeTransferSource, LinesInsideStringsKeepTheirText)
+{
+    EXPECT_EQ(TCodePreparation::Lines(GetParam().Source), GetParam().Lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sources, CodeTransferSource,
+    ::testing::Values(
+        TSourceCase{"HashInTripleQuotedString", "s = \"\"\"a\nb # c\"\"\"", {"s = \"\"\"a", "b # c\"\"\""}},
+        TSourceCase{"Docstring",
+                    "def f():\n    \"\"\"\n    # title\n    \"\"\"\n    return 1  # one",
+                    {"def f():", "\t\"\"\"", "    # title", "    \"\"\"", "\treturn 1  "}},
+        TSourceCase{"BlanksInTripleSingleQuotes", "x = '''\n    four\n'''\n    y", {"x = '''", "    four", "'''", "\ty"}},
+        TSourceCase{"CommentAfterTheStringCloses", "s = '''a\nb''' # c", {"s = '''a", "b''' "}},
+        TSourceCase{"OtherTripleQuoteDoesNotClose", "s = '''a\n\"\"\" # x\n'''", {"s = '''a", "\"\"\" # x", "'''"}},
+        TSourceCase{"EscapedQuoteDoesNotClose", "s = \"\"\"a\\\"\"\"\n# in\"\"\" # out",
+                    {"s = \"\"\"a\\\"\"\"", "# in\"\"\" "}},
+        TSourceCase{"BackslashContinuedString", "s = 'a\\\n    # b' # c", {"s = 'a\\", "    # b' "}},
+        TSourceCase{"UnclosedStringEndsAtTheLine", "x = 'abc\n    y = 1 # c", {"x = 'abc", "\ty = 1 "}},
+        TSourceCase{"LineJoiningOutsideStrings", "x = 1 + \\\n    2 # c", {"x = 1 + \\", "\t2 "}},
+        TSourceCase{"EveryLineKept", "a\n\n# c\nb", {"a", "", "", "b"}}),
+    [](const ::testing::TestParamInfo<TSourceCase> &AInfo) { return AInfo.param.Name; });
+
 TEST(CodeTransfer, NowPlaceholderBecomesTheBoardClock)
 {
-    const std::string Prepared = TBoardCode::PrepareLine("rtc.datetime(@@NOW)");
+    const std::string Prepared = TBoardCode::EscapeLine("rtc.datetime(@@NOW)");
     ASSERT_EQ(Prepared.find("@@NOW"), std::string::npos) << Prepared;
     EXPECT_TRUE(std::regex_match(Prepared, std::regex(R"(rtc\.datetime\(\(\d{4}(, \d+){2}, 0(, \d+){3}, 0\)\))")))
         << Prepared;
 }
+
+struct TLiteralCase {
+    const char *Name;
+    std::string Text;
+    char Quote;
+    std::string Literal;
+};
+
+class CodeTransferLiteral : public ::testing::TestWithParam<TLiteralCase> {};
+
+TEST_P(CodeTransferLiteral, WritesAPythonLiteralOfTheText)
+{
+    EXPECT_EQ(TBoardCode::PythonString(GetParam().Text, GetParam().Quote), GetParam().Literal);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, CodeTransferLiteral,
+    ::testing::Values(TLiteralCase{"Plain", "main.py", '\'', "'main.py'"},
+                      TLiteralCase{"Apostrophe", "it's.py", '\'', "'it\\'s.py'"},
+                      TLiteralCase{"OtherQuoteStays", "it's.py", '"', "\"it's.py\""},
+                      TLiteralCase{"Backslash", "a\\b", '\'', "'a\\\\b'"},
+                      TLiteralCase{"Injection", "x', 'w'); print('INJECTED'); f = open('y.py", '\'',
+                                   "'x\\', \\'w\\'); print(\\'INJECTED\\'); f = open(\\'y.py'"},
+                      TLiteralCase{"ControlCharacters", "a\nb\tc\r\x01\x7f", '\'', "'a\\nb\\tc\\r\\x01\\x7f'"},
+                      TLiteralCase{"Korean", "보드.py", '\'', "'보드.py'"}),
+    [](const ::testing::TestParamInfo<TLiteralCase> &AInfo) { return AInfo.param.Name; });
 
 TEST(CodeTransfer, RunCodeFramesTheProgram)
 {
