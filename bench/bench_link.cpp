@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "board/BoardCode.h"
+#include "board/CodePreparation.h"
 #include "support/ZunaLibBase.h"
 #include "board/BoardSession.h"
 #include "board/Serial.h"
@@ -39,8 +40,8 @@ std::string ProgramOutput()
 std::string SavedText()
 {
     std::string Text;
-    for (const std::string &Line : SplitLines(Program()))
-        Text += TBoardCode::StripComment(Line) + "\n";
+    for (const std::string &Line : TCodePreparation::Lines(Program()))
+        Text += Line + "\n";
     return Text;
 }
 
@@ -174,5 +175,29 @@ void BM_LinkSaveToFile200Lines(benchmark::State &AState)
 
 BENCHMARK(BM_LinkRunCode200Lines)->Iterations(3)->UseRealTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_LinkSaveToFile200Lines)->Iterations(3)->UseRealTime()->Unit(benchmark::kSecond);
+
+
+// The tool's reading of the board's output: one chunk of 8 MiB of short lines after the
+// program's echo, as a flooding board sends it, taken in one piece and in 4 KiB pieces.
+void BM_SessionReceive8MiB(benchmark::State &AState)
+{
+    const std::size_t Piece = static_cast<std::size_t>(AState.range(0));
+    const std::string Source = "while True:\n    print('flood')\n";
+    std::string Board;
+    for (const std::string &Entry : TBoardCode::RunCode(Source))
+        Board += ">>> " + Entry.substr(0, Entry.size() - 2) + "\r\n";
+    while (Board.size() < 8 * 1024 * 1024)
+        Board += "flood\r\n";
+    std::size_t Bytes = 0;
+    for (auto _ : AState) {
+        TBoardSession Session([&](const std::string &AText) { Bytes += AText.size(); });
+        Session.RunCode(Source);
+        for (std::size_t Done = 0; Done < Board.size(); Done += Piece)
+            Session.Receive(Board.substr(Done, Piece));
+    }
+    benchmark::DoNotOptimize(Bytes);
+    AState.SetBytesProcessed(static_cast<int64_t>(AState.iterations() * Board.size()));
+}
+BENCHMARK(BM_SessionReceive8MiB)->Arg(8 * 1024 * 1024)->Arg(4096)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 
 namespace {
@@ -27,6 +28,8 @@ const char *const UpdaterLines[] = {"e:", "v:", "o:", "w:", "c:", "r:"};
 constexpr int PollInterval = 10;
 // How long an interrupted program may take to give the prompt back.
 constexpr int StopTimeOut = 5000;
+// How long an abandoned command waits for its interruption to leave.
+constexpr int AbandonTimeOut = 1000;
 
 std::string WithoutLineEnd(const std::string &AEntry)
 {
@@ -99,18 +102,21 @@ void TBoardSession::Stop()
 void TBoardSession::do_Start(TMode AMode, const std::vector<std::string> &AEntries)
 {
     FMode = AMode;
-    FEchoes.clear();
+    FEchoIndex.clear();
+    FEchoCount = 0;
     for (const std::string &Entry : AEntries)
         if (Entry != TBoardCode::CtrlC)
-            FEchoes.push_back(WithoutLineEnd(Entry));
+            FEchoIndex[WithoutLineEnd(Entry)].push_back(FEchoCount++);
     FEchoesSeen = 0;
     FPending.clear();
+    FNoPromptBefore = 0;
     FInView = false;
     FNeedBanner = false;
     FBannerSeen = false;
     FBoardError = false;
     FPromptSeen = false;
     FQueueSent = false;
+    FSilent = false;
 }
 
 void TBoardSession::Poll()
@@ -125,12 +131,21 @@ void TBoardSession::Poll()
         TSerial::Obj().GetText();
         return;
     }
-    FPending += TSerial::Obj().GetText();
-    for (auto End = FPending.find("\r\n"); End != std::string::npos; End = FPending.find("\r\n")) {
-        const std::string Line = FPending.substr(0, End);
-        FPending.erase(0, End + 2);
-        do_Line(Line);
+    Receive(TSerial::Obj().GetText());
+}
+
+void TBoardSession::Receive(const std::string &AText)
+{
+    // Only the new text can hold a line end that was not there before.
+    std::size_t Start = 0;
+    std::size_t End = FPending.empty() ? 0 : FPending.size() - 1;
+    FPending += AText;
+    for (End = FPending.find("\r\n", End); End != std::string::npos; End = FPending.find("\r\n", Start)) {
+        do_Line(FPending.substr(Start, End - Start));
+        Start = End + 2;
     }
+    FPending.erase(0, Start);
+    FNoPromptBefore = Start > 0 ? 0 : FNoPromptBefore;
     do_Tail();
 }
 
@@ -153,7 +168,7 @@ bool TBoardSession::do_IsEcho(const std::string &AText)
 {
     if (FMode == smUpdate) {
         if (AText == ProgramEcho) {
-            FEchoesSeen = FEchoes.size();
+            FEchoesSeen = FEchoCount;
             return true;
         }
         if (FEchoesSeen == 0)
@@ -165,19 +180,24 @@ bool TBoardSession::do_IsEcho(const std::string &AText)
     }
     // Searching onwards rather than at the next place keeps the rest in step should the
     // board have swallowed one line.
-    for (std::size_t Index = FEchoesSeen; Index < FEchoes.size(); ++Index)
-        if (FEchoes[Index] == AText) {
-            FEchoesSeen = Index + 1;
-            return true;
-        }
-    return false;
+    const auto Found = FEchoIndex.find(AText);
+    if (Found == FEchoIndex.end())
+        return false;
+    const auto Next = std::lower_bound(Found->second.begin(), Found->second.end(), FEchoesSeen);
+    if (Next == Found->second.end())
+        return false;
+    FEchoesSeen = *Next + 1;
+    return true;
 }
 
 void TBoardSession::do_Line(const std::string &ALine)
 {
     bool HadPrompt = false;
     const std::string Text = do_StripPrompts(ALine, HadPrompt);
-    if (FPromptSeen || do_IsEcho(Text) || (HadPrompt && Text.empty()))
+    // A bare prompt is the board's own until the program runs; after that it is a line the
+    // program printed, as the board's last prompt never has a line end.
+    const bool BarePrompt = HadPrompt && Text.empty() && (FMode == smStop || FEchoesSeen < FEchoCount);
+    if (FPromptSeen || do_IsEcho(Text) || BarePrompt)
         return;
     // Until the board has echoed the first line it printed for something older.
     if (FMode != smStop && FEchoesSeen == 0)
@@ -201,22 +221,29 @@ void TBoardSession::do_Line(const std::string &ALine)
             return;
         }
     }
-    do_Emit(Text + "\n");
+    // Only echoes and bare prompts are the board's own; a line the program printed is shown
+    // as printed, even when it begins like a prompt.
+    do_Emit(ALine + "\n");
 }
 
 void TBoardSession::do_Tail()
 {
-    const auto At = FPending.rfind(">>>");
-    if (At == std::string::npos || FPromptSeen)
+    if (FPromptSeen)
         return;
+    const auto At = FPending.find(">>>", FNoPromptBefore) == std::string::npos ? std::string::npos
+                                                                              : FPending.rfind(">>>");
+    if (At == std::string::npos) {
+        FNoPromptBefore = FPending.size() > 2 ? FPending.size() - 2 : 0;
+        return;
+    }
     // A prompt before the last echo is the one the echo is typed behind.
-    if (FEchoesSeen < FEchoes.size())
+    if (FEchoesSeen < FEchoCount)
         return;
     if (FNeedBanner && !FBannerSeen && !FBoardError)
         return;
     bool HadPrompt = false;
-    const std::string Before = do_StripPrompts(FPending.substr(0, At), HadPrompt);
-    if (!Before.empty() && (FMode == smStop || FEchoesSeen > 0))
+    const std::string Before = FPending.substr(0, At);
+    if (!do_StripPrompts(Before, HadPrompt).empty() && (FMode == smStop || FEchoesSeen > 0))
         do_Emit(Before + "\n");
     FPending.clear();
     FPromptSeen = true;
@@ -224,7 +251,7 @@ void TBoardSession::do_Tail()
 
 void TBoardSession::do_Emit(const std::string &AText)
 {
-    if (FOutput)
+    if (FOutput && !FSilent)
         FOutput(AText);
 }
 
@@ -262,6 +289,25 @@ TBoardSession::TResult TBoardSession::Wait(int ATimeOutMs)
     if (Answer == srRunning)
         return FMode == smStop ? srStopped : srTimeOut;
     return Answer;
+}
+
+// Only the interruption itself is waited for: a board that answers nothing must not keep the
+// caller past its own time-out.
+void TBoardSession::Abandon()
+{
+    do_Start(smStop, {});
+    FSilent = true;
+    TSerial::Obj().Stop();
+    QEventLoop Loop;
+    QTimer Timer;
+    const auto Deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(AbandonTimeOut);
+    QObject::connect(&Timer, &QTimer::timeout, &Loop, [&] {
+        TSerialUnit *Unit = TSerial::Obj().Unit();
+        if (!Unit || Unit->SendBufferEmpty() || std::chrono::steady_clock::now() >= Deadline)
+            Loop.quit();
+    });
+    Timer.start(PollInterval);
+    Loop.exec();
 }
 
 void TBoardSession::RequestStop()

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <functional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "board/BoardCode.h"
@@ -48,9 +49,14 @@ public:
 
     // Takes the link's display text and moves the command on; Wait() calls it.
     void Poll();
+    // Moves the command on with display text of the link, as Poll() takes it.
+    void Receive(const std::string &AText);
     TResult Result() const;
     // Runs the event loop until the command has ended or the time is up.
     TResult Wait(int ATimeOutMs);
+    // After a time-out: interrupts the board's program, waits until the interruption has been
+    // sent and hands on nothing more.
+    void Abandon();
     // Makes a running Wait() stop the board's program and answer srStopped; safe to call from
     // any thread.
     void RequestStop();
@@ -70,10 +76,14 @@ private:
 
     TOutput FOutput;
     TMode FMode = smEcho;
-    // The lines the board will echo, in sending order, and how many have been seen.
-    std::vector<std::string> FEchoes;
+    // The lines the board will echo: where each text stands in the sending order, how many
+    // there are and how many have been seen.
+    std::unordered_map<std::string, std::vector<std::size_t>> FEchoIndex;
+    std::size_t FEchoCount = 0;
     std::size_t FEchoesSeen = 0;
     std::string FPending;
+    // FPending holds no prompt before this place.
+    std::size_t FNoPromptBefore = 0;
     bool FInView = false;
     bool FNeedBanner = false;
     bool FBannerSeen = false;
@@ -81,5 +91,7 @@ private:
     bool FPortClosed = false;
     bool FPromptSeen = false;
     bool FQueueSent = false;
+    // An abandoned command's output is no longer handed on.
+    bool FSilent = false;
     std::atomic<bool> FStopRequested{false};
 };

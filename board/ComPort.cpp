@@ -288,8 +288,8 @@ void TComPort::Open()
     {
         std::lock_guard Lock(FWriteMutex);
         FWriteFile = std::make_shared<TPortFile>(Shared->WriteFd);
+        FShared = std::move(Shared);
     }
-    FShared = std::move(Shared);
     FEventThread = std::move(Thread);
     FConnected = true;
     if (OnAfterOpen)
@@ -301,14 +301,15 @@ void TComPort::Close()
     if (!FConnected)
         return;
     FConnected = false;
+    std::shared_ptr<TShared> Shared;
     {
         std::lock_guard Lock(FWriteMutex);
         FWriteFile.reset();
+        Shared = std::move(FShared);
     }
     FEventThread->quit();
     FEventThread->wait();
     FEventThread.reset();
-    FShared.reset();
     if (OnAfterClose)
         OnAfterClose(this);
 }
@@ -383,17 +384,34 @@ void TComPort::do_Deliver(const std::shared_ptr<TShared> &AShared)
             std::lock_guard Lock(AShared->Mutex);
             AShared->Received.clear();
         } else if (const int Count = InputCount(); Count > 0) {
-            OnRxChar(this, Count);
+            const auto Handler = OnRxChar;
+            Handler(this, Count);
         }
     } catch (const std::exception &E) {
         DebugOutput("TComPort.do_Deliver - " + std::string(E.what()));
     }
 }
 
+void TComPort::ReportError(int AError)
+{
+    std::shared_ptr<TShared> Shared;
+    {
+        std::lock_guard Lock(FWriteMutex);
+        if (!FWriteFile)
+            return;
+        Shared = FShared;
+    }
+    QMetaObject::invokeMethod(
+        FReceiver.get(), [this, Shared, AError] { do_Error(Shared, AError); }, Qt::QueuedConnection);
+}
+
 void TComPort::do_Error(const std::shared_ptr<TShared> &AShared, int AError)
 {
-    if (AShared == FShared && OnError)
-        OnError(this, AError);
+    // The handler may close the port, which clears the handlers: it runs from a copy.
+    if (AShared == FShared && OnError) {
+        const auto Handler = OnError;
+        Handler(this, AError);
+    }
 }
 
 void EnumerateSerialPorts(std::vector<std::string> &AList)

@@ -62,6 +62,9 @@ public:
     // character of its value.
     int ReadStr(std::string &AStr, int ACount);
     int InputCount();
+    // Reports a failure met outside reception, such as a write to a device that is gone, the
+    // way a failed reception is reported: OnError on the port's home thread. Any thread.
+    void ReportError(int AError);
 
     std::function<void(TComPort *ASender, int ACount)> OnRxChar;
     std::function<void(TComPort *ASender)> OnAfterOpen;
@@ -80,9 +83,10 @@ private:
     std::string FPort = "COM1";
     std::atomic<bool> FConnected{false};
     std::unique_ptr<QObject> FReceiver;
-    std::shared_ptr<TShared> FShared;
     std::unique_ptr<TEventThread> FEventThread;
+    // Guards the session and the writer's file, which other threads take while writing.
     std::mutex FWriteMutex;
+    std::shared_ptr<TShared> FShared;
     std::shared_ptr<TPortFile> FWriteFile;
 };
 

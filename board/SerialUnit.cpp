@@ -7,11 +7,14 @@
 #include "core/Core.h"
 #include "core/Disk.h"
 #include "core/Globals.h"
+#include "core/MultiLanguage.h"
 #include "support/DebugTools.h"
 #include "support/SimpleThread.h"
 #include "support/ZunaLibBase.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 TSerialUnit::TSerialUnit()
     : FComPort(std::make_unique<TComPort>()),
@@ -21,7 +24,7 @@ TSerialUnit::TSerialUnit()
     FComPort->OnAfterOpen = [this](TComPort *) { on_FComPort_AfterOpen(); };
     FComPort->OnRxChar = [this](TComPort *, int ACount) { on_FComPort_RxChar(ACount); };
     FComPort->OnAfterClose = [](TComPort *) {};
-    FComPort->OnError = [](TComPort *, int) {};
+    FComPort->OnError = [this](TComPort *, int AError) { on_FComPort_Error(AError); };
     // The worker broadcasts on the hub, which must first come to life here on the GUI thread.
     TCore::Obj();
     FSimpleThread = std::make_unique<TSimpleThread>(
@@ -80,15 +83,22 @@ void TSerialUnit::do_DetachAndClose()
 void TSerialUnit::Stop()
 {
     std::lock_guard Lock(FCS);
+    do_Stop();
+}
+
+// Empties the queue, leaves an entry still being written unfinished and interrupts the board.
+void TSerialUnit::do_Stop()
+{
     FSendBuffer.clear();
-    FSendBuffer.push_back(TBoardCode::CtrlC);
+    ++FStopGeneration;
+    FSendBuffer.push_back({TBoardCode::CtrlC});
 }
 
 void TSerialUnit::Write(const std::string &AText)
 {
     std::lock_guard Lock(FCS);
     if (FComPort->Connected())
-        FSendBuffer.push_back(AText);
+        FSendBuffer.push_back({AText});
 }
 
 void TSerialUnit::WriteLn(const std::string &AText)
@@ -103,15 +113,44 @@ void TSerialUnit::WriteLn(const std::string &AText)
 void TSerialUnit::RunCode(const std::string &AText, bool ANeedStop)
 {
     std::lock_guard Lock(FCS);
-    if (FComPort->Connected())
+    if (FComPort->Connected()
+        && do_Fits(AText.size(), GetLanguageString("ProgramTooLarge",
+                                                   "The program is too large for the board (%s); it can be at most 1 MB.")))
         do_Queue(TBoardCode::RunCode(AText), ANeedStop);
 }
 
 void TSerialUnit::SaveToFile(const std::string &AFilename, const std::string &AText, bool ANeedStop)
 {
     std::lock_guard Lock(FCS);
-    if (FComPort->Connected())
+    if (!FComPort->Connected())
+        return;
+    // The file's name fills the first place in the message and its size the second.
+    std::string Message = GetLanguageString("FileTooLarge", "%s is too large for the board (%s); a file can be at most 1 MB.");
+    if (const auto At = Message.find("%s"); At != std::string::npos)
+        Message.replace(At, 2, AFilename);
+    if (do_Fits(AText.size(), Message))
         do_Queue(TBoardCode::SaveToFile(AFilename, AText), ANeedStop);
+}
+
+// A text over the limit is refused at once, with the reason, its size filled in, in the terminal.
+bool TSerialUnit::do_Fits(std::size_t ASize, const std::string &AMessage)
+{
+    if (ASize <= MaxTransferSize)
+        return true;
+    // Rounded up, so that a size just over the limit never reads as the limit itself.
+    const std::size_t Tenths = (ASize * 10 + MaxTransferSize - 1) / MaxTransferSize;
+    std::string Text = AMessage;
+    if (const auto At = Text.rfind("%s"); At != std::string::npos)
+        Text.replace(At, 2, std::to_string(Tenths / 10) + "." + std::to_string(Tenths % 10) + " MB");
+    DebugOutput("TSerialUnit.do_Fits - " + Text);
+    do_Notice(Text);
+    return false;
+}
+
+void TSerialUnit::do_Notice(const std::string &AText)
+{
+    std::lock_guard Lock(FCS);
+    FNotices += "\r\n" + AText + "\r\n";
 }
 
 void TSerialUnit::UploadFile(const std::string &AFilename, bool ANeedStop)
@@ -131,16 +170,19 @@ void TSerialUnit::UploadFile(const std::string &AFilename, const std::string &AA
 
 void TSerialUnit::do_Queue(const std::vector<std::string> &AEntries, bool ANeedStop)
 {
-    if (ANeedStop) {
-        FSendBuffer.clear();
-        FSendBuffer.push_back(TBoardCode::CtrlC);
-    }
-    FSendBuffer.insert(FSendBuffer.end(), AEntries.begin(), AEntries.end());
+    if (ANeedStop)
+        do_Stop();
+    for (const std::string &Entry : AEntries)
+        FSendBuffer.push_back({Entry});
 }
 
 std::string TSerialUnit::GetText()
 {
-    return FSerialLineParser->GetText();
+    std::string Text = FSerialLineParser->GetText();
+    std::lock_guard Lock(FCS);
+    Text += FNotices;
+    FNotices.clear();
+    return Text;
 }
 
 const std::vector<std::string> &TSerialUnit::GetPortList()
@@ -184,13 +226,16 @@ void TSerialUnit::SetPort(const std::string &AValue)
 std::vector<std::string> TSerialUnit::SendBuffer()
 {
     std::lock_guard Lock(FCS);
-    return {FSendBuffer.begin(), FSendBuffer.end()};
+    std::vector<std::string> Texts;
+    for (const TSendEntry &Entry : FSendBuffer)
+        Texts.push_back(Entry.Text);
+    return Texts;
 }
 
 bool TSerialUnit::SendBufferEmpty()
 {
     std::lock_guard Lock(FCS);
-    return FSendBuffer.empty();
+    return FSendBuffer.empty() && !FWriting;
 }
 
 void TSerialUnit::on_FSimpleThread_Execute(TSimpleThread *ASender)
@@ -198,13 +243,19 @@ void TSerialUnit::on_FSimpleThread_Execute(TSimpleThread *ASender)
     while (!ASender->Terminated()) {
         try {
             do_Send();
-        } catch (const std::exception &E) {
+        } catch (const EComPort &E) {
             DebugOutput("TSerialUnit.on_FSimpleThread_Execute - " + std::string(E.what()));
-            {
+            // A device that answers an input/output error is gone, as when the cable is pulled:
+            // the port's home thread closes the link, as for a failed reception.
+            if (E.PlatformError() == EIO || E.PlatformError() == ENXIO || E.PlatformError() == ENODEV) {
+                FComPort->ReportError(E.PlatformError());
+            } else if (!FIsTerminated) {
                 std::lock_guard Lock(FCS);
                 FSendBuffer.clear();
+                TCore::Obj().View().sp_PortClosed();
             }
-            TCore::Obj().View().sp_PortClosed();
+        } catch (const std::exception &E) {
+            DebugOutput("TSerialUnit.on_FSimpleThread_Execute - " + std::string(E.what()));
         }
         ASender->Sleep(SendInterval);
     }
@@ -212,15 +263,59 @@ void TSerialUnit::on_FSimpleThread_Execute(TSimpleThread *ASender)
     FWorkerEnded = true;
 }
 
-// One entry per pass, and none while the board has not yet taken the previous one.
+// One entry per pass, and none while the board has not yet taken the previous one. The entry
+// is written outside the lock, so that a long one never keeps the window or a stop waiting.
 void TSerialUnit::do_Send()
 {
-    std::lock_guard Lock(FCS);
-    if (!FComPort->Connected() || FSendBuffer.empty() || FSerialLock->IsLocked())
-        return;
-    FComPort->WriteStr(FSendBuffer.front());
-    FSendBuffer.pop_front();
-    FSerialLock->Lock();
+    TSendEntry Entry;
+    unsigned Generation;
+    {
+        std::lock_guard Lock(FCS);
+        if (!FComPort->Connected() || FSendBuffer.empty() || FSerialLock->IsLocked())
+            return;
+        Entry = std::move(FSendBuffer.front());
+        FSendBuffer.pop_front();
+        Generation = FStopGeneration;
+        FWriting = true;
+    }
+    struct TWritten {
+        std::atomic<bool> &Writing;
+        ~TWritten() { Writing = false; }
+    } Written{FWriting};
+    if (do_Write(Entry.Text, Generation))
+        FSerialLock->Lock();
+}
+
+// Answers false when a stop or a close came before the whole text was written.
+bool TSerialUnit::do_Write(const std::string &AText, unsigned AGeneration)
+{
+    for (std::size_t Done = 0; Done < AText.size(); Done += WritePiece) {
+        if (AGeneration != FStopGeneration || FIsTerminated)
+            return false;
+        FComPort->WriteStr(AText.substr(Done, WritePiece));
+    }
+    return true;
+}
+
+void TSerialUnit::on_FComPort_Error(int AError)
+{
+    DebugOutput("TSerialUnit.on_FComPort_Error - " + std::string(std::strerror(AError)));
+    do_PortLost();
+}
+
+// The device went away under the link: the link closes once and says so on the hub. Runs on
+// the port's home thread, which alone may close the port.
+void TSerialUnit::do_PortLost()
+{
+    {
+        std::lock_guard Lock(FCS);
+        if (!FComPort->Connected())
+            return;
+        do_DetachAndClose();
+        FSendBuffer.clear();
+        ++FStopGeneration;
+    }
+    TCore::Obj().View().sp_PortClosed();
 }
 
 void TSerialUnit::on_FComPort_AfterOpen()

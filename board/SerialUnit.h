@@ -12,6 +12,11 @@ class TSerialLineParser;
 class TSerialLock;
 class TSimpleThread;
 
+// One queued piece of sending: text written to the port as one entry.
+struct TSendEntry {
+    std::string Text;
+};
+
 // One connection to the board: the port, the send queue drained by the "TSerial" worker at
 // the board's pace, the output parser fed on reception and the input lock that paces sending.
 class TSerialUnit
@@ -19,6 +24,11 @@ class TSerialUnit
 public:
     static constexpr int InputLockTimeout = 500;
     static constexpr int SendInterval = 10;
+    // Programs and files larger than this are refused: the board has no room for them, and
+    // the link would be busy with them for minutes.
+    static constexpr std::size_t MaxTransferSize = 1024 * 1024;
+    // The worker writes an entry in pieces of this size and leaves the rest once stopped.
+    static constexpr std::size_t WritePiece = 256;
 
     TSerialUnit();
     ~TSerialUnit();
@@ -39,6 +49,7 @@ public:
     void UploadFile(const std::string &AFilename, bool ANeedStop);
     void UploadFile(const std::string &AFilename, const std::string &AAs, bool ANeedStop);
 
+    // The board's display text, then any notices of the link itself.
     std::string GetText();
     const std::vector<std::string> &GetPortList();
 
@@ -59,13 +70,24 @@ private:
     void on_FSimpleThread_Execute(TSimpleThread *ASender);
     void on_FComPort_AfterOpen();
     void on_FComPort_RxChar(int ACount);
+    void on_FComPort_Error(int AError);
     void do_Send();
+    bool do_Write(const std::string &AText, unsigned AGeneration);
+    void do_Stop();
     void do_Queue(const std::vector<std::string> &AEntries, bool ANeedStop);
+    bool do_Fits(std::size_t ASize, const std::string &AMessage);
+    void do_Notice(const std::string &AText);
+    void do_PortLost();
     void do_DetachAndClose();
 
     std::recursive_mutex FCS;
     std::unique_ptr<TComPort> FComPort;
-    std::deque<std::string> FSendBuffer;
+    std::deque<TSendEntry> FSendBuffer;
+    // Counts the stops: an entry being written when it changes is left unfinished.
+    std::atomic<unsigned> FStopGeneration{0};
+    // An entry has left the queue and is being written.
+    std::atomic<bool> FWriting{false};
+    std::string FNotices;
     std::vector<std::string> FPortList;
     std::unique_ptr<TSerialLineParser> FSerialLineParser;
     std::unique_ptr<TSerialLock> FSerialLock;

@@ -4,6 +4,7 @@
 #include "board/BoardSession.h"
 #include "board/LibraryVersions.h"
 #include "board/Serial.h"
+#include "board/SerialUnit.h"
 #include "board/VemtoBoard.h"
 #include "core/Disk.h"
 #include "core/Globals.h"
@@ -51,7 +52,6 @@ const char *const Usage =
     "error, 2 usage, 3 no port or the port failed, 4 time-out, 130 interrupted.\n";
 
 constexpr int DefaultTimeOutSeconds = 30;
-constexpr int StopTimeOutMs = 5000;
 
 // Where the tool's own messages go: standard error, which the debug lines leave alone
 // unless --verbose asks for them.
@@ -163,7 +163,7 @@ int ExitCode(TBoardSession::TResult AResult)
     case TBoardSession::srBoardError:
         return ecBoardError;
     case TBoardSession::srPortClosed:
-        Message("the port failed while writing to the board");
+        Message("the connection to the board was lost; is it still plugged in?");
         return ecNoPort;
     case TBoardSession::srStopped:
         return ecInterrupted;
@@ -243,6 +243,10 @@ public:
                 Message("cannot read " + Argument);
                 return ecUsage;
             }
+            if (Text->size() > TSerialUnit::MaxTransferSize) {
+                Message(Argument + " is larger than 1 MiB, more than the board takes");
+                return ecUsage;
+            }
             if (Command == "run")
                 FSession.RunCode(*Text);
             else
@@ -266,15 +270,13 @@ public:
     }
 
 private:
-    // A program still running at the time-out is stopped, so that the board is left at its
-    // prompt as after every other ending.
+    // A program still running at the time-out is interrupted, so that the board goes back to
+    // its prompt as after every other ending.
     int do_Finish(TBoardSession::TResult AResult)
     {
         const int Code = ExitCode(AResult);
-        if (AResult == TBoardSession::srTimeOut) {
-            FSession.Stop();
-            FSession.Wait(StopTimeOutMs);
-        }
+        if (AResult == TBoardSession::srTimeOut)
+            FSession.Abandon();
         return Code;
     }
 

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <vector>
 
+#include "board/BoardCode.h"
 #include "board/SerialUnit.h"
 #include "board/UpdateControl.h"
 #include "common/Wait.h"
@@ -73,6 +74,10 @@ INSTANTIATE_TEST_SUITE_P(
                      "8 True\n"},
         TProgramCase{"Korean", "name = '보드'\nprint('안녕, ' + name, len(name))\n", "안녕, 보드 2\n"},
         TProgramCase{"WindowsLineEnds", "a = 1\r\nprint(a + 1)\r\n", "2\n"},
+        TProgramCase{"MultiLineStrings",
+                     "s = \"\"\"a # b\n    c\"\"\"  # note\nt = 'x\\\n    # y'\nprint(repr(s))\nprint(repr(t))\n",
+                     "'a # b\\n    c'\n'x    # y'\n"},
+        TProgramCase{"PromptLikeOutput", "print('>>> x')\nprint('... y')\n", ">>> x\n... y\n"},
         TProgramCase{"PrintsNothing", "x = 1\n", ""}),
     [](const auto &AInfo) { return std::string(AInfo.param.Name); });
 
@@ -131,6 +136,49 @@ TEST_F(BoardLinkFixture, ListRunAndDeleteWorkOnTheFlash)
     }
     EXPECT_FALSE(FBoard->FlashFileExists("data.txt"));
     EXPECT_TRUE(FBoard->FlashFileExists("blink.py"));
+}
+
+// Names with quotes, backslashes and Korean reach the board as the names they are, never as code.
+TEST_F(BoardLinkFixture, FileNamesAreWrittenIntoBoardCodeAsLiterals)
+{
+    StartBoard({{"disk.py", ReadFile(LibraryPath + "disk.py")}});
+    for (const std::string Name : {"it's.py", "보드.py", "a\"b.py"}) {
+        FSession->SaveToFile(Name, "print('ran', " + TBoardCode::PythonString(Name) + ")\n");
+        EXPECT_EQ(Finish(), "") << Name;
+        ASSERT_TRUE(FBoard->FlashFileExists(Name)) << Name;
+        FSession->Command("/view " + Name);
+        EXPECT_EQ(Finish(), "print('ran', " + TBoardCode::PythonString(Name) + ")\n") << Name;
+        FSession->Command("/run " + Name);
+        EXPECT_EQ(Finish(), "ran " + Name + "\n") << Name;
+        FSession->Command("/del " + Name);
+        EXPECT_EQ(Finish(), "") << Name;
+        EXPECT_FALSE(FBoard->FlashFileExists(Name)) << Name;
+    }
+    const std::string Injection = "x', 'w'); print('INJECTED'); f = open('y.py";
+    FSession->SaveToFile(Injection, "data\n");
+    EXPECT_EQ(Finish(), "");
+    EXPECT_TRUE(FBoard->FlashFileExists(Injection));
+    EXPECT_FALSE(FBoard->FlashFileExists("y.py"));
+}
+
+// The port goes away under a running command: the command ends at once, and so does the link.
+TEST_F(BoardLinkFixture, BoardThatDisappearsEndsTheCommandAndTheLink)
+{
+    for (const bool Saving : {false, true}) {
+        StartBoard();
+        if (Saving)
+            FSession->SaveToFile("long.py", std::string(2000, '\n'));
+        else
+            FSession->RunCode("import time\nwhile True:\n    print('tick')\n    time.sleep(0.05)\n");
+        ASSERT_TRUE(WaitUntil([&] {
+            FSession->Poll();
+            return Saving ? FBoard->FlashFileExists("long.py") : FOutput.find("tick") != std::string::npos;
+        }, CommandTimeOutMs));
+        FBoard->Stop();
+        EXPECT_EQ(FSession->Wait(CommandTimeOutMs), TBoardSession::srPortClosed) << Saving;
+        EXPECT_FALSE(TSerial::Obj().Connected()) << Saving;
+        FOutput.clear();
+    }
 }
 
 TEST_F(BoardLinkFixture, ResetBannerSetsTheBoardTypeAndVersion)

@@ -102,6 +102,7 @@ TEST_F(VemtoToolTest, CommandsWorkOnTheBoardEndToEnd)
     } const Steps[] = {
         {{"run", Program}, 0, "줄 0\n줄 1\n"},
         {{"exec", "print(6 * 7)"}, 0, "42\n"},
+        {{"exec", "print('>>> x')\nprint('... y')"}, 0, ">>> x\n... y\n"},
         {{"put", Upload}, 0, ""},
         {{"put", Upload, "copy.py"}, 0, ""},
         {{"ls"}, 0, "3 file(s)\ncopy.py\ndisk.py\nup.py\n"},
@@ -188,6 +189,18 @@ TEST_F(VemtoToolTest, VerboseShowsTheDebugLines)
         EXPECT_EQ(Run.Err.find("[Zuna] TSerial.do_Open - /dev/vemto-no-such-port") != std::string::npos, Verbose)
             << Run.Err;
     }
+}
+
+TEST_F(VemtoToolTest, BoardThatDisappearsEndsTheToolWithNoPort)
+{
+    QProcess Process;
+    Process.start(Tool, {"--port", QString::fromStdString(FBoard->PortName()), "exec",
+                         "import time\nwhile True:\n    print('tick')\n    time.sleep(0.05)"});
+    ASSERT_TRUE(WaitUntil([&] { return Process.readAllStandardOutput().contains("tick"); }, ToolTimeOutMs));
+    FBoard->Stop();
+    ASSERT_TRUE(Process.waitForFinished(ToolTimeOutMs));
+    EXPECT_EQ(Process.exitCode(), 3);
+    EXPECT_TRUE(Process.readAllStandardError().contains("the connection to the board was lost"));
 }
 
 TEST_F(VemtoToolTest, InterruptStopsTheBoardProgramFirst)

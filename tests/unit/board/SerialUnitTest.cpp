@@ -14,6 +14,8 @@
 #include <QObject>
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -192,16 +194,71 @@ TEST_F(SerialUnitOnPty, ReceivedTextReachesTheParserWithoutLineFeeds)
     EXPECT_NE(Text.find("world"), std::string::npos) << Text;
 }
 
-TEST_F(SerialUnitOnPty, WriteFailureBroadcastsPortClosedAndKeepsThePortOpen)
+TEST_F(SerialUnitOnPty, WriteToAVanishedBoardClosesTheLinkOnce)
 {
     TDebugCapture Capture;
     Pty.CloseBoardSide();
     Unit.Write("first");
     Unit.Write("second");
-    EXPECT_TRUE(WaitUntil([&] { return Events.Closed == 1; }));
+    EXPECT_TRUE(WaitUntil([&] { return !Unit.Connected(); }));
+    ProcessEventsFor(100);
+    EXPECT_EQ(Events.Closed, 1);
     EXPECT_TRUE(Unit.SendBuffer().empty());
+}
+
+TEST_F(SerialUnitOnPty, BoardThatVanishesWhileQuietClosesTheLink)
+{
+    Pty.CloseBoardSide();
+    EXPECT_TRUE(WaitUntil([&] { return Events.Closed == 1; }));
+    EXPECT_FALSE(Unit.Connected());
+    Unit.Write("after");
+    EXPECT_TRUE(Unit.SendBuffer().empty());
+}
+
+TEST_F(SerialUnitOnPty, StopDuringALongWriteLeavesTheRestUnwritten)
+{
+    // The board stops reading, so the worker waits inside its write of the long line.
+    std::mutex Gate;
+    std::condition_variable Opened;
+    bool Open = false;
+    Pty.SetResponder([&](const std::string &) {
+        std::unique_lock Lock(Gate);
+        Opened.wait(Lock, [&] { return Open; });
+        return std::string();
+    });
+    const std::string Line(TSerialUnit::MaxTransferSize - 2, 'x');
+    Unit.WriteLn(Line);
+    ASSERT_TRUE(WaitUntil([&] { return Unit.SendBuffer().empty() && !Unit.SendBufferEmpty(); }));
+    // Neither a stop nor a question about the link waits for that write.
+    Unit.Stop();
     EXPECT_TRUE(Unit.Connected());
-    EXPECT_TRUE(Capture.Contains("TSerialUnit.on_FSimpleThread_Execute - WriteFile function failed (Error: 5)"));
+    {
+        std::lock_guard Lock(Gate);
+        Open = true;
+    }
+    Opened.notify_all();
+    EXPECT_TRUE(WaitUntil([&] {
+        const std::string Received = Pty.Received();
+        return !Received.empty() && Received.back() == TBoardCode::CtrlC[0];
+    }, 20000));
+    EXPECT_LT(Pty.Received().size(), Line.size());
+}
+
+TEST_F(SerialUnitOnPty, TooLargeProgramsAndFilesAreRefusedWithANotice)
+{
+    const std::string Largest(TSerialUnit::MaxTransferSize, 'a');
+    const std::string TooLarge = Largest + "b";
+    Unit.RunCode(TooLarge, true);
+    Unit.SaveToFile("big.py", TooLarge, true);
+    EXPECT_TRUE(Unit.SendBuffer().empty());
+    const std::string Notices = Unit.GetText();
+    EXPECT_NE(Notices.find("\r\nThe program is too large for the board (1.1 MB); it can be at most 1 MB.\r\n"),
+              std::string::npos) << Notices;
+    EXPECT_NE(Notices.find("\r\nbig.py is too large for the board (1.1 MB); a file can be at most 1 MB.\r\n"),
+              std::string::npos) << Notices;
+    EXPECT_EQ(Unit.GetText(), "");
+    Unit.RunCode(Largest, true);
+    EXPECT_FALSE(Unit.SendBuffer().empty());
 }
 
 TEST_F(SerialUnitOnPty, SettingAnotherPortReopensUnderTheNewName)
