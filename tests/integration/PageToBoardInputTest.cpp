@@ -45,9 +45,12 @@ TEST_F(PageToBoardFixture, OddPageInputNeitherBreaksTheWindowNorTheLink)
          false},
         {"Korean command", "App.run_cmd(" + JsString("Code=RunCode/Source=print('한' + '글')") + ")", "한글",
          false},
-        {"1 MiB program",
-         "App.run_code(" + JsString("print('big' + ' one')\n#" + Repeated('x', 1 << 20)) + ")", "big one",
+        {"half MiB program",
+         "App.run_code(" + JsString("print('big' + ' one')\n#" + Repeated('x', 1 << 19)) + ")", "big one",
          false},
+        {"program over 1 MiB",
+         "App.run_code(" + JsString("print('big' + ' one')\n#" + Repeated('x', 1 << 20)) + ")",
+         "The program is too large for the board (1.1 MB); it can be at most 1 MB.", false},
     };
     int Round = 0;
     for (const TPageInput &Input : Inputs) {
