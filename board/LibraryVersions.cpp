@@ -83,11 +83,11 @@ TLibraryVersions::TVersions TLibraryVersions::Answers(const std::string &AOutput
 std::vector<std::string> TLibraryVersions::Outdated(const TVersions &AExpected, const TVersions &AReported)
 {
     std::vector<std::string> Result;
-    for (const auto &[Name, Version] : AExpected) {
+    for (const auto &Expected : AExpected) {
         const auto Found = std::find_if(AReported.begin(), AReported.end(),
-                                        [&Name](const auto &AEntry) { return AEntry.first == Name; });
-        if (Found == AReported.end() || Found->second != Version)
-            Result.push_back(Name);
+                                        [&Expected](const auto &AEntry) { return AEntry.first == Expected.first; });
+        if (Found == AReported.end() || Found->second != Expected.second)
+            Result.push_back(Expected.first);
     }
     return Result;
 }
