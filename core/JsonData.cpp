@@ -8,6 +8,7 @@
 #include <limits>
 #include <stdexcept>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "support/DebugTools.h"
@@ -259,15 +260,35 @@ bool ParseJson(std::string_view AText, TJsonValue &AValue) {
   return TJsonReader(AText).ReadDocument(AValue);
 }
 
-// Pairs backslashes the way the reader will: a backslash that starts an escape the reader knows
-// is kept with its escape, so "\n" in a value arrives as a line feed; every other backslash is
-// doubled, so the text always parses again and such a value comes back unchanged.
+void WriteControl(std::string &AOut, char AChar) {
+  switch (AChar) {
+  case '\b': AOut += "\\b"; break;
+  case '\f': AOut += "\\f"; break;
+  case '\n': AOut += "\\n"; break;
+  case '\r': AOut += "\\r"; break;
+  case '\t': AOut += "\\t"; break;
+  default: {
+    static const char Hex[] = "0123456789abcdef";
+    AOut += "\\u00";
+    AOut += Hex[(AChar >> 4) & 0xF];
+    AOut += Hex[AChar & 0xF];
+  }
+  }
+}
+
+// Control characters are written as escapes, so the text is standard JSON and keeps its line
+// breaks through a file. Backslashes are paired the way the reader will: a backslash that starts
+// an escape the reader knows is kept with its escape, so "\n" in a value arrives as a line feed;
+// every other backslash is doubled, so the text always parses again and such a value comes back
+// unchanged.
 void WriteString(std::string &AOut, const std::string &AText) {
   AOut += '"';
   for (size_t I = 0; I < AText.size(); ++I) {
     char Char = AText[I];
     if (Char == '"') {
       AOut += "\\\"";
+    } else if (static_cast<unsigned char>(Char) < 0x20) {
+      WriteControl(AOut, Char);
     } else if (Char != '\\') {
       AOut += Char;
     } else {
@@ -520,6 +541,44 @@ void TJsonData::SetValues(const std::string &AName, const std::string &AValue) {
   SetMember(AName, TJsonValue{TKind::String, AValue, {}, {}});
 }
 
+// Each member is found through the queue of its name's living members, oldest first, so a
+// value removes what SetValues would remove (the first member of its name) without a search.
+void TJsonData::SetValues(const std::vector<std::pair<std::string, std::string>> &AValues) {
+  if (AValues.empty())
+    return;
+  if (!FJSONObject)
+    FJSONObject = std::make_unique<TJsonValue>();
+  struct TQueue {
+    std::vector<size_t> Members;
+    size_t Head = 0;
+  };
+  std::vector<std::string> Names = std::move(FJSONObject->Names);
+  std::vector<TJsonValue> Items = std::move(FJSONObject->Items);
+  std::vector<bool> Alive(Names.size(), true);
+  std::unordered_map<std::string, TQueue> ByName;
+  for (size_t I = 0; I < Names.size(); ++I)
+    ByName[Names[I]].Members.push_back(I);
+  for (const auto &[Name, Value] : AValues) {
+    TQueue &Queue = ByName[Name];
+    if (Queue.Head < Queue.Members.size())
+      Alive[Queue.Members[Queue.Head++]] = false;
+    if (Name.empty())
+      continue;
+    Queue.Members.push_back(Names.size());
+    Names.push_back(Name);
+    Items.push_back(TJsonValue{TKind::String, Value, {}, {}});
+    Alive.push_back(true);
+  }
+  FJSONObject->Names.clear();
+  FJSONObject->Items.clear();
+  for (size_t I = 0; I < Names.size(); ++I) {
+    if (!Alive[I])
+      continue;
+    FJSONObject->Names.push_back(std::move(Names[I]));
+    FJSONObject->Items.push_back(std::move(Items[I]));
+  }
+}
+
 // The text a numeric getter converts: a string's content, or a number's own text when it is a
 // plain integer (so 64-bit values keep every digit), else its 15-digit form.
 std::string TJsonData::NumberText(const std::string &AName, const char *AKind) const {
@@ -642,12 +701,14 @@ std::string CommandToJsonText(const std::string &ACommand) {
 }
 
 void CommandToJsonData(const std::string &ACommand, TJsonData &AJsonData) {
+  std::vector<std::pair<std::string, std::string>> Values;
   for (const std::string &Piece : SplitCommand(ACommand)) {
     size_t Equals = Piece.find('=');
     if (Equals == std::string::npos)
       continue;
     std::string Value = Piece.substr(Equals + 1);
     std::replace(Value.begin(), Value.end(), '\\', '/');
-    AJsonData.SetValues(Piece.substr(0, Equals), Value);
+    Values.emplace_back(Piece.substr(0, Equals), std::move(Value));
   }
+  AJsonData.SetValues(Values);
 }

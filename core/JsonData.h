@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 struct TJsonValue;
 
@@ -31,6 +33,8 @@ public:
   // Never throws: a failure is logged as "TJsonData.GetValues - ..." and answers "".
   std::string Values(const std::string &AName) const;
   void SetValues(const std::string &AName, const std::string &AValue);
+  // The same as SetValues for each pair in turn, in time linear in the pairs and members.
+  void SetValues(const std::vector<std::pair<std::string, std::string>> &AValues);
 
   // The numeric getters answer 0 / false for a missing member and throw std::invalid_argument
   // when the member's text is not a number of the required form.

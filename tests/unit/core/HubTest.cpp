@@ -251,7 +251,7 @@ TEST_F(Hub, CopiesAreMadeFromTheText) {
   List.Remove(&A);
   List.Remove(&B);
   List.BroadCast(Packet);
-  EXPECT_EQ(Journal, (TJournal{"C:Stop:{\"Code\":\"Stop\",\"v\":\"a\nb\"}"}));
+  EXPECT_EQ(Journal, (TJournal{R"(C:Stop:{"Code":"Stop","v":"a\nb"})"}));
   EXPECT_EQ(Packet.Values("v"), "a\\nb");
 }
 

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
 #include <QTemporaryDir>
 
 #include <fstream>
@@ -8,6 +11,8 @@
 #include <iterator>
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "common/DebugCapture.h"
 #include "core/JsonData.h"
@@ -122,12 +127,12 @@ struct TParseCase {
 TEST(JsonData, ParsingFollowsTheStrictRules) {
   const TParseCase Cases[] = {
       {" \r\n\t{ \"a\" : \"b\" , \"n\" : -1.5e+3 }\n ", R"({"a":"b","n":-1.5e+3})"},
-      {R"({"e":"\/\b\f\r\t"})", "{\"e\":\"/\b\f\r\t\"}"},
+      {R"({"e":"\/\b\f\r\t"})", R"({"e":"/\b\f\r\t"})"},
       {R"({"q":"say \"hi\""})", R"({"q":"say \"hi\""})"},
       {R"({"u":"\u0041\u00e9\uD55C"})", "{\"u\":\"A\xC3\xA9\xED\x95\x9C\"}"},
       {R"({"pair":"\uD83D\uDE00"})", "{\"pair\":\"\xF0\x9F\x98\x80\"}"},
       {R"({"lone":"\uD83Dx\uDE00"})", "{\"lone\":\"\xEF\xBF\xBDx\xEF\xBF\xBD\"}"},
-      {"{\"raw\":\"a\nb\x01\"}", "{\"raw\":\"a\nb\x01\"}"},
+      {"{\"raw\":\"a\nb\x01\"}", R"({"raw":"a\nb\u0001"})"},
       {R"({"dup":1,"dup":2})", R"({"dup":1,"dup":2})"},
       {R"({"deep":{"a":[{"b":[]},{}]}})", R"({"deep":{"a":[{"b":[]},{}]}})"},
       {"{}", "{}"},
@@ -180,7 +185,11 @@ TEST(JsonData, TextFormAlwaysParsesAgain) {
       {"unicode escape", "\\u0041", R"({"v":"\u0041"})", "A"},
       {"broken unicode escape", "\\u00zz", R"({"v":"\\u00zz"})", "\\u00zz"},
       {"short unicode escape at end", "\\u00", R"({"v":"\\u00"})", "\\u00"},
-      {"raw line feed", "a\nb", "{\"v\":\"a\nb\"}", "a\nb"},
+      {"raw line feed", "a\nb", R"({"v":"a\nb"})", "a\nb"},
+      {"carriage return and tab", "a\r\n\tb", R"({"v":"a\r\n\tb"})", "a\r\n\tb"},
+      {"zero character", std::string("a\0b", 3), R"({"v":"a\u0000b"})", std::string("a\0b", 3)},
+      {"other control characters", "\x01\x1f\x7f", R"({"v":"\u0001\u001f)" "\x7f" R"("})", "\x01\x1f\x7f"},
+      {"backspace and form feed", "\b\f", R"({"v":"\b\f"})", "\b\f"},
       {"Korean", "\xEC\x95\x88\xEB\x85\x95", "{\"v\":\"\xEC\x95\x88\xEB\x85\x95\"}", "\xEC\x95\x88\xEB\x85\x95"},
       {"slash", "a/b", R"({"v":"a/b"})", "a/b"},
   };
@@ -192,6 +201,24 @@ TEST(JsonData, TextFormAlwaysParsesAgain) {
     EXPECT_TRUE(Again.HasObject()) << Case.Name;
     EXPECT_EQ(Again.Values("v"), Case.ReadBack) << Case.Name;
   }
+}
+
+// Any JSON reader, not only ours, reads the text back to the same values.
+TEST(JsonData, TextIsStandardJson) {
+  TJsonData Data;
+  std::string Controls;
+  for (int Code = 0; Code < 0x20; ++Code)
+    Controls += static_cast<char>(Code);
+  Data.SetValues("controls", Controls);
+  Data.SetValues("mixed", "\xEC\x95\x88\t\"q\"\n/");
+  Data.SetValues("name\nwith\x02", "v");
+  QJsonParseError Error;
+  const QJsonDocument Document = QJsonDocument::fromJson(QByteArray::fromStdString(Data.Text()), &Error);
+  ASSERT_EQ(Error.error, QJsonParseError::NoError) << Data.Text();
+  const QJsonObject Object = Document.object();
+  EXPECT_EQ(Object.value("controls").toString().toStdString(), Controls);
+  EXPECT_EQ(Object.value("mixed").toString().toStdString(), "\xEC\x95\x88\t\"q\"\n/");
+  EXPECT_EQ(Object.value("name\nwith\x02").toString().toStdString(), "v");
 }
 
 TEST(JsonData, NamesAreWrittenByTheSameRule) {
@@ -332,8 +359,8 @@ TEST_F(JsonDataFile, SaveEndsEveryLineWithCrLf) {
   } Cases[] = {
       {"", ""},
       {R"({"a":"1"})", "{\"a\":\"1\"}\r\n"},
-      {"{\"a\":\"x\ny\"}", "{\"a\":\"x\r\ny\"}\r\n"},
-      {"{\"a\":\"x\r\n\ry\"}", "{\"a\":\"x\r\n\r\ny\"}\r\n"},
+      {"{\"a\":\"x\ny\"}", R"({"a":"x\ny"})" "\r\n"},
+      {"{\"a\":\"x\r\n\ry\"}", R"({"a":"x\r\n\ry"})" "\r\n"},
       {"{\"k\":\"\xED\x95\x9C\"}", "{\"k\":\"\xED\x95\x9C\"}\r\n"},
   };
   for (const auto &Case : Cases) {
@@ -352,7 +379,7 @@ TEST_F(JsonDataFile, LoadDecodesByByteOrderMark) {
       {"UTF-8 with BOM", "\xEF\xBB\xBF{\"k\":\"\xED\x95\x9C\"}", "{\"k\":\"\xED\x95\x9C\"}"},
       {"UTF-16 LE", std::string("\xFF\xFE{\0\"\0k\0\"\0:\0\"\0\x5C\xD5\"\0}\0", 20), "{\"k\":\"\xED\x95\x9C\"}"},
       {"UTF-16 BE", std::string("\xFE\xFF\0{\0\"\0k\0\"\0:\0\"\xD5\x5C\0\"\0}", 20), "{\"k\":\"\xED\x95\x9C\"}"},
-      {"lines joined with CR LF", "{\"k\":\"a\nb\"}\n", "{\"k\":\"a\r\nb\"}"},
+      {"lines joined with CR LF", "{\"k\":\"a\nb\"}\n", R"({"k":"a\r\nb"})"},
       {"not JSON", "hello", ""},
       {"empty", "", ""},
   };
@@ -368,10 +395,14 @@ TEST_F(JsonDataFile, SaveAndLoadRoundTrip) {
   TJsonData Data;
   Data.SetValues("Code", "Save");
   Data.SetJsonData("o", R"({"n":[1,2]})");
+  Data.SetValues("lines", "one\ntwo\r\nthree\rfour\n");
+  Data.SetValues("controls", std::string("\0\x01\t\x1b[0m\x1f", 8));
   Data.SaveToFile(Path("round.json"));
   TJsonData Loaded;
   Loaded.LoadFromFile(Path("round.json"));
   EXPECT_EQ(Loaded.Text(), Data.Text());
+  EXPECT_EQ(Loaded.Values("lines"), "one\ntwo\r\nthree\rfour\n");
+  EXPECT_EQ(Loaded.Values("controls"), std::string("\0\x01\t\x1b[0m\x1f", 8));
 }
 
 TEST_F(JsonDataFile, MissingFileLeavesNoObject) {
@@ -409,9 +440,37 @@ TEST(CommandToJson, SplitsNameValuePieces) {
 }
 
 TEST(CommandToJson, FillsAnExistingRecord) {
-  TJsonData Data(R"({"Code":"Old","keep":"1"})");
-  CommandToJsonData("Code=New", Data);
-  EXPECT_EQ(Data.Text(), R"({"keep":"1","Code":"New"})");
+  const struct {
+    std::string Record;
+    std::string Command;
+    std::string Expected;
+  } Cases[] = {
+      {R"({"Code":"Old","keep":"1"})", "Code=New", R"({"keep":"1","Code":"New"})"},
+      {R"({"a":"1","b":"2"})", "b=3/a=4/b=5", R"({"a":"4","b":"5"})"},
+      {R"({"d":"1","x":"2","d":"3"})", "d=4", R"({"x":"2","d":"3","d":"4"})"},
+      {R"({"d":"1","d":"2"})", "d=3/d=4/d=5", R"({"d":"4","d":"5"})"},
+      {R"({"a":"1"})", "nothing", R"({"a":"1"})"},
+      {R"({"":"1","a":"2"})", "=x", R"({"a":"2"})"},
+  };
+  for (const auto &Case : Cases) {
+    TJsonData Data(Case.Record);
+    CommandToJsonData(Case.Command, Data);
+    EXPECT_EQ(Data.Text(), Case.Expected) << Case.Record << " " << Case.Command;
+  }
+}
+
+// The bulk setter does what setting each value in turn does, whatever the record held.
+TEST(JsonData, SettingManyValuesEqualsSettingEachInTurn) {
+  const std::vector<std::pair<std::string, std::string>> Values = {
+      {"a", "1"}, {"b", "2"}, {"a", "3"}, {"", "4"}, {"c", "5"}, {"b", "6"}, {"a", "7"}};
+  for (const std::string Record : {"", R"({})", R"({"a":"0","z":1,"a":"x","b":{"n":1}})"}) {
+    TJsonData Bulk(Record);
+    Bulk.SetValues(Values);
+    TJsonData OneByOne(Record);
+    for (const auto &[Name, Value] : Values)
+      OneByOne.SetValues(Name, Value);
+    EXPECT_EQ(Bulk.Text(), OneByOne.Text()) << Record;
+  }
 }
 
 } // namespace
