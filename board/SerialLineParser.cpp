@@ -8,6 +8,7 @@
 #include "board/UpdateControl.h"
 #include "core/Core.h"
 #include "core/Globals.h"
+#include "core/JsonData.h"
 #include "core/MultiLanguage.h"
 #include "core/Sys.h"
 #include "core/View.h"
@@ -18,6 +19,9 @@ namespace {
 
 const std::string LineEnd = "\r\n";
 const std::string BoardEventMarker = "### System.Line.";
+// Lines that begin so are never shown as they stand: marker lines and the board's banner.
+constexpr std::string_view MarkerStart = "### ";
+constexpr std::string_view BannerStart = "MicroPython v";
 
 std::string LowerCase(std::string AText)
 {
@@ -68,7 +72,7 @@ std::string JsonEscaped(const std::string &AText)
 
 }
 
-TSerialLineParser::TSerialLineParser()
+TSerialLineParser::TSerialLineParser(std::chrono::milliseconds AQuietTime) : FQuietTime(AQuietTime)
 {
   Clear();
 }
@@ -77,61 +81,104 @@ void TSerialLineParser::Clear()
 {
   std::lock_guard Lock(FCS);
   FBuffer.clear();
+  FShown = 0;
+  FPrompt = false;
   FText.clear();
   FSourceCode.clear();
+  FTraceback.Clear();
 }
 
 void TSerialLineParser::Execute(const std::string &AText)
 {
   std::lock_guard Lock(FCS);
-  // What waited in the buffer holds neither a carriage return nor a prompt, so only the new
-  // text (and a prompt split across the join) needs looking at: long output without line ends
-  // costs no more per chunk than short output.
-  const size_t Waiting = FBuffer.size();
+  FLastInput = std::chrono::steady_clock::now();
+  // What waited in the buffer holds no carriage return, so only the new text is searched, and
+  // the finished lines leave the buffer together: the work is linear in the chunk's size.
+  const std::size_t Waiting = FBuffer.size();
   FBuffer += AText;
-  for (auto At = FBuffer.find('\r', Waiting); At != std::string::npos; At = FBuffer.find('\r')) {
-    const std::string Line = FBuffer.substr(0, At) + LineEnd;
-    FBuffer.erase(0, At + 1);
-    if (FBuffer.starts_with("\n"))
-      FBuffer.erase(0, 1);
-    do_Line(Line);
+  std::size_t Start = 0;
+  for (auto At = FBuffer.find('\r', Waiting); At != std::string::npos; At = FBuffer.find('\r', Start)) {
+    const std::string Line = FBuffer.substr(Start, At - Start) + LineEnd;
+    // Only the first line can have been shown in part, while it was unfinished.
+    const std::size_t Shown = Start == 0 ? FShown : 0;
+    Start = At + 1;
+    if (Start < FBuffer.size() && FBuffer[Start] == '\n')
+      ++Start;
+    do_Line(Line, Shown);
   }
-  // The prompt comes without a line end; anything else unfinished waits for its carriage return.
-  if (FBuffer.find(">>>", FBuffer.size() > AText.size() + 2 ? FBuffer.size() - AText.size() - 2 : 0) !=
-      std::string::npos) {
-    FText += FBuffer;
-    FBuffer.clear();
+  if (Start > 0) {
+    FBuffer.erase(0, Start);
+    FShown = 0;
+    FPrompt = false;
   }
+  // The prompt comes without a line end and is shown at once, and so is whatever follows it on
+  // its line; a prompt may be split across chunks.
+  const std::size_t New = Waiting > Start ? Waiting - Start : 0;
+  FPrompt = FPrompt || FBuffer.find(">>>", New > 2 ? New - 2 : 0) != std::string::npos;
+  if (FPrompt || FBuffer.size() - FShown >= LineWidth)
+    do_ShowUnfinished();
 }
 
 std::string TSerialLineParser::GetText()
 {
   std::lock_guard Lock(FCS);
+  if (std::chrono::steady_clock::now() - FLastInput >= FQuietTime)
+    do_ShowUnfinished();
   std::string Result;
   Result.swap(FText);
   return Result;
 }
 
-void TSerialLineParser::do_Line(const std::string &ALine)
+void TSerialLineParser::do_Show(std::string_view AText)
+{
+  // Backspaces are dropped, not applied to what is already shown.
+  for (const char C : AText)
+    if (C != '\b')
+      FText += C;
+}
+
+// Shows the rest of the unfinished line, unless the line may still turn out to be one that is
+// never shown (a marker line or the board's banner).
+void TSerialLineParser::do_ShowUnfinished()
+{
+  if (FShown == FBuffer.size() || do_MayBecomeHidden())
+    return;
+  do_Show(std::string_view(FBuffer).substr(FShown));
+  FShown = FBuffer.size();
+}
+
+bool TSerialLineParser::do_MayBecomeHidden() const
+{
+  for (const std::string_view Start : {MarkerStart, BannerStart}) {
+    const std::size_t Length = std::min(FBuffer.size(), Start.size());
+    if (std::string_view(FBuffer).substr(0, Length) == Start.substr(0, Length))
+      return true;
+  }
+  return false;
+}
+
+void TSerialLineParser::do_Line(const std::string &ALine, std::size_t AShown)
 {
   TUpdateControl::Obj().Execute(ALine);
+  if (FTraceback.Execute(ALine))
+    do_BoardError();
 
   if (ALine.starts_with("### System.Reboot"))
     TSerial::Obj().WriteLn("import machine; machine.reset()");
   else if (ALine.starts_with("### System.Started"))
     TCore::Obj().View().sp_VemtoBoardStarted();
   else if (ALine.starts_with("### System.MainIsRunning"))
-    FText += GetLanguageString("MainIsRunning", "\"main.py\" 파일이 실행 중입니다.") + LineEnd;
+    do_Show(GetLanguageString("MainIsRunning", "\"main.py\" 파일이 실행 중입니다.") + LineEnd);
   else if (ALine.starts_with(BoardEventMarker))
     do_BoardEvent(ALine);
-  else if (ALine.starts_with("MicroPython v") && ALine.find("module with") != std::string::npos)
+  else if (ALine.starts_with(BannerStart) && ALine.find("module with") != std::string::npos)
     do_Banner(ALine);
   else if (ALine.starts_with("### System.Start.View"))
     do_StartView(ALine);
   else if (ALine.starts_with("### System.End.View"))
     do_EndView(ALine);
-  else if (!ALine.starts_with("### "))
-    do_OtherLine(ALine);
+  else if (!ALine.starts_with(MarkerStart))
+    do_OtherLine(ALine, AShown);
 }
 
 void TSerialLineParser::do_BoardEvent(const std::string &ALine)
@@ -144,6 +191,16 @@ void TSerialLineParser::do_BoardEvent(const std::string &ALine)
   TCore::Obj().View().AsyncBroadcast("{\"Code\": \"System" + JsonEscaped(Trim(Name)) + "\", \"Value\": \"" +
                                      JsonEscaped(Trim(TextAfterFirst(ALine, ":"))) + "\", \"Text\": \"" +
                                      JsonEscaped(ALine) + "\"}");
+}
+
+void TSerialLineParser::do_BoardError()
+{
+  TJsonData Message;
+  Message.SetValues("Code", "BoardError");
+  Message.SetValues("Error", FTraceback.Error());
+  Message.SetIntegers("Line", FTraceback.Line());
+  Message.SetValues("Message", FTraceback.Message());
+  TCore::Obj().View().AsyncBroadcast(Message.Text());
 }
 
 void TSerialLineParser::do_Banner(const std::string &ALine)
@@ -160,14 +217,14 @@ void TSerialLineParser::do_Banner(const std::string &ALine)
 
 void TSerialLineParser::do_StartView(const std::string &ALine)
 {
-  FText += ALine;
+  do_Show(ALine);
   FFilename = Trim(DelimitedItem(ALine, ':', 1));
   FSourceCode.clear();
 }
 
 void TSerialLineParser::do_EndView(const std::string &ALine)
 {
-  FText += ALine;
+  do_Show(ALine);
   FSourceCode = ReplaceIgnoreCase(FSourceCode, "@MacAddress", GetMacAddress());
   TNamedShareMemory::Write("editor.filename", FFilename);
   TNamedShareMemory::Write("editor.text", FSourceCode);
@@ -176,11 +233,10 @@ void TSerialLineParser::do_EndView(const std::string &ALine)
   FSourceCode.clear();
 }
 
-void TSerialLineParser::do_OtherLine(const std::string &ALine)
+void TSerialLineParser::do_OtherLine(const std::string &ALine, std::size_t AShown)
 {
   // The viewing program prints every line of the file behind "> ".
   if (!FFilename.empty())
-    FSourceCode += ALine.substr(2);
-  FText += ALine;
-  std::erase(FText, '\b');
+    FSourceCode += ALine.substr(std::min<std::size_t>(2, ALine.size()));
+  do_Show(std::string_view(ALine).substr(AShown));
 }

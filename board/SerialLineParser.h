@@ -1,30 +1,55 @@
 #pragma once
 
+#include <chrono>
+#include <cstddef>
 #include <mutex>
 #include <string>
+#include <string_view>
+
+#include "board/TracebackReader.h"
 
 // Turns the board's printed output into terminal text and events for the rest of the system.
 class TSerialLineParser {
 public:
-  TSerialLineParser();
+  // An unfinished line is shown once it holds this many characters not yet shown, as a
+  // terminal shows a line that runs past its width.
+  static constexpr std::size_t LineWidth = 160;
+  // An unfinished line (a question of input(), a progress dot) is shown once the board has
+  // printed nothing for this long.
+  static constexpr std::chrono::milliseconds QuietTime{20};
+
+  explicit TSerialLineParser(std::chrono::milliseconds AQuietTime = QuietTime);
 
   void Clear();
   // AText is a received chunk, already decoded, with its line feeds removed.
   void Execute(const std::string &AText);
+  // The display text gathered since the last call.
   std::string GetText();
 
 private:
-  void do_Line(const std::string &ALine);
+  void do_Line(const std::string &ALine, std::size_t AShown);
   void do_BoardEvent(const std::string &ALine);
   void do_Banner(const std::string &ALine);
   void do_StartView(const std::string &ALine);
   void do_EndView(const std::string &ALine);
-  void do_OtherLine(const std::string &ALine);
+  void do_OtherLine(const std::string &ALine, std::size_t AShown);
+  void do_BoardError();
+  void do_Show(std::string_view AText);
+  void do_ShowUnfinished();
+  bool do_MayBecomeHidden() const;
 
   // Recursive because a line's effects may reach the link, which clears this parser on open.
   std::recursive_mutex FCS;
+  // The unfinished line: received characters not yet ended by a carriage return.
   std::string FBuffer;
+  // How much of FBuffer is already in the display text.
+  std::size_t FShown = 0;
+  // Whether FBuffer holds the prompt, after which the line is shown as it comes.
+  bool FPrompt = false;
+  std::chrono::milliseconds FQuietTime;
+  std::chrono::steady_clock::time_point FLastInput;
   std::string FText;
   std::string FFilename;
   std::string FSourceCode;
+  TTracebackReader FTraceback;
 };

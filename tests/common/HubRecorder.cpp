@@ -16,6 +16,12 @@ void THubRecorder::rp_ShowWeb(TJsonData &AJsonData) { Record(AJsonData); }
 
 void THubRecorder::rp_SystemMessage(TJsonData &AJsonData) { Record(AJsonData); }
 
+void THubRecorder::rp_BoardError(TJsonData &AJsonData) { Record(AJsonData); }
+
+void THubRecorder::rp_UpdateProgress(TJsonData &AJsonData) { Record(AJsonData); }
+
+void THubRecorder::rp_UpdateDone(TJsonData &AJsonData) { Record(AJsonData); }
+
 void THubRecorder::Record(TJsonData &AJsonData) { FMessages.push_back(AJsonData); }
 
 std::vector<std::string> THubRecorder::Texts(const std::string &ACode) const

@@ -19,6 +19,9 @@ public:
   Q_INVOKABLE void rp_PortClosed(TJsonData &AJsonData);
   Q_INVOKABLE void rp_ShowWeb(TJsonData &AJsonData);
   Q_INVOKABLE void rp_SystemMessage(TJsonData &AJsonData);
+  Q_INVOKABLE void rp_BoardError(TJsonData &AJsonData);
+  Q_INVOKABLE void rp_UpdateProgress(TJsonData &AJsonData);
+  Q_INVOKABLE void rp_UpdateDone(TJsonData &AJsonData);
 
   // The text form of every record received with the code ACode, oldest first.
   std::vector<std::string> Texts(const std::string &ACode) const;

@@ -7,6 +7,7 @@
 #include "board/Serial.h"
 #include "board/UpdateControl.h"
 #include "common/BoardSimulator.h"
+#include "common/HubRecorder.h"
 #include "common/Wait.h"
 #include "core/Globals.h"
 
@@ -47,6 +48,51 @@ TEST_F(SerialLineParserOnBoard, ARebootRequestRestartsTheBoardWhoseBannerSetsThe
   EXPECT_TRUE(WaitUntil([] { return GetBoardType() == "Toru" && GetBoardVersion() == "v1.9.4"; }, 30000))
       << GetBoardType() << " " << GetBoardVersion();
   EXPECT_EQ(TSerial::Obj().GetText().find("MicroPython v"), std::string::npos);
+}
+
+// The board's own error reports name the error and the line of the program that was run.
+TEST_F(SerialLineParserOnBoard, ATracebackOfTheRunProgramBecomesABoardError)
+{
+  TBoardSimulator::TOptions Board;
+  Board.FlashFiles = {{"helper.py", "def boom():\n    return 1 / 0\n"}};
+  Connect(Board);
+  const struct {
+    std::string Source;
+    std::string Text;
+  } Cases[] = {
+      {"print('start')\ndef f(a):\n    return a / 0\nf(1)\n",
+       R"({"Code":"BoardError","Error":"ZeroDivisionError","Line":3,"Message":"divide by zero"})"},
+      {"import nosuch\n", R"({"Code":"BoardError","Error":"ImportError","Line":1,"Message":"no module named 'nosuch'"})"},
+      {"x = 1\nprint(x\ny = 2\n", R"({"Code":"BoardError","Error":"SyntaxError","Line":3,"Message":"invalid syntax"})"},
+      {"import helper\n\nhelper.boom()\n",
+       R"({"Code":"BoardError","Error":"ZeroDivisionError","Line":3,"Message":"divide by zero"})"},
+  };
+  for (const auto &Case : Cases) {
+    THubRecorder Recorder;
+    TSerial::Obj().RunCode(Case.Source, true);
+    EXPECT_TRUE(WaitUntil([&] { return !Recorder.Texts("BoardError").empty(); }, 20000)) << Case.Source;
+    EXPECT_EQ(Recorder.Texts("BoardError"), std::vector<std::string>{Case.Text}) << Case.Source;
+  }
+}
+
+TEST_F(SerialLineParserOnBoard, AStoppedProgramReportsKeyboardInterrupt)
+{
+  Connect({});
+  THubRecorder Recorder;
+  std::string Shown;
+  TSerial::Obj().RunCode("n = 0\nwhile True:\n    n = n + 1\n", true);
+  ASSERT_TRUE(WaitUntil([&] {
+    Shown += TSerial::Obj().GetText();
+    return Shown.find("exec(_codes_)") != std::string::npos;
+  }, 20000)) << Shown;
+  ProcessEventsFor(200);
+  TSerial::Obj().Stop();
+  ASSERT_TRUE(WaitUntil([&] { return !Recorder.Texts("BoardError").empty(); }, 20000));
+  EXPECT_EQ(Recorder.Values("BoardError", "Error"), std::vector<std::string>{"KeyboardInterrupt"});
+  // The interrupt lands on either line of the loop.
+  const std::vector<std::string> Lines = Recorder.Values("BoardError", "Line");
+  ASSERT_EQ(Lines.size(), 1u);
+  EXPECT_TRUE(Lines[0] == "2" || Lines[0] == "3") << Lines[0];
 }
 
 TEST_F(SerialLineParserOnBoard, TheUpdaterRewritesOnlyOutdatedBoardFiles)

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QObject>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,7 @@ public:
   Q_INVOKABLE void rp_VemtoBoardStarted(TJsonData &AJsonData) { FMessages.push_back(AJsonData); }
   Q_INVOKABLE void rp_Refresh(TJsonData &AJsonData) { FMessages.push_back(AJsonData); }
   Q_INVOKABLE void rp_ShowEditor(TJsonData &AJsonData) { FMessages.push_back(AJsonData); }
+  Q_INVOKABLE void rp_BoardError(TJsonData &AJsonData) { FMessages.push_back(AJsonData); }
 
   // The codes received once the hub has delivered everything posted so far.
   std::vector<std::string> Codes()
@@ -51,6 +53,10 @@ public:
 namespace {
 
 using TTexts = std::vector<std::string>;
+
+// Long enough that no unfinished line is shown for being quiet while a test runs.
+constexpr std::chrono::hours Held{1};
+constexpr std::chrono::milliseconds Quiet{0};
 
 std::string Feed(TSerialLineParser &AParser, const TTexts &AChunks)
 {
@@ -77,6 +83,10 @@ TEST(SerialLineParserTest, GathersDisplayTextByLine)
       {"continuation prompt released", {"... ", "x = 1\r"}, "... x = 1\r\n"},
       {"backspaces dropped", {"\b\b\b\r"}, "\r\n"},
       {"backspaces do not erase", {"ab\r", "c\b\bd\r"}, "ab\r\ncd\r\n"},
+      {"backspaces dropped from the prompt", {">>> \b\b"}, ">>> "},
+      {"backspaces dropped after the prompt", {">>> ", "x\b\r"}, ">>> x\r\n"},
+      {"typing after the prompt shown as it comes", {">>> ", "pri"}, ">>> pri"},
+      {"unfinished line held", {"What is your name? "}, ""},
       {"unknown marker hidden", {"### System.Whatever 1\r"}, ""},
       {"other marker hidden", {"### NextFile\r"}, ""},
       {"marker only at the start", {" ### System.Started\r"}, " ### System.Started\r\n"},
@@ -84,15 +94,83 @@ TEST(SerialLineParserTest, GathersDisplayTextByLine)
       {"text beyond ASCII", {"온도 \xE2\x84\x83\r"}, "온도 \xE2\x84\x83\r\n"},
   };
   for (const auto &Case : Cases) {
-    TSerialLineParser Parser;
+    TSerialLineParser Parser(Held);
     EXPECT_EQ(Feed(Parser, Case.Chunks), Case.Shown) << Case.Name;
     EXPECT_EQ(Parser.GetText(), "") << Case.Name;
   }
 }
 
+// An unfinished line shows once the board is quiet, unless it may still turn out to be a line
+// that is never shown; what was shown early is not shown again when the line ends.
+TEST(SerialLineParserTest, ShowsAnUnfinishedLineOnceTheBoardIsQuiet)
+{
+  const struct {
+    const char *Name;
+    TTexts Chunks;
+    std::string Early; // shown before the line ends
+    std::string Ending;
+    std::string Rest;  // shown when it ends
+  } Cases[] = {
+      {"question of input()", {"What is your name? "}, "What is your name? ", "Ann\r", "Ann\r\n"},
+      {"progress dots", {".", "."}, "..", ".\r", ".\r\n"},
+      {"marker split across chunks", {"##", "# System.Li"}, "", "ne.Temp: 1\r", ""},
+      {"marker start", {"#"}, "", "x\r", "#x\r\n"},
+      {"not a marker", {"## x"}, "## x", "\r", "\r\n"},
+      {"banner split across chunks", {"MicroPython v1.9.4 on"}, "", " 2018-05-11; ESP32 module with ESP32\r", ""},
+      {"not the banner", {"Micro", "bit"}, "Microbit", "!\r", "!\r\n"},
+      {"backspaces", {"ab\b"}, "ab", "\bc\r", "c\r\n"},
+      {"text beyond ASCII", {"이름? "}, "이름? ", "민수\r", "민수\r\n"},
+  };
+  for (const auto &Case : Cases) {
+    TSerialLineParser Parser(Quiet);
+    std::string Early;
+    for (const std::string &Chunk : Case.Chunks) {
+      Parser.Execute(Chunk);
+      Early += Parser.GetText();
+    }
+    EXPECT_EQ(Early, Case.Early) << Case.Name;
+    Parser.Execute(Case.Ending);
+    EXPECT_EQ(Parser.GetText(), Case.Rest) << Case.Name;
+  }
+}
+
+// A line without a line end is shown once it runs past the terminal's width, each part once.
+TEST(SerialLineParserTest, ShowsALongUnfinishedLineAsItGrows)
+{
+  TSerialLineParser Parser(Held);
+  const std::string Short(TSerialLineParser::LineWidth - 1, 'x');
+  Parser.Execute(Short);
+  EXPECT_EQ(Parser.GetText(), "");
+
+  std::string Line = Short;
+  std::string Shown;
+  for (int Chunk = 0; Chunk < 256; ++Chunk) {
+    const std::string Text(4096, static_cast<char>('a' + Chunk % 26));
+    Line += Text;
+    Parser.Execute(Text);
+    const std::string Now = Parser.GetText();
+    EXPECT_FALSE(Now.empty()) << "chunk " << Chunk;
+    Shown += Now;
+  }
+  Parser.Execute("\r");
+  Shown += Parser.GetText();
+  EXPECT_EQ(Shown.size(), Line.size() + 2);
+  EXPECT_EQ(Shown, Line + "\r\n");
+}
+
+TEST(SerialLineParserTest, ALongMarkerLineIsNeverShown)
+{
+  TSerialLineParser Parser(Quiet);
+  const std::string Value(3 * TSerialLineParser::LineWidth, 'v');
+  Parser.Execute("### System.Line.Big: " + Value);
+  EXPECT_EQ(Parser.GetText(), "");
+  Parser.Execute("\r");
+  EXPECT_EQ(Parser.GetText(), "");
+}
+
 TEST(SerialLineParserTest, ClearDropsTheUnfinishedLine)
 {
-  TSerialLineParser Parser;
+  TSerialLineParser Parser(Held);
   Parser.Execute("shown\rhalf");
   Parser.Clear();
   EXPECT_EQ(Feed(Parser, {"new\r"}), "new\r\n");
@@ -100,7 +178,7 @@ TEST(SerialLineParserTest, ClearDropsTheUnfinishedLine)
 
 TEST(SerialLineParserTest, ShowsTheMainIsRunningNotice)
 {
-  TSerialLineParser Parser;
+  TSerialLineParser Parser(Held);
   const std::string Notice = GetLanguageString("MainIsRunning", "\"main.py\" 파일이 실행 중입니다.");
   EXPECT_EQ(Feed(Parser, {"### System.MainIsRunning now\r", "ok\r"}), Notice + "\r\nok\r\n");
 }
@@ -118,7 +196,7 @@ TEST(SerialLineParserTest, BroadcastsBoardEventsWithWhatTheBoardPrinted)
   };
   for (const auto &Case : Cases) {
     TParserEvents Events;
-    TSerialLineParser Parser;
+    TSerialLineParser Parser(Held);
     EXPECT_EQ(Feed(Parser, {Case.Line + "\r"}), "");
     ASSERT_EQ(Events.Codes(), TTexts{"SystemTemp"}) << Case.Line;
     const TJsonData &Event = Events.FMessages.front();
@@ -128,10 +206,28 @@ TEST(SerialLineParserTest, BroadcastsBoardEventsWithWhatTheBoardPrinted)
   }
 }
 
+TEST(SerialLineParserTest, ReportsATracebackAsABoardError)
+{
+  TParserEvents Events;
+  TSerialLineParser Parser(Held);
+  const std::string Report = "Traceback (most recent call last):\r"
+                             "  File \"<stdin>\", line 1, in <module>\r"
+                             "  File \"<string>\", line 3, in <module>\r"
+                             "NameError: name 'x' isn't defined\r";
+  EXPECT_EQ(Feed(Parser, {"start\r", Report, ">>> "}), "start\r\n" + std::string("Traceback (most recent call last):\r\n"
+                                                    "  File \"<stdin>\", line 1, in <module>\r\n"
+                                                    "  File \"<string>\", line 3, in <module>\r\n"
+                                                    "NameError: name 'x' isn't defined\r\n>>> "));
+  ASSERT_EQ(Events.Codes(), TTexts{"BoardError"});
+  const TJsonData &Error = Events.FMessages.front();
+  EXPECT_EQ(Error.Text(),
+            "{\"Code\":\"BoardError\",\"Error\":\"NameError\",\"Line\":3,\"Message\":\"name 'x' isn't defined\"}");
+}
+
 TEST(SerialLineParserTest, AnnouncesABoardStart)
 {
   TParserEvents Events;
-  TSerialLineParser Parser;
+  TSerialLineParser Parser(Held);
   EXPECT_EQ(Feed(Parser, {"### System.Started\r"}), "");
   EXPECT_EQ(Events.Codes(), TTexts{"VemtoBoardStarted"});
 }
@@ -154,7 +250,7 @@ TEST(SerialLineParserTest, TakesBoardTypeAndVersionFromTheBanner)
   };
   for (const auto &Case : Cases) {
     TParserEvents Events;
-    TSerialLineParser Parser;
+    TSerialLineParser Parser(Held);
     EXPECT_EQ(Feed(Parser, {Case.Banner + "\r"}), "") << Case.Banner;
     EXPECT_EQ(Events.Codes(), TTexts{"Refresh"}) << Case.Banner;
     EXPECT_EQ(GetBoardType(), Case.Type) << Case.Banner;
@@ -165,7 +261,7 @@ TEST(SerialLineParserTest, TakesBoardTypeAndVersionFromTheBanner)
 TEST(SerialLineParserTest, HandsAViewedFileToTheEditor)
 {
   TParserEvents Events;
-  TSerialLineParser Parser;
+  TSerialLineParser Parser(Held);
   const TTexts Lines = {"### System.Start.View: main.py :x\r", "> print(1)\r",
                         "> id = '@MACADDRESS' + \"@MacAddress\"\r", "### System.End.View\r", "after\r"};
   EXPECT_EQ(Feed(Parser, Lines), "### System.Start.View: main.py :x\r\n> print(1)\r\n"
@@ -179,7 +275,7 @@ TEST(SerialLineParserTest, HandsAViewedFileToTheEditor)
 TEST(SerialLineParserTest, AViewEndWithoutStartStillOpensTheEditor)
 {
   TParserEvents Events;
-  TSerialLineParser Parser;
+  TSerialLineParser Parser(Held);
   TNamedShareMemory::Write("editor.filename", "old.py");
   EXPECT_EQ(Feed(Parser, {"> x\r", "### System.End.View\r"}), "> x\r\n### System.End.View\r\n");
   EXPECT_EQ(Events.Codes(), TTexts{"ShowEditor"});
