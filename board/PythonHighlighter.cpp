@@ -1,9 +1,14 @@
 #include "board/PythonHighlighter.h"
 
+#include "board/TracebackReader.h"
+
 #include <QSet>
 #include <QStringView>
 
 namespace {
+
+// ">>> " and "... ", the board's prompts, before each typed line.
+constexpr int PromptLength = 4;
 
 const QSet<QStringView> &Keywords()
 {
@@ -62,7 +67,8 @@ TPythonHighlighter::TPythonHighlighter(QTextDocument *ADocument)
       FBuiltin(MakeFormat(0x008080)),
       FNumber(MakeFormat(0x0000FF)),
       FString(MakeFormat(0x008000)),
-      FComment(MakeFormat(0x808080, false, true))
+      FComment(MakeFormat(0x808080, false, true)),
+      FError(MakeFormat(0xC00000))
 {
 }
 
@@ -77,6 +83,8 @@ const QTextCharFormat &TPythonHighlighter::Format(TTokenKind AKind) const
     return FNumber;
   case TTokenKind::String:
     return FString;
+  case TTokenKind::Error:
+    return FError;
   case TTokenKind::Comment:
     break;
   }
@@ -118,11 +126,32 @@ int TPythonHighlighter::do_String(const QString &AText, int AStart, int AFrom, Q
 void TPythonHighlighter::highlightBlock(const QString &AText)
 {
   setCurrentBlockState(bsNormal);
+  const int Previous = previousBlockState();
+  if (AText.startsWith(QLatin1String(TTracebackReader::Header))) {
+    setFormat(0, AText.size(), FError);
+    setCurrentBlockState(bsTraceback);
+    return;
+  }
+  if (Previous == bsTraceback) {
+    // The frames are indented; the first line that is not names the error and ends the report.
+    setFormat(0, AText.size(), FError);
+    if (AText.startsWith(u' '))
+      setCurrentBlockState(bsTraceback);
+    return;
+  }
+  if (AText.startsWith(u">>> ") || AText.startsWith(u"... "))
+    do_Python(AText, PromptLength);
+}
+
+// Colours the Python of a typed line from AFrom on; a triple-quoted string left open by the
+// typed line before goes on at the start.
+void TPythonHighlighter::do_Python(const QString &AText, int AFrom)
+{
   const int Length = AText.size();
-  int i = 0;
+  int i = AFrom;
   const int Previous = previousBlockState();
   if (Previous == bsSingleTriple || Previous == bsDoubleTriple)
-    i = do_String(AText, 0, 0, Previous == bsSingleTriple ? u'\'' : u'"', true);
+    i = do_String(AText, AFrom, AFrom, Previous == bsSingleTriple ? u'\'' : u'"', true);
 
   while (i < Length) {
     const QChar Char = AText[i];

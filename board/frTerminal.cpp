@@ -9,10 +9,13 @@
 #include <algorithm>
 #include <cctype>
 #include <exception>
+#include <string_view>
 
 #include "board/CodeMemo.h"
+#include "board/PortFailure.h"
 #include "board/Serial.h"
 #include "core/Core.h"
+#include "core/MultiLanguage.h"
 #include "support/DebugTools.h"
 #include "support/ZunaLibBase.h"
 
@@ -133,10 +136,20 @@ void TfrTerminal::TimerTimer()
 
 void TfrTerminal::AppendOutput(const std::string &AText)
 {
+  // A chunk with more lines than the memo keeps replaces all it shows, so only its newest lines
+  // (and one more, which the trimming weighs) need to be laid out.
+  constexpr std::size_t Weighed = MaxLines + 1;
+  std::string_view Text = AText;
+  std::size_t Breaks = 0;
+  for (auto At = Text.size(); At > 0 && Breaks <= Weighed;)
+    if (Text[--At] == '\n' && ++Breaks > Weighed)
+      Text.remove_prefix(At + 1);
+  if (Text.size() < AText.size())
+    FMemo->Clear();
   // One edit for the chunk and the trimming: the document is laid out and painted once.
   QTextCursor Edit(FMemo->document());
   Edit.beginEditBlock();
-  FMemo->AppendText(QString::fromStdString(AText));
+  FMemo->AppendText(QString::fromUtf8(Text.data(), static_cast<qsizetype>(Text.size())));
   FMemo->LimitLines(MaxLines);
   Edit.endEditBlock();
   FMemo->MoveCaretToEnd();
@@ -148,7 +161,10 @@ int TfrTerminal::HistoryIndex() const { return FHistoryIndex; }
 
 void TfrTerminal::rp_PortOpened(TJsonData &) { Clear(); }
 
-void TfrTerminal::rp_PortClosed(TJsonData &) { do_AppendLine("\r\nVemtoCode is disconnected!"); }
+void TfrTerminal::rp_PortClosed(TJsonData &)
+{
+  do_AppendLine("\r\n" + GetLanguageString("BoardDisconnected", "벰토보드 연결이 끊어졌습니다!"));
+}
 
 void TfrTerminal::rp_TerminalCelar(TJsonData &) { Clear(); }
 
@@ -250,11 +266,15 @@ void TfrTerminal::do_Enter()
 
 void TfrTerminal::do_Connect(const std::string &AText)
 {
-  TSerial::Obj().Connect(AText);
-  if (TSerial::Obj().Connected())
+  const auto Blank = AText.find(' ');
+  const std::string Port = Blank == std::string::npos ? std::string() : Trim(AText.substr(Blank + 1));
+  if (Port.empty()) {
+    do_AppendLine(PortFailureText(Port, ""));
     return;
-  const std::string Port = AText.find(' ') == std::string::npos ? AText : TextAfterFirst(AText, " ");
-  do_AppendLine("Cannot open " + Port + ": " + TSerial::Obj().LastError());
+  }
+  TSerial::Obj().Connect(AText);
+  if (!TSerial::Obj().Connected())
+    do_AppendLine(PortFailureText(Port, TSerial::Obj().LastError()));
 }
 
 void TfrTerminal::do_PortList()

@@ -45,6 +45,12 @@ std::optional<QTextCharFormat> FormatAt(const QTextBlock &ABlock, int APosition)
 
 class PythonHighlighterTest : public ::testing::TestWithParam<TColourCase> {};
 
+// A board's error report followed by a line of program output.
+const char *const Traceback = "Traceback (most recent call last):\n"
+                              "  File \"<string>\", line 2, in <module>\n"
+                              "NameError: name 'x' isn't defined\n"
+                              "after is plain";
+
 TEST_P(PythonHighlighterTest, ColoursEveryCharacterOfThePiece)
 {
   const TColourCase &Case = GetParam();
@@ -69,49 +75,65 @@ TEST_P(PythonHighlighterTest, ColoursEveryCharacterOfThePiece)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Python, PythonHighlighterTest,
+    Typed, PythonHighlighterTest,
     ::testing::Values(
-        TColourCase{"for i in range(3):", 0, "for", TKind::Keyword},
-        TColourCase{"for i in range(3):", 0, "in", TKind::Keyword},
-        TColourCase{"for i in range(3):", 0, "range", TKind::Builtin},
-        TColourCase{"for i in range(3):", 0, "3", TKind::Number},
-        TColourCase{"for i in range(3):", 0, "i", std::nullopt},
-        TColourCase{"format = 1", 0, "format", std::nullopt},
-        TColourCase{"x = 0x1F + 1.5e-3", 0, "0x1F", TKind::Number},
-        TColourCase{"x = 0x1F + 1.5e-3", 0, "1.5e-3", TKind::Number},
-        TColourCase{"v2 = 2", 0, "v2", std::nullopt},
-        TColourCase{"print('a # b')  # note", 0, "'a # b'", TKind::String},
-        TColourCase{"print('a # b')  # note", 0, "# note", TKind::Comment},
-        TColourCase{"s = \"it's \\\" ok\"", 0, "\"it's \\\" ok\"", TKind::String},
-        TColourCase{"s = rb'\\d'", 0, "rb'\\d'", TKind::String},
-        TColourCase{"s = f\"{x}\"", 0, "f\"{x}\"", TKind::String},
-        TColourCase{"s = 'open", 0, "'open", TKind::String},
-        TColourCase{"s = 'open\nif x:", 1, "if", TKind::Keyword},
-        TColourCase{"d = \"\"\"one\ntwo if\nthree\"\"\" if", 1, "two if", TKind::String},
-        TColourCase{"d = \"\"\"one\ntwo if\nthree\"\"\" if", 2, "three\"\"\"", TKind::String},
-        TColourCase{"d = \"\"\"one\ntwo if\nthree\"\"\" if", 2, "if", TKind::Keyword},
-        TColourCase{"d = '''a\"\"\"\nb'''\nTrue", 2, "True", TKind::Keyword},
+        TColourCase{">>> for i in range(3):", 0, "for", TKind::Keyword},
+        TColourCase{">>> for i in range(3):", 0, "in", TKind::Keyword},
+        TColourCase{">>> for i in range(3):", 0, "range", TKind::Builtin},
+        TColourCase{">>> for i in range(3):", 0, "3", TKind::Number},
+        TColourCase{">>> for i in range(3):", 0, "i", std::nullopt},
+        TColourCase{">>> for i in range(3):", 0, ">>> ", std::nullopt},
+        TColourCase{">>> format = 1", 0, "format", std::nullopt},
+        TColourCase{">>> x = 0x1F + 1.5e-3", 0, "0x1F", TKind::Number},
+        TColourCase{">>> x = 0x1F + 1.5e-3", 0, "1.5e-3", TKind::Number},
+        TColourCase{">>> v2 = 2", 0, "v2", std::nullopt},
+        TColourCase{">>> print('a # b')  # note", 0, "'a # b'", TKind::String},
+        TColourCase{">>> print('a # b')  # note", 0, "# note", TKind::Comment},
+        TColourCase{">>> s = \"it's \\\" ok\"", 0, "\"it's \\\" ok\"", TKind::String},
+        TColourCase{">>> s = rb'\\d'", 0, "rb'\\d'", TKind::String},
+        TColourCase{">>> s = f\"{x}\"", 0, "f\"{x}\"", TKind::String},
+        TColourCase{">>> s = 'open", 0, "'open", TKind::String},
+        TColourCase{">>> s = 'open\n... if x:", 1, "if", TKind::Keyword},
+        TColourCase{">>> d = \"\"\"one\n... two if\n... three\"\"\" if", 1, "two if", TKind::String},
+        TColourCase{">>> d = \"\"\"one\n... two if\n... three\"\"\" if", 2, "three\"\"\"", TKind::String},
+        TColourCase{">>> d = \"\"\"one\n... two if\n... three\"\"\" if", 2, "if", TKind::Keyword},
+        TColourCase{">>> d = '''a\"\"\"\n... b'''\n... True", 2, "True", TKind::Keyword},
         TColourCase{">>> print(\"안녕\")", 0, "\"안녕\"", TKind::String},
-        TColourCase{"변수 = None", 0, "None", TKind::Keyword}));
+        TColourCase{">>> 변수 = None", 0, "None", TKind::Keyword}));
+
+// What programs print stays plain; error reports stand out.
+INSTANTIATE_TEST_SUITE_P(
+    Printed, PythonHighlighterTest,
+    ::testing::Values(
+        TColourCase{"What is your name? ", 0, "What is your name? ", std::nullopt},
+        TColourCase{"for 3 'in' # range", 0, "for 3 'in' # range", std::nullopt},
+        TColourCase{">>> s = '''a\nb if\n... c", 1, "b if", std::nullopt},
+        TColourCase{Traceback, 0, "Traceback (most recent call last):", TKind::Error},
+        TColourCase{Traceback, 1, "  File \"<string>\", line 2, in <module>", TKind::Error},
+        TColourCase{Traceback, 2, "NameError: name 'x' isn't defined", TKind::Error},
+        TColourCase{Traceback, 3, "after is plain", std::nullopt},
+        TColourCase{"Traceback (most recent call last):\n  File \"<stdin>\", line 1\nSyntaxError: invalid syntax\n"
+                    ">>> print(1)",
+                    3, "print", TKind::Builtin}));
 
 TEST(PythonHighlighter, ClosingATripleQuoteLaterRecoloursTheFollowingLines)
 {
   QTextDocument Document;
   TPythonHighlighter Highlighter(&Document);
   SettleHighlighter(Document);
-  Document.setPlainText(QStringLiteral("x = '''\nwhile True:\n'''"));
+  Document.setPlainText(QStringLiteral(">>> x = '''\n... while True:\n... '''"));
   const QTextBlock Inside = Document.findBlockByNumber(1);
-  ASSERT_TRUE(FormatAt(Inside, 0).has_value());
-  EXPECT_EQ(*FormatAt(Inside, 0), Highlighter.Format(TKind::String));
+  ASSERT_TRUE(FormatAt(Inside, 4).has_value());
+  EXPECT_EQ(*FormatAt(Inside, 4), Highlighter.Format(TKind::String));
 
   QTextCursor Cursor(&Document);
-  Cursor.setPosition(Document.firstBlock().position() + 4);
+  Cursor.setPosition(Document.firstBlock().position() + 8);
   Cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
   Cursor.insertText(QStringLiteral("1"));
 
   const QTextBlock After = Document.findBlockByNumber(1);
-  ASSERT_TRUE(FormatAt(After, 0).has_value());
-  EXPECT_EQ(*FormatAt(After, 0), Highlighter.Format(TKind::Keyword));
+  ASSERT_TRUE(FormatAt(After, 4).has_value());
+  EXPECT_EQ(*FormatAt(After, 4), Highlighter.Format(TKind::Keyword));
 }
 
 } // namespace

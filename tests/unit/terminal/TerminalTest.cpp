@@ -1,8 +1,11 @@
 #include "board/CodeMemo.h"
+#include "board/PortFailure.h"
 #include "board/Serial.h"
 #include "board/frTerminal.h"
 #include "core/Core.h"
+#include "core/Globals.h"
 #include "core/JsonData.h"
+#include "core/MultiLanguage.h"
 #include "common/BoardSimulator.h"
 #include "common/Wait.h"
 
@@ -313,20 +316,41 @@ TEST_P(TerminalCap, KeepsTheNewestLines)
   EXPECT_EQ(Memo().textCursor().position(), Memo().document()->characterCount() - 1);
 }
 
+// Lines "N<from>" to "N<to - 1>", each ended.
+std::string NumberedLines(int AFrom, int ATo)
+{
+  std::string Result;
+  for (int i = AFrom; i < ATo; ++i)
+    Result += "N" + std::to_string(i) + "\r\n";
+  return Result;
+}
+
 INSTANTIATE_TEST_SUITE_P(Lines, TerminalCap,
                          ::testing::Values(TCapCase{1030, "next\r\n", "L7", 1024},
                                            TCapCase{1030, ">>> ", "L7", 1024},
                                            TCapCase{1023, "a\r\nb\r\n", "L1", 1024},
-                                           TCapCase{10, "next\r\n", "L0", 11}));
+                                           TCapCase{10, "next\r\n", "L0", 11},
+                                           TCapCase{10, NumberedLines(0, 3000), "N1976", 1024},
+                                           TCapCase{10, NumberedLines(0, 1024), "N0", 1024},
+                                           TCapCase{10, NumberedLines(0, 1025) + "tail", "N2", 1024},
+                                           TCapCase{10, NumberedLines(0, 1023), "L9", 1024}));
 
-TEST_F(TerminalOnPty, PortClosedAddsTheNoticeAsALineOfItsOwn)
+TEST_F(TerminalOnPty, PortClosedAddsTheNoticeInTheInterfaceLanguageAsALineOfItsOwn)
 {
   Pty.SetEcho(false);
   Pty.Send(">>> ");
   ASSERT_TRUE(WaitForMemo({">>> "}));
-  TCore::Obj().View().sp_PortClosed();
-  EXPECT_TRUE(WaitForMemo({">>> ", "", "VemtoCode is disconnected!", ""}));
-  EXPECT_EQ(Memo().textCursor().blockNumber(), 3);
+  qputenv("VEMTO_PROGRAM_DIR", VEMTO_PROGRAM_DIR);
+  for (const auto &[Language, Notice] : {std::pair<std::string, std::string>{"English", "VemtoCode is disconnected!"},
+                                        {"Korean", "벰토보드 연결이 끊어졌습니다!"}}) {
+    SetCountry("Korea", Language);
+    LoadLanguageStrings();
+    Memo().Clear();
+    Memo().AppendText(QStringLiteral(">>> "));
+    TCore::Obj().View().sp_PortClosed();
+    EXPECT_TRUE(WaitForMemo({">>> ", "", Notice, ""})) << Language;
+    EXPECT_EQ(Memo().textCursor().blockNumber(), 3);
+  }
 }
 
 TEST_F(TerminalOnPty, PortOpenedAndTerminalClearEmptyTheOutput)
@@ -447,7 +471,15 @@ TEST_P(TerminalConnect, ConnectsOrSaysWhyNot)
   }
   const std::string Port = Command.substr(Command.find(' ') + 1);
   ASSERT_FALSE(TSerial::Obj().LastError().empty());
-  EXPECT_EQ(MemoLines(Memo()), (TLines{"Cannot open " + Port + ": " + TSerial::Obj().LastError(), ""}));
+  EXPECT_EQ(MemoLines(Memo()), (TLines{PortFailureText(Port, TSerial::Obj().LastError()), ""}));
+}
+
+TEST_F(TerminalOnPty, ConnectWithoutAPortAsksForOneAndKeepsTheLink)
+{
+  Enter("/connect  ");
+  EXPECT_EQ(MemoLines(Memo()), (TLines{PortFailureText("", ""), ""}));
+  EXPECT_TRUE(TSerial::Obj().Connected());
+  EXPECT_EQ(TSerial::Obj().Port(), Pty.Name());
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, TerminalConnect,
