@@ -163,7 +163,12 @@ void TSerialUnit::UploadFile(const std::string &AFilename, const std::string &AA
 {
     if (!FComPort->Connected())
         return;
-    const std::string Text = ReadContentAnsi(GetPythonLibPath() + AFilename);
+    const std::string Name = FileInFolder(GetPythonLibPath(), AFilename);
+    if (Name.empty()) {
+        DebugOutput("TSerialUnit.UploadFile - refused, outside the library folder: " + AFilename);
+        return;
+    }
+    const std::string Text = ReadContentAnsi(Name);
     if (!Trim(Text).empty())
         SaveToFile(AAs, Text, ANeedStop);
 }

@@ -248,6 +248,54 @@ TWebResult WebGet(const std::string &AAddress, bool AReload)
     return Result;
 }
 
+// The steps of a relative name, joined by "/", with "." dropped and ".." taken back; false for
+// an empty or absolute name, a drive, a scheme or a zero byte, and for ".." above the start.
+bool RelativeSteps(std::string AName, std::string &ASteps)
+{
+    std::replace(AName.begin(), AName.end(), '\\', '/');
+    if (AName.empty() || AName.front() == '/' || AName.find(':') != std::string::npos
+        || AName.find('\0') != std::string::npos)
+        return false;
+    std::vector<std::string> Steps;
+    for (std::size_t Start = 0; Start <= AName.size();) {
+        const std::size_t End = std::min(AName.find('/', Start), AName.size());
+        const std::string Step = AName.substr(Start, End - Start);
+        if (Step == "..") {
+            if (Steps.empty())
+                return false;
+            Steps.pop_back();
+        } else if (!Step.empty() && Step != ".") {
+            Steps.push_back(Step);
+        }
+        Start = End + 1;
+    }
+    if (Steps.empty())
+        return false;
+    ASteps.clear();
+    for (const std::string &Step : Steps)
+        ASteps += (ASteps.empty() ? "" : "/") + Step;
+    return true;
+}
+
+// Whether the path, with its symbolic links followed, stays inside the folder. The part of the
+// path that exists is judged where it really lies; a link that leads nowhere is refused, since
+// what it names could appear anywhere.
+bool StaysInside(const QString &AFolder, const QString &APath)
+{
+    const QString Folder = QFileInfo(AFolder).canonicalFilePath();
+    if (Folder.isEmpty())
+        return true;
+    for (QString Path = APath;; Path = QFileInfo(Path).path()) {
+        const QFileInfo Info(Path);
+        if (Info.exists()) {
+            const QString Real = Info.canonicalFilePath();
+            return Real == Folder || Real.startsWith(Folder + '/');
+        }
+        if (Info.isSymLink())
+            return false;
+    }
+}
+
 } // namespace
 
 std::string GetExecPath()
@@ -393,6 +441,23 @@ std::string LoadFileAsUTF8(const std::string &AFileName)
         Result += Line.toStdString() + "\r\n";
     }
     return Result;
+}
+
+std::string FileInFolder(const std::string &AFolder, const std::string &AName)
+{
+    std::string Steps;
+    if (!RelativeSteps(AName, Steps))
+        return "";
+    if (IsWebAddress(AFolder)) {
+        // The server decodes the name, so "%2e%2e" must not climb either.
+        std::string Decoded;
+        if (!RelativeSteps(QUrl::fromPercentEncoding(QByteArray::fromStdString(AName)).toStdString(),
+                           Decoded))
+            return "";
+        return AFolder + Steps;
+    }
+    const std::string Result = AFolder + Steps;
+    return StaysInside(ToQ(AFolder), ToQ(Result)) ? Result : "";
 }
 
 std::string ReadContent(const std::string &AName)

@@ -48,6 +48,13 @@ void SaveTextToUTF8(const std::string &AFileName, const std::string &AText);
 // The file's lines, each followed by CR LF; what was read so far when reading fails.
 std::string LoadFileAsUTF8(const std::string &AFileName);
 
+// The file AName inside AFolder (a local folder, or a web address ending in "/"), for names
+// that come from pages, boards or content files; "" when the name does not lie inside the folder:
+// an empty or absolute name, one with a drive, a scheme or a zero byte, ".." that climbs above the
+// folder, or, for a local folder, a symbolic link that leads out of it once followed. "\" counts
+// as "/". The answer is AFolder followed by the name with its "." and ".." steps taken.
+std::string FileInFolder(const std::string &AFolder, const std::string &AName);
+
 // A content file: web addresses ("http://", "https://") are fetched, anything else is read
 // from disk. ReadContent raises std::runtime_error for failed requests; ReadContentAnsi never.
 std::string ReadContent(const std::string &AName);

@@ -5,6 +5,7 @@
 #include "support/ZunaLibBase.h"
 
 #include "SerialPty.h"
+#include "common/DebugCapture.h"
 #include "common/Wait.h"
 
 #include <gtest/gtest.h>
@@ -279,24 +280,52 @@ TEST_F(CodeTransferOnPty, DelDoesNotInterruptTheQueue)
     EXPECT_TRUE(BoardReads("print(1)\n\rimport os; os.remove('x')\n\r")) << Pty.Received();
 }
 
-TEST_F(CodeTransferOnPty, UploadFileSendsTheLibraryFileUnderItsNewName)
+// The program folder is a fresh one while the test runs, so the board library is read there.
+class UploadOnPty : public CodeTransferOnPty
 {
+protected:
+    void SetUp() override
+    {
+        CodeTransferOnPty::SetUp();
+        qputenv("VEMTO_PROGRAM_DIR", Folder.path().toUtf8());
+        LibPath = GetPythonLibPath();
+        if (LibPath.rfind(Folder.path().toStdString(), 0) != 0)
+            GTEST_SKIP() << "the settings point the board library at " << LibPath;
+        std::filesystem::create_directories(LibPath);
+    }
+    void TearDown() override
+    {
+        qunsetenv("VEMTO_PROGRAM_DIR");
+        CodeTransferOnPty::TearDown();
+    }
+
     QTemporaryDir Folder;
-    qputenv("VEMTO_PROGRAM_DIR", Folder.path().toUtf8());
-    const std::string LibPath = GetPythonLibPath();
-    qunsetenv("VEMTO_PROGRAM_DIR");
-    if (LibPath.rfind(Folder.path().toStdString(), 0) != 0)
-        GTEST_SKIP() << "the settings point the board library at " << LibPath;
-    std::filesystem::create_directories(LibPath);
+    std::string LibPath;
+};
+
+TEST_F(UploadOnPty, UploadFileSendsTheLibraryFileUnderItsNewName)
+{
     std::ofstream(LibPath + "lib.py") << "x = 1\n";
     std::ofstream(LibPath + "blank.py") << " \n\n";
-    qputenv("VEMTO_PROGRAM_DIR", Folder.path().toUtf8());
     Unit.UploadFile("blank.py", true);
     Unit.UploadFile("missing.py", true);
     EXPECT_TRUE(Unit.SendBuffer().empty());
     Unit.UploadFile("lib.py", "boot.py", true);
-    qunsetenv("VEMTO_PROGRAM_DIR");
     EXPECT_TRUE(BoardReads(Ctrl + Joined(TBoardCode::SaveToFile("boot.py", "x = 1\n")))) << Pty.Received();
+}
+
+// Names that lead out of the library folder, as they are written or through a link, send nothing.
+TEST_F(UploadOnPty, UploadFileTakesOnlyFilesInsideTheLibraryFolder)
+{
+    const std::string Secret = Folder.path().toStdString() + "/secret.py";
+    std::ofstream(Secret) << "secret = 1\n";
+    std::filesystem::create_symlink(Secret, LibPath + "link.py");
+    TDebugCapture Capture;
+    for (const std::string &Name :
+         std::vector<std::string>{"../../../../secret.py", "..\\..\\..\\..\\secret.py", Secret, "link.py"})
+        Unit.UploadFile(Name, "leak.py", true);
+    EXPECT_TRUE(Unit.SendBuffer().empty());
+    EXPECT_TRUE(Capture.Contains("TSerialUnit.UploadFile - refused, outside the library folder: link.py"));
 }
 
 } // namespace

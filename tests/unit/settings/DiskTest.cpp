@@ -141,3 +141,83 @@ TEST_F(TDiskTest, DriverFlagIsWrittenIntoTheDataFolder)
     EXPECT_TRUE(Option.IsDriverInstalled());
     EXPECT_EQ(ReadIniStr(DataDir() + "VemtoCode/VemtoCode.ini", "Etc", "Driver", ""), "installed");
 }
+
+// A library folder beside a secret, with links that stay inside and links that lead out.
+TEST_F(TDiskTest, NamesResolveOnlyInsideTheirFolder)
+{
+    const std::string Folder = ProgramDir() + "lib/";
+    WriteProgramFile("lib/a.py", "a");
+    WriteProgramFile("lib/sub/b.py", "b");
+    WriteProgramFile("secret.txt", "secret");
+    WriteProgramFile("outside/c.py", "c");
+    const std::pair<std::string, std::string> Links[] = {
+        {"lib/file-out", ProgramDir() + "secret.txt"},
+        {"lib/dir-out", ProgramDir() + "outside"},
+        {"lib/up", ".."},
+        {"lib/file-in", "a.py"},
+        {"lib/sub/dir-in", ".."},
+        {"lib/dangling", ProgramDir() + "not-yet.txt"},
+    };
+    for (const auto &[Link, Target] : Links)
+        ASSERT_TRUE(QFile::link(QString::fromStdString(Target),
+                                QString::fromStdString(ProgramDir() + Link)));
+    struct TCase
+    {
+        std::string Name, Expected;
+    };
+    const TCase Cases[] = {
+        {"a.py", "a.py"},
+        {"./a.py", "a.py"},
+        {"sub/b.py", "sub/b.py"},
+        {"sub\\b.py", "sub/b.py"},
+        {"sub/../a.py", "a.py"},
+        {"sub//b.py", "sub/b.py"},
+        {"missing.py", "missing.py"},
+        {"sub/missing/x.py", "sub/missing/x.py"},
+        {"file-in", "file-in"},
+        {"sub/dir-in/a.py", "sub/dir-in/a.py"},
+        {"../secret.txt", ""},
+        {"..\\..\\secret.txt", ""},
+        {"sub/../../secret.txt", ""},
+        {"..", ""},
+        {"", ""},
+        {".", ""},
+        {"/etc/passwd", ""},
+        {"\\etc\\passwd", ""},
+        {ProgramDir() + "secret.txt", ""},
+        {"C:secret.txt", ""},
+        {"C:\\secret.txt", ""},
+        {"http://example.com/x.py", ""},
+        {std::string("a.py\0/../../secret.txt", 22), ""},
+        {"file-out", ""},
+        {"dir-out/c.py", ""},
+        {"dir-out/missing.py", ""},
+        {"up/secret.txt", ""},
+        {"dangling", ""},
+    };
+    for (const TCase &Case : Cases)
+        EXPECT_EQ(FileInFolder(Folder, Case.Name), Case.Expected.empty() ? "" : Folder + Case.Expected)
+            << Case.Name;
+    EXPECT_EQ(ReadContent(FileInFolder(Folder, "file-in")), "a\r\n");
+}
+
+TEST_F(TDiskTest, NamesUnderAWebFolderCannotClimbEvenWhenEncoded)
+{
+    const std::string Folder = "http://content.example/py/Toru/v1/";
+    struct TCase
+    {
+        std::string Name, Expected;
+    };
+    const TCase Cases[] = {
+        {"boot.py", Folder + "boot.py"},
+        {"lib\\x.py", Folder + "lib/x.py"},
+        {"a%20b.py", Folder + "a%20b.py"},
+        {"../secret.py", ""},
+        {"%2e%2e/secret.py", ""},
+        {"lib%2f..%2f..%2fsecret.py", ""},
+        {"//evil.example/x.py", ""},
+        {"http://evil.example/x.py", ""},
+    };
+    for (const TCase &Case : Cases)
+        EXPECT_EQ(FileInFolder(Folder, Case.Name), Case.Expected) << Case.Name;
+}
