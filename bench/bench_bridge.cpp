@@ -8,6 +8,7 @@
 #include <atomic>
 #include <memory>
 
+#include "core/Disk.h"
 #include "web/AppBridge.h"
 #include "web/JavaScript.h"
 
@@ -23,7 +24,7 @@ protected:
     bool javaScriptPrompt(const QUrl &ASecurityOrigin, const QString &AMessage,
                           const QString &ADefaultValue, QString *AResult) override
     {
-        return HandleAppPrompt(AMessage, AResult)
+        return HandleAppPrompt(url(), ASecurityOrigin, AMessage, AResult)
                || QWebEnginePage::javaScriptPrompt(ASecurityOrigin, AMessage, ADefaultValue, AResult);
     }
 };
@@ -38,7 +39,9 @@ struct TBenchHost
         Page = std::make_unique<TBenchPage>(Profile.get());
         QEventLoop Loop;
         QObject::connect(Page.get(), &QWebEnginePage::loadFinished, &Loop, &QEventLoop::quit);
-        Page->setHtml("<html><body>bench</body></html>", QUrl("http://bench.local/"));
+        // App answers lesson pages only: the page stands in the program folder.
+        Page->setHtml("<html><body>bench</body></html>",
+                      QUrl::fromLocalFile(QString::fromStdString(GetExecPath() + "bench.html")));
         Loop.exec();
     }
 

@@ -60,7 +60,7 @@ void BM_PageRunCodeToTerminal(benchmark::State &AState)
     qputenv("XDG_DATA_HOME", Temp.path().toUtf8());
     qputenv("VEMTO_PROGRAM_DIR", VEMTO_PROGRAM_DIR "/");
     const TShellOpenHandler OldShellOpen =
-        SetShellOpenHandler([](const std::string &, const std::string &, const std::string &) {});
+        SetShellOpenHandler([](const std::string &, const std::vector<std::string> &, const std::string &) {});
     {
         TBoardSimulator::TOptions Options;
         Options.PaceBaud = 115200;

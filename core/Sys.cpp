@@ -11,16 +11,17 @@
 
 namespace {
 
-// Files, folders and addresses go to the desktop; programs are started with their parameters.
-void DesktopShellOpen(const std::string &AFileName, const std::string &AParameters,
+// Files, folders and addresses go to the desktop; programs are started with their arguments.
+void DesktopShellOpen(const std::string &AFileName, const std::vector<std::string> &AArguments,
                       const std::string &AFolder)
 {
     const QString Name = QString::fromStdString(AFileName);
     const QFileInfo Info(Name);
     if (Info.isFile() && Info.isExecutable()) {
-        QProcess::startDetached(Info.absoluteFilePath(),
-                                QProcess::splitCommand(QString::fromStdString(AParameters)),
-                                QString::fromStdString(AFolder));
+        QStringList Arguments;
+        for (const std::string &Argument : AArguments)
+            Arguments << QString::fromStdString(Argument);
+        QProcess::startDetached(Info.absoluteFilePath(), Arguments, QString::fromStdString(AFolder));
         return;
     }
     const QUrl Url = Name.contains("://") ? QUrl(Name) : QUrl::fromLocalFile(Info.absoluteFilePath());
@@ -92,7 +93,7 @@ std::string RunCommand(const std::string &ACommand, const std::string &AFolder)
     return Output.toStdString();
 }
 
-void ShellOpen(const std::string &AFileName, const std::string &AParameters,
+void ShellOpen(const std::string &AFileName, const std::vector<std::string> &AArguments,
                const std::string &AFolder)
 {
     TShellOpenHandler Handler;
@@ -101,9 +102,9 @@ void ShellOpen(const std::string &AFileName, const std::string &AParameters,
         Handler = ShellOpenHandler;
     }
     if (Handler)
-        Handler(AFileName, AParameters, AFolder);
+        Handler(AFileName, AArguments, AFolder);
     else
-        DesktopShellOpen(AFileName, AParameters, AFolder);
+        DesktopShellOpen(AFileName, AArguments, AFolder);
 }
 
 TShellOpenHandler SetShellOpenHandler(TShellOpenHandler AHandler)

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <functional>
 #include <string>
+#include <vector>
 
 // Small system services: indentation, board clock text, MAC address, processes and the
 // desktop shell.
@@ -22,10 +23,11 @@ bool IsWindows64();
 std::string RunCommand(const std::string &ACommand, const std::string &AFolder);
 
 using TShellOpenHandler = std::function<void(const std::string &AFileName,
-                                             const std::string &AParameters,
+                                             const std::vector<std::string> &AArguments,
                                              const std::string &AFolder)>;
-// Opens a file, folder or address with the desktop, or starts a program with parameters.
-void ShellOpen(const std::string &AFileName, const std::string &AParameters = "",
+// Opens a file, folder or address with the desktop, or starts a program with exactly these
+// arguments, each one passed as it stands (no shell, no splitting into words).
+void ShellOpen(const std::string &AFileName, const std::vector<std::string> &AArguments = {},
                const std::string &AFolder = "");
 // Replaces what ShellOpen does (tests record the calls); an empty handler restores the
 // desktop. Answers the handler that was in force.

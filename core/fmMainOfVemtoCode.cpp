@@ -39,6 +39,7 @@
 #include "support/ZunaLibBase.h"
 #include "web/BridgeServer.h"
 #include "web/Classova.h"
+#include "web/HelperPrograms.h"
 #include "web/UDPSocket.h"
 #include "web/frWeb.h"
 
@@ -118,16 +119,6 @@ bool ShowBox(const TfmMainOfVemtoCode::TBox &ABox)
 void ShowInformation(const std::string &AText)
 {
     ShowBox({false, AText, false, {}});
-}
-
-// Helper programs ship beside the program, with the platform's program suffix.
-std::string HelperProgram(const std::string &AName)
-{
-#ifdef Q_OS_WIN
-    return GetExecPath() + AName + ".exe";
-#else
-    return GetExecPath() + AName;
-#endif
 }
 
 // Asks for the real-time class; Windows grants an unprivileged process the high class instead,
@@ -536,13 +527,12 @@ void TfmMainOfVemtoCode::rp_Help(TJsonData &AJsonData)
     if (auto *Memo = FfrTerminal->findChild<QPlainTextEdit *>())
         SaveWhenNotBlank(Base + ".terminal", Memo->toPlainText().toStdString());
     SaveWhenNotBlank(Base + ".editor", TNamedShareMemory::Read("editor.text"));
-    ShellOpen(HelperProgram("call_student"),
-              "-id=" + Id + " -screen_shot=" + AJsonData.Values("screen_shot"));
+    StartCallStudent(Id, AJsonData.Values("screen_shot"));
 }
 
 void TfmMainOfVemtoCode::rp_Download(TJsonData &AJsonData)
 {
-    ShellOpen(HelperProgram("Downloader"), AJsonData.Values("url"));
+    StartDownloader(AJsonData.Values("url"));
 }
 
 void TfmMainOfVemtoCode::rp_InstallDriver(TJsonData &)

@@ -13,6 +13,7 @@
 
 #include "support/DebugTools.h"
 #include "web/JSExtension.h"
+#include "web/WebNavigation.h"
 
 namespace {
 
@@ -20,6 +21,9 @@ const QString ScriptName = QStringLiteral("VemtoCODE-App");
 
 // Starts every prompt that is an App call; as an answer it stands for undefined.
 const QString Marker = QStringLiteral("\u0001VemtoCODE-App\u0001");
+// The script's first question, whether its page may have App, and the answer that allows it.
+const QString TrustQuestion = QStringLiteral("?");
+const QString TrustAnswer = QStringLiteral("1");
 
 // The browser cuts prompt messages after 10240 characters; a part stays well below that.
 constexpr int PartLength = 8192;
@@ -83,6 +87,9 @@ function ask(text) {
     return apply(originalPrompt, window, [marker + text]);
 }
 
+if (ask(%4) !== %5)
+    return;
+
 // The browser cuts long prompt messages, so a long call crosses in parts that carry one id;
 // the last part makes the main process run the whole call.
 function send(text) {
@@ -133,17 +140,23 @@ defineProperty(window, 'App', {
 })();
 )JS";
 
+// AText as a script string literal.
+QString ScriptLiteral(const QString &AText)
+{
+    return QString::fromUtf8(
+        QJsonDocument(QJsonArray{AText}).toJson(QJsonDocument::Compact).mid(1).chopped(1));
+}
+
 QString AppScriptText()
 {
     QJsonArray Functions;
     for (const TJSExtension::TFunction &Function : TJSExtension::Functions())
         Functions.append(QJsonArray{QString::fromStdString(Function.Name), Function.ParamCount});
-    const QString MarkerLiteral = QString::fromUtf8(
-        QJsonDocument(QJsonArray{Marker}).toJson(QJsonDocument::Compact).mid(1).chopped(1));
+    const QString MarkerLiteral = ScriptLiteral(Marker);
     return QString::fromUtf8(ScriptTemplate)
         .arg(MarkerLiteral,
              QString::fromUtf8(QJsonDocument(Functions).toJson(QJsonDocument::Compact)),
-             QString::number(PartLength));
+             QString::number(PartLength), ScriptLiteral(TrustQuestion), ScriptLiteral(TrustAnswer));
 }
 
 // The function name and its arguments when the call text is well formed and every
@@ -181,17 +194,30 @@ void InstallAppBridge(QWebEngineProfile &AProfile)
     Script.setName(ScriptName);
     Script.setInjectionPoint(QWebEngineScript::DocumentCreation);
     Script.setWorldId(QWebEngineScript::MainWorld);
-    Script.setRunsOnSubFrames(true);
+    Script.setRunsOnSubFrames(false);
     Script.setSourceCode(AppScriptText());
     Scripts->insert(Script);
 }
 
-bool HandleAppPrompt(const QString &AMessage, QString *AResult)
+bool HandleAppPrompt(const QUrl &APageUrl, const QUrl &ACallerOrigin, const QString &AMessage,
+                     QString *AResult)
 {
     if (!AMessage.startsWith(Marker))
         return false;
+    if (AResult)
+        *AResult = Marker;
+    if (!IsTrustedCaller(APageUrl, ACallerOrigin)) {
+        DebugOutput("HandleAppPrompt - no App for " + ACallerOrigin.toString().toStdString()
+                    + " in " + APageUrl.toString().toStdString());
+        return true;
+    }
     static TPendingCalls Pending;
     std::optional<QString> Call = AMessage.mid(Marker.size());
+    if (*Call == TrustQuestion) {
+        if (AResult)
+            *AResult = TrustAnswer;
+        return true;
+    }
     if (Call->startsWith('+') || Call->startsWith('='))
         Call = Pending.Add(*Call);
     std::string Name;

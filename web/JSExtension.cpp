@@ -25,20 +25,6 @@ void SendMessage(const std::string &ACode, const std::string &AName = "",
     TJavaScript::SendString(Data.Text());
 }
 
-// Names reach load from any page, so one that climbs out of the content folder is refused.
-bool ClimbsOut(const std::string &AName)
-{
-    std::size_t Start = 0;
-    while (Start <= AName.size()) {
-        const std::size_t End = AName.find_first_of("/\\", Start);
-        const std::size_t Stop = End == std::string::npos ? AName.size() : End;
-        if (AName.compare(Start, Stop - Start, "..") == 0)
-            return true;
-        Start = Stop + 1;
-    }
-    return false;
-}
-
 template <typename... TArgs, std::size_t... I>
 std::optional<std::string> Apply(std::string (*AFunc)(const TArgs &...),
                                  const std::vector<std::string> &AArgs, std::index_sequence<I...>)
@@ -76,10 +62,11 @@ std::string TJSExtension::load(const std::string &filename)
 {
     // Pages are served while the settings may name another content folder; the names they
     // load stay those of the settings before loading: program folder, product, language.
+    const std::string Folder = GetExecPath() + "VemtoCode/Select/";
     const std::string Relative = TextAfterFirst(filename, "./");
-    const std::string Name = GetExecPath() + "VemtoCode/Select/" + Relative;
-    DebugOutput("TJSExtension.load - " + Name);
-    if (ClimbsOut(Relative)) {
+    DebugOutput("TJSExtension.load - " + Folder + Relative);
+    const std::string Name = FileInFolder(Folder, Relative);
+    if (Name.empty()) {
         DebugOutput("TJSExtension.load - refused, outside the content folder: " + filename);
         return "";
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include <QDir>
 #include <QRegularExpression>
 
 #include "core/Disk.h"
@@ -42,6 +43,38 @@ std::string FreeAddress()
 std::string SelectPage(const std::string &APage)
 {
     return GetContentRoot() + GetProductName() + "/Select/" + APage;
+}
+
+// The program's own pages, named relative to the program folder; they are trusted whichever
+// content is in force.
+bool IsOwnPage(const QString &ARelative)
+{
+    static const QRegularExpression OwnPages(
+        "^(common/edit\\.html|ImageEditor/index\\.html|VemtoBlock/VemtoBlock\\.html"
+        "|common/simulation/[^/]+/index\\.html)$");
+    return OwnPages.match(ARelative).hasMatch();
+}
+
+bool IsTrustedLocalPage(const QUrl &AUrl)
+{
+    const QString Program = QString::fromStdString(GetExecPath());
+    const QString Path = QDir::cleanPath(AUrl.toLocalFile());
+    if (!Path.startsWith(Program))
+        return false;
+    const QString Relative = Path.mid(Program.size());
+    if (FileInFolder(Program.toStdString(), Relative.toStdString()).empty())
+        return false;
+    return !IsRemoteContent() || IsOwnPage(Relative);
+}
+
+// Same scheme, host and port, the default port of the scheme standing in for none.
+bool SameOrigin(const QUrl &A, const QUrl &B)
+{
+    const auto Port = [](const QUrl &AUrl) {
+        return AUrl.port(AUrl.scheme().compare("https", Qt::CaseInsensitive) == 0 ? 443 : 80);
+    };
+    return A.scheme().compare(B.scheme(), Qt::CaseInsensitive) == 0
+           && A.host().compare(B.host(), Qt::CaseInsensitive) == 0 && Port(A) == Port(B);
 }
 
 std::string ComparableAddress(std::string AText)
@@ -110,23 +143,6 @@ bool IsDownloadAddress(const std::string &AURL)
     return !Extension.empty() && Contains(DownloadExtensions, Extension);
 }
 
-std::string DownloaderFileName()
-{
-#ifdef Q_OS_WIN
-    return GetExecPath() + "Downloader.exe";
-#else
-    return GetExecPath() + "Downloader";
-#endif
-}
-
-std::string DownloaderParameters(const std::string &AURL)
-{
-    std::string Result;
-    for (char C : AURL)
-        Result += C == ' ' ? std::string("%20") : std::string(1, C);
-    return Result;
-}
-
 TBrowseAction BrowseAction(const std::string &AURL)
 {
     if (IsExternalAddress(AURL))
@@ -140,6 +156,26 @@ bool IsContentLoadError(const std::string &AFailedURL, const std::string &AConte
 {
     const std::string Failed = ComparableAddress(AFailedURL);
     return Contains(Failed, ComparableAddress(AContentRoot)) && !Contains(Failed, "404.html");
+}
+
+bool IsRemoteContent()
+{
+    const std::string Root = LowerCase(GetContentRoot());
+    return StartsWith(Root, "http://") || StartsWith(Root, "https://");
+}
+
+bool IsTrustedPage(const QUrl &AUrl)
+{
+    if (AUrl.isLocalFile())
+        return IsTrustedLocalPage(AUrl);
+    const QUrl Base(QString::fromStdString(GetServerBase()));
+    return IsRemoteContent() && !Base.host().isEmpty() && SameOrigin(AUrl, Base)
+           && AUrl.path().startsWith(Base.path());
+}
+
+bool IsTrustedCaller(const QUrl &APageUrl, const QUrl &ACallerOrigin)
+{
+    return IsTrustedPage(APageUrl) && SameOrigin(APageUrl, ACallerOrigin);
 }
 
 TLoginAction LoginAction(bool ALogined, const std::string &AProductName,

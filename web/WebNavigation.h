@@ -24,10 +24,6 @@ bool IsExternalAddress(const std::string &AURL);
 std::string AddressExtension(const std::string &AURL);
 // The extension, lower-cased, names a program or an archive.
 bool IsDownloadAddress(const std::string &AURL);
-// The program that fetches downloads, in the program folder.
-std::string DownloaderFileName();
-// The parameter text the download program gets: the address with its spaces as "%20".
-std::string DownloaderParameters(const std::string &AURL);
 
 enum class TBrowseAction { Load, OpenExternal, Download };
 // What becomes of a navigation to the address.
@@ -36,6 +32,18 @@ TBrowseAction BrowseAction(const std::string &AURL);
 // A failed load under the content root that is not the error page itself, compared as
 // lower-case text with "\" read as "/".
 bool IsContentLoadError(const std::string &AFailedURL, const std::string &AContentRoot);
+
+// The content in force is on a content server, not in the program folder.
+bool IsRemoteContent();
+// Pages at the address may use App and run the scripts the program sends to pages: it lies in
+// the content in force (the program folder, or the content server of the country) or is one of
+// the program's own pages (code editor, image editor, block game, simulation pages). A local
+// page must lie in the program folder once symbolic links are followed.
+bool IsTrustedPage(const QUrl &AUrl);
+// A call from a frame of the origin ACallerOrigin, in a page whose main frame shows APageUrl,
+// comes from a trusted page's main frame (or a frame of the same origin, which can reach it
+// anyway).
+bool IsTrustedCaller(const QUrl &APageUrl, const QUrl &ACallerOrigin);
 
 enum class TLoginAction { GoHome, GoLogin, MismatchLevel };
 // Where the frame goes after a login result: the teachers' product takes only levels 3 and 6.

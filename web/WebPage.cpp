@@ -3,11 +3,12 @@
 #include <functional>
 
 #include <QWebEngineProfile>
+#include <QWebEngineSettings>
 
 #include "core/Core.h"
-#include "core/Sys.h"
 #include "support/DebugTools.h"
 #include "web/AppBridge.h"
+#include "web/HelperPrograms.h"
 #include "web/WebNavigation.h"
 
 namespace {
@@ -52,6 +53,12 @@ std::string AddressText(const QUrl &AUrl)
 TWebPage::TWebPage(QWebEngineProfile &AProfile, QObject *AOwner)
     : QWebEnginePage(&AProfile, AOwner)
 {
+    do_ApplyContentAccess();
+}
+
+void TWebPage::do_ApplyContentAccess()
+{
+    settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, IsRemoteContent());
 }
 
 QWebEngineScript TWebPage::PopupNameScript()
@@ -74,11 +81,13 @@ QWebEngineScript TWebPage::PopupNameScript()
     remember(name);
     return open.apply(this, arguments);
   };
-  document.addEventListener('click', function (event) {
+  function clicked(event) {
     var node = event.target;
-    var link = node && node.closest ? node.closest('a[target], area[target]') : null;
+    var link = node && node.closest ? node.closest('a[href], area[href]') : null;
     if (link) remember(link.target);
-  }, true);
+  }
+  document.addEventListener('click', clicked, true);
+  document.addEventListener('auxclick', clicked, true);
   document.addEventListener('submit', function (event) {
     if (event.target && event.target.target) remember(event.target.target);
   }, true);
@@ -87,20 +96,23 @@ QWebEngineScript TWebPage::PopupNameScript()
     return Script;
 }
 
-bool TWebPage::acceptNavigationRequest(const QUrl &AUrl, NavigationType, bool)
+bool TWebPage::acceptNavigationRequest(const QUrl &AUrl, NavigationType, bool AIsMainFrame)
 {
     const std::string Address = AddressText(AUrl);
     DebugOutput("BeforeBrowse (" + OwnerName() + ") - " + Address);
+    // The content in force changes when a country is chosen, which always leads to a new page.
+    if (AIsMainFrame)
+        do_ApplyContentAccess();
     switch (BrowseAction(Address)) {
     case TBrowseAction::Load:
         return true;
     case TBrowseAction::OpenExternal:
         triggerAction(Stop);
-        ShellOpen(Address);
+        OpenInDesktopBrowser(Address);
         return false;
     case TBrowseAction::Download:
         triggerAction(Stop);
-        ShellOpen(DownloaderFileName(), DownloaderParameters(Address));
+        StartDownloader(Address);
         return false;
     }
     return false;
@@ -119,15 +131,27 @@ void TWebPage::do_Popup(const QUrl &AUrl)
     const std::string Address = AddressText(AUrl);
     DebugOutput("ChromiumBeforePopup - " + Address);
     triggerAction(Stop);
-    if (IsExternalAddress(Address)) {
-        ShellOpen(Address);
+    if (!IsTrustedPage(url())) {
+        DebugOutput("ChromiumBeforePopup - refused in " + AddressText(url()));
         return;
     }
-    // The script always answers a text; nothing comes only when the page is going away.
-    runJavaScript(QString("window.%1 || ''").arg(PopupNameProperty), [Address](const QVariant &AName) {
-        if (AName.isValid())
-            TCore::Obj().View().sp_ShowWeb(AName.toString().toStdString(), Address);
-    });
+    // Only the main frame, and frames of its origin, can leave the target name on the top
+    // window; a pop-up that left none comes from a frame of another origin. The script always
+    // answers; nothing comes only when the page is going away.
+    runJavaScript(QString("(function (key) { if (!(key in window)) return [false, ''];"
+                          " var name = window[key]; delete window[key]; return [true, String(name)]; })('%1')")
+                      .arg(PopupNameProperty),
+                  [Address](const QVariant &AAnswer) {
+                      const QVariantList Answer = AAnswer.toList();
+                      if (Answer.size() != 2)
+                          return;
+                      if (!Answer[0].toBool())
+                          DebugOutput("ChromiumBeforePopup - refused, not from the main frame: " + Address);
+                      else if (IsExternalAddress(Address))
+                          OpenInDesktopBrowser(Address);
+                      else
+                          TCore::Obj().View().sp_ShowWeb(Answer[1].toString().toStdString(), Address);
+                  });
 }
 
 void TWebPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString &AMessage,
@@ -139,7 +163,7 @@ void TWebPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QSt
 bool TWebPage::javaScriptPrompt(const QUrl &ASecurityOrigin, const QString &AMessage,
                                 const QString &ADefaultValue, QString *AResult)
 {
-    if (HandleAppPrompt(AMessage, AResult))
+    if (HandleAppPrompt(url(), ASecurityOrigin, AMessage, AResult))
         return true;
     return QWebEnginePage::javaScriptPrompt(ASecurityOrigin, AMessage, ADefaultValue, AResult);
 }

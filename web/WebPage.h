@@ -7,8 +7,9 @@
 class QWebEngineProfile;
 
 // A page of the browser frame: sends the maker's and the storage sites to the desktop and
-// downloads to the download program, turns pop-ups into the web window, writes console lines
-// to the debug output and answers the page bridge's calls.
+// downloads to the download program, turns the pop-ups of a trusted page's main frame into the
+// web window, writes console lines to the debug output and answers the page bridge's calls.
+// Local pages reach remote addresses only while the content in force is remote.
 class TWebPage : public QWebEnginePage
 {
     Q_OBJECT
@@ -17,8 +18,9 @@ public:
     // AOwner (the frame) owns the page and names it in the debug lines.
     TWebPage(QWebEngineProfile &AProfile, QObject *AOwner);
 
-    // Injected into every document: remembers the target name of the last window.open call
-    // or targeted link, which the browser does not hand over with the pop-up.
+    // Injected into every document: remembers on the top window the target name of the last
+    // window.open call, link or targeted form, which the browser does not hand over with the
+    // pop-up. A frame of another origin cannot reach the top window, so its pop-ups leave none.
     static QWebEngineScript PopupNameScript();
 
 protected:
@@ -31,6 +33,8 @@ protected:
                           const QString &ADefaultValue, QString *AResult) override;
 
 private:
+    // Local pages may fetch remote addresses only while the content in force is remote.
+    void do_ApplyContentAccess();
     void do_Popup(const QUrl &AUrl);
 
     // The stand-in for the last pop-up; a pop-up that never navigates (window.open() with no

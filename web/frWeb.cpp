@@ -55,7 +55,6 @@ void TfrWeb::Prepare()
         FPage = new TWebPage(TWebRuntime::Profile(), this);
         QWebEngineSettings *Settings = FPage->settings();
         Settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
-        Settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);
         Settings->setAttribute(QWebEngineSettings::AllowRunningInsecureContent, true);
         Settings->setAttribute(QWebEngineSettings::ShowScrollBars, !FHideScrollBar);
         connect(FPage, &QWebEnginePage::loadFinished, this, [this](bool) { on_Chromium_LoadEnd(); });
@@ -182,8 +181,12 @@ void TfrWeb::ContextMenuCommand(int ACommand)
 
 void TfrWeb::RunJS(const std::string &AScript)
 {
-    if (FPage)
+    if (!FPage)
+        return;
+    if (IsTrustedPage(FPage->url()))
         FPage->runJavaScript(QString::fromStdString(AScript));
+    else
+        DebugOutput("RunJS - not run in " + FPage->url().toString().toStdString());
 }
 
 void TfrWeb::rp_LoadURL(TJsonData &AJsonData)
@@ -205,7 +208,7 @@ void TfrWeb::on_Chromium_LoadEnd()
         return;
     }
     if (FHideScrollBar)
-        RunJS(HideOverflowScript);
+        FPage->runJavaScript(HideOverflowScript);
     if (Address.find("ex_login_result.asp") == std::string::npos)
         return;
     FPage->toHtml([this, Alive = FAlive](const QString &ASource) {

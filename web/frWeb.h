@@ -58,6 +58,8 @@ public:
     // The menu shown instead of the browser's own: reload and back.
     std::unique_ptr<QMenu> CreateContextMenu();
     void ContextMenuCommand(int ACommand);
+    // Runs a script the program was asked to run in the page (board events, hub messages): only
+    // in the main frame of a trusted page; elsewhere it is dropped with a debug line.
     void RunJS(const std::string &AScript);
 
     Q_INVOKABLE void rp_LoadURL(TJsonData &AJsonData);

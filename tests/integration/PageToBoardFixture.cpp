@@ -30,7 +30,8 @@ void PageToBoardFixture::SetUp()
     qputenv("VEMTO_PROGRAM_DIR", VEMTO_PROGRAM_DIR "/");
     // Boxes and helper programs would wait for a person or start programs of the machine.
     TfmMainOfVemtoCode::SetBoxHandler([](const TfmMainOfVemtoCode::TBox &) { return false; });
-    FOldShellOpen = SetShellOpenHandler([](const std::string &, const std::string &, const std::string &) {});
+    FOldShellOpen = SetShellOpenHandler(
+        [](const std::string &, const std::vector<std::string> &, const std::string &) {});
 
     TBoardSimulator::TOptions Options;
     Options.FlashFiles = BoardFiles();

@@ -6,6 +6,7 @@
 #include "common/DebugCapture.h"
 #include "common/Wait.h"
 #include "board/ComPort.h"
+#include "core/Disk.h"
 #include "core/JsonData.h"
 #include "support/NamedShareMemory.h"
 #include "web/AppBridge.h"
@@ -40,12 +41,12 @@ protected:
               {"frames.html",
                "<html><body><script>window.answers = [];"
                "addEventListener('message', function (e) { answers.push(e.data); });</script>"
-               "<iframe srcdoc=\"<script>parent.postMessage('srcdoc:' + App.version(), '*');"
+               "<iframe srcdoc=\"<script>parent.postMessage('srcdoc:' + typeof App, '*');"
                "</script>\"></iframe>"
                "<iframe src=\"frame.html\"></iframe></body></html>"},
               {"frame.html",
-               "<html><body><script>App.run_text('from a frame');"
-               "parent.postMessage('file:' + App.version(), '*');</script></body></html>"},
+               "<html><body><script>parent.postMessage('file:' + typeof App, '*');"
+               "App.run_text('from a frame');</script></body></html>"},
           })
     {
     }
@@ -222,14 +223,14 @@ TEST_F(AppBridgeTest, PageThatReplacesWhatTheScriptUsesStillReachesApp)
     EXPECT_EQ(Host.Eval("prompt('plain')").Value, "replaced");
 }
 
-TEST_F(AppBridgeTest, FramesHaveTheirOwnApp)
+// App lives in the page's main frame only; a frame of the page has none of its own.
+TEST_F(AppBridgeTest, FramesHaveNoApp)
 {
     ASSERT_TRUE(Host.Load(Program, "frames.html"));
     ASSERT_TRUE(WaitUntil([&] { return Host.Eval("answers.length").Value == "2"; }, 20000));
-    EXPECT_EQ(Host.Eval("answers.slice().sort().join(',')").Value, "file:1.9,srcdoc:1.9");
-    const std::vector<std::string> Texts = Recorder.Texts();
-    EXPECT_NE(std::find(Texts.begin(), Texts.end(), "{\"Code\":\"RunText\",\"Text\":\"from a frame\"}"),
-              Texts.end());
+    EXPECT_EQ(Host.Eval("answers.slice().sort().join(',')").Value, "file:undefined,srcdoc:undefined");
+    EXPECT_EQ(Host.Eval("App.version()").Value, "1.9");
+    EXPECT_TRUE(Recorder.Texts().empty());
 }
 
 TEST_F(AppBridgeTest, BurstOfCallsAnswersEveryOneInOrder)
@@ -256,6 +257,8 @@ TEST(AppPrompt, MalformedCallsRunNothingAndAnswerUndefined)
 {
     TMessageRecorder Recorder;
     const QString Marker = AppPromptMarker();
+    const QUrl Page = QUrl::fromLocalFile(QString::fromStdString(GetExecPath() + "index.html"));
+    const QUrl Origin("file:///");
     const std::vector<TPromptCase> Cases = {
         {"an ordinary question", false},
         {"", false},
@@ -275,14 +278,53 @@ TEST(AppPrompt, MalformedCallsRunNothingAndAnswerUndefined)
     for (const TPromptCase &Case : Cases) {
         SCOPED_TRACE(Case.Message.toStdString());
         QString Result = "untouched";
-        EXPECT_EQ(HandleAppPrompt(Case.Message, &Result), Case.Handled);
+        EXPECT_EQ(HandleAppPrompt(Page, Origin, Case.Message, &Result), Case.Handled);
         EXPECT_EQ(Result, Case.Handled ? Marker : QString("untouched"));
     }
     EXPECT_TRUE(Recorder.Texts().empty());
     QString Result;
-    ASSERT_TRUE(HandleAppPrompt(Marker + "{\"f\":\"run_text\",\"a\":[\"ok\"]}", &Result));
+    ASSERT_TRUE(HandleAppPrompt(Page, Origin, Marker + "{\"f\":\"run_text\",\"a\":[\"ok\"]}", &Result));
     EXPECT_EQ(Result, Marker);
     EXPECT_EQ(Recorder.Texts(), std::vector<std::string>{"{\"Code\":\"RunText\",\"Text\":\"ok\"}"});
+}
+
+struct TCallerCase
+{
+    const char *Name;
+    QUrl Page;
+    QUrl Origin;
+    bool Trusted;
+};
+
+// Only the main frame of a trusted page, or a frame of its origin, is told it may have App and
+// gets its calls run; every other caller is refused, whatever it sends.
+TEST(AppPrompt, CallsRunOnlyForTrustedPagesAndTheirOrigin)
+{
+    const QString Marker = AppPromptMarker();
+    const QUrl Lesson = QUrl::fromLocalFile(QString::fromStdString(GetExecPath() + "VemtoCode/Select/index.html"));
+    const QUrl Remote("http://127.0.0.1:8080/lesson.html");
+    const std::vector<TCallerCase> Cases = {
+        {"lesson", Lesson, QUrl("file:///"), true},
+        {"remote frame in a lesson", Lesson, QUrl("http://127.0.0.1:8080/"), false},
+        {"error page of a lesson", Lesson, QUrl(), false},
+        {"remote page", Remote, QUrl("http://127.0.0.1:8080/"), false},
+        {"local file elsewhere", QUrl("file:///etc/hostname"), QUrl("file:///"), false},
+        {"blank page", QUrl("about:blank"), QUrl(), false},
+    };
+    for (const TCallerCase &Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        TMessageRecorder Recorder;
+        TDebugCapture Capture;
+        QString Answer;
+        ASSERT_TRUE(HandleAppPrompt(Case.Page, Case.Origin, Marker + "?", &Answer));
+        EXPECT_EQ(Answer, Case.Trusted ? QString("1") : Marker);
+        ASSERT_TRUE(HandleAppPrompt(Case.Page, Case.Origin, Marker + "{\"f\":\"version\",\"a\":[]}", &Answer));
+        EXPECT_EQ(Answer, Case.Trusted ? QString("1.9") : Marker);
+        ASSERT_TRUE(HandleAppPrompt(Case.Page, Case.Origin,
+                                    Marker + "{\"f\":\"run_cmd\",\"a\":[\"Code=SystemMainJS/Value=x\"]}", &Answer));
+        EXPECT_EQ(Recorder.Texts().size(), Case.Trusted ? 1u : 0u);
+        EXPECT_EQ(Capture.Contains("HandleAppPrompt - no App for"), !Case.Trusted);
+    }
 }
 
 } // namespace

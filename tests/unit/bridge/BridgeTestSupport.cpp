@@ -9,7 +9,6 @@
 
 #include "common/Wait.h"
 #include "web/AppBridge.h"
-#include "web/JavaScript.h"
 
 TBridgeProgram::TBridgeProgram(const std::map<std::string, std::string> &AFiles)
     : FOldProgramDir(qgetenv("VEMTO_PROGRAM_DIR")),
@@ -42,25 +41,6 @@ void TBridgeProgram::Write(const std::string &AName, const std::string &AText)
         File.write(AText.data(), static_cast<qint64>(AText.size()));
 }
 
-TMessageRecorder::TMessageRecorder()
-{
-    TJavaScript::Obj().SetReceiver([this](const std::string &AText) {
-        std::lock_guard<std::mutex> Guard(FLock);
-        FTexts.push_back(AText);
-    });
-}
-
-TMessageRecorder::~TMessageRecorder()
-{
-    TJavaScript::Obj().SetReceiver(nullptr);
-}
-
-std::vector<std::string> TMessageRecorder::Texts()
-{
-    std::lock_guard<std::mutex> Guard(FLock);
-    return FTexts;
-}
-
 TBridgePage::TBridgePage(QWebEngineProfile *AProfile) : QWebEnginePage(AProfile)
 {
 }
@@ -68,7 +48,7 @@ TBridgePage::TBridgePage(QWebEngineProfile *AProfile) : QWebEnginePage(AProfile)
 bool TBridgePage::javaScriptPrompt(const QUrl &ASecurityOrigin, const QString &AMessage,
                                    const QString &ADefaultValue, QString *AResult)
 {
-    if (HandleAppPrompt(AMessage, AResult))
+    if (HandleAppPrompt(url(), ASecurityOrigin, AMessage, AResult))
         return true;
     return QWebEnginePage::javaScriptPrompt(ASecurityOrigin, AMessage, ADefaultValue, AResult);
 }

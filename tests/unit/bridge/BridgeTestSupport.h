@@ -3,9 +3,10 @@
 #include <QString>
 #include <QTemporaryDir>
 #include <QWebEnginePage>
+
+#include "common/MessageRecorder.h"
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -29,22 +30,6 @@ private:
     QTemporaryDir FDir;
     QByteArray FOldProgramDir;
     bool FHadProgramDir;
-};
-
-// Stands in for the main window's bridge handler and records every text it receives.
-class TMessageRecorder
-{
-public:
-    TMessageRecorder();
-    ~TMessageRecorder();
-    TMessageRecorder(const TMessageRecorder &) = delete;
-    TMessageRecorder &operator=(const TMessageRecorder &) = delete;
-
-    std::vector<std::string> Texts();
-
-private:
-    std::mutex FLock;
-    std::vector<std::string> FTexts;
 };
 
 // What a page expression gave: undefined, or a value shown as text.

@@ -16,8 +16,8 @@ void TMainWindowFixture::SetUp()
     return Answer;
   });
   FOldShellOpen = SetShellOpenHandler(
-      [this](const std::string &AFileName, const std::string &AParameters, const std::string &) {
-        ShellCalls.push_back({AFileName, AParameters});
+      [this](const std::string &AFileName, const std::vector<std::string> &AArguments, const std::string &) {
+        ShellCalls.push_back({AFileName, AArguments});
       });
   FWindow = std::make_unique<TfmMainOfVemtoCode>();
   FWindow->SetTickSource([this] { return Now; });

@@ -16,7 +16,7 @@
 // One outside program start that ShellOpen was asked for.
 struct TShellCall {
   std::string FileName;
-  std::string Parameters;
+  std::vector<std::string> Arguments;
 };
 
 // A main window in fresh temporary, data and settings folders, with the boxes it shows and the

@@ -82,12 +82,14 @@ TEST_F(TMainWindowFixture, HelpSavesWhatThereIsAndCallsTheHelper)
     Window().rp_Help(Record);
     ASSERT_EQ(ShellCalls.size(), 1u);
     EXPECT_EQ(ShellCalls[0].FileName, GetExecPath() + "call_student");
-    const std::string &Parameters = ShellCalls[0].Parameters;
-    ASSERT_EQ(Parameters.rfind("-id=", 0), 0u) << Parameters;
-    const std::string Id = Parameters.substr(4, 64);
+    const std::vector<std::string> &Arguments = ShellCalls[0].Arguments;
+    ASSERT_EQ(Arguments.size(), 2u);
+    ASSERT_EQ(Arguments[0].rfind("-id=", 0), 0u) << Arguments[0];
+    const std::string Id = Arguments[0].substr(4);
+    EXPECT_EQ(Id.size(), 64u);
     EXPECT_EQ(Id.find_first_not_of("abcdefghijzlmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ1234567890"),
               std::string::npos);
-    EXPECT_EQ(Parameters.substr(68), " -screen_shot=a b.png");
+    EXPECT_EQ(Arguments[1], "-screen_shot=a b.png");
     const std::string Base = GetTempFolder() + Id;
     const bool HasQuestion = std::string(Case.Question) != "  ";
     EXPECT_EQ(ReadFile(Base + ".question"), HasQuestion ? "why / how?" : "<missing>");
@@ -107,9 +109,9 @@ TEST_F(TMainWindowFixture, ProgramsAndFoldersOpenFromTheProgramFolder)
   Window().rp_OpenDriverFolder(Folder);
   ASSERT_EQ(ShellCalls.size(), 2u);
   EXPECT_EQ(ShellCalls[0].FileName, GetExecPath() + "Downloader");
-  EXPECT_EQ(ShellCalls[0].Parameters, "http://example.org/a b.zip");
+  EXPECT_EQ(ShellCalls[0].Arguments, std::vector<std::string>{"http://example.org/a%20b.zip"});
   EXPECT_EQ(ShellCalls[1].FileName, GetExecPath() + "driver");
-  EXPECT_EQ(ShellCalls[1].Parameters, "");
+  EXPECT_TRUE(ShellCalls[1].Arguments.empty());
 }
 
 TEST_F(TMainWindowFixture, InstallDriverSaysItIsBuiltInAndRemembers)

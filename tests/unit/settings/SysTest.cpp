@@ -84,27 +84,31 @@ TEST(TShellOpenTest, AHandlerReceivesTheCallsAndCanBeRemoved)
 {
     std::vector<std::string> Calls;
     const TShellOpenHandler Previous =
-        SetShellOpenHandler([&](const std::string &AFile, const std::string &AParameters,
+        SetShellOpenHandler([&](const std::string &AFile, const std::vector<std::string> &AArguments,
                                 const std::string &AFolder) {
-            Calls.push_back(AFile + "|" + AParameters + "|" + AFolder);
+            std::string Call = AFile;
+            for (const std::string &Argument : AArguments)
+                Call += "|" + Argument;
+            Calls.push_back(Call + "|" + AFolder);
         });
     ShellOpen("http://x/");
-    ShellOpen("/opt/Downloader", "-a b", "/opt/");
+    ShellOpen("/opt/Downloader", {"-a b", "c"}, "/opt/");
     const TShellOpenHandler Mine = SetShellOpenHandler(Previous);
-    EXPECT_EQ(Calls, (std::vector<std::string>{"http://x/||", "/opt/Downloader|-a b|/opt/"}));
+    EXPECT_EQ(Calls, (std::vector<std::string>{"http://x/|", "/opt/Downloader|-a b|c|/opt/"}));
     ASSERT_TRUE(Mine);
-    Mine("f", "p", "d");
+    Mine("f", {"p"}, "d");
     EXPECT_EQ(Calls.back(), "f|p|d");
 }
 
-TEST_F(TRunCommandTest, ShellOpenStartsAProgramWithItsParametersInItsFolder)
+// Each argument reaches the program whole: no shell reads it and nothing splits it into words.
+TEST_F(TRunCommandTest, ShellOpenStartsAProgramWithItsArgumentsAsTheyStandInItsFolder)
 {
-    WriteProgramFile("tool", "#!/bin/sh\necho \"$1 $2\" > \"$(pwd)/ran.txt\"\n");
+    WriteProgramFile("tool", "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$(pwd)/ran.txt\"\n");
     QFile::setPermissions(QString::fromStdString(ProgramDir() + "tool"),
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    ShellOpen(ProgramDir() + "tool", "first \"second word\"", ProgramDir());
+    ShellOpen(ProgramDir() + "tool", {"first", "second word -x=1", "\"$HOME\" `id`; rm"}, ProgramDir());
     QFile Ran(QString::fromStdString(ProgramDir() + "ran.txt"));
     ASSERT_TRUE(WaitUntil([&] { return Ran.exists() && Ran.size() > 0; }, 10000));
     ASSERT_TRUE(Ran.open(QIODevice::ReadOnly));
-    EXPECT_EQ(Ran.readAll().toStdString(), "first second word\n");
+    EXPECT_EQ(Ran.readAll().toStdString(), "first\nsecond word -x=1\n\"$HOME\" `id`; rm\n");
 }

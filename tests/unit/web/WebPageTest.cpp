@@ -76,7 +76,7 @@ TEST_F(WebPageOnHome, ExternalPopupGoesToTheDesktop)
     RunScript(*Frame->Page(), "window.open('https://vemtocode.org/store', 'Shop')");
     ASSERT_TRUE(WaitUntil([&] { return !Program.ShellCalls().empty(); }, TimeOutMs));
     EXPECT_EQ(Program.ShellCalls()[0].FileName, "https://vemtocode.org/store");
-    EXPECT_EQ(Program.ShellCalls()[0].Parameters, "");
+    EXPECT_TRUE(Program.ShellCalls()[0].Arguments.empty());
     ProcessEventsFor(500);
     EXPECT_TRUE(Recorder.Texts("ShowWeb").empty());
     EXPECT_EQ(BrowserViews(), 1);
@@ -97,10 +97,9 @@ TEST_P(WebPageLeave, NavigationLeavesTheBrowser)
     TDebugCapture Capture;
     RunScript(*Frame->Page(), QString("location.href = '%1'").arg(Case.Link));
     ASSERT_TRUE(WaitUntil([&] { return !Program.ShellCalls().empty(); }, TimeOutMs));
-    const std::string Opened = Case.Download ? "file://" + GetContentPath() + Case.Opened : Case.Opened;
     const TWebTestProgram::TShellCall Call = Program.ShellCalls()[0];
-    EXPECT_EQ(Call.FileName, Case.Download ? Program.Folder() + "Downloader" : Opened);
-    EXPECT_EQ(Call.Parameters, Case.Download ? Opened : "");
+    EXPECT_EQ(Call.FileName, Case.Download ? Program.Folder() + "Downloader" : Case.Opened);
+    EXPECT_EQ(Call.Arguments, Case.Download ? std::vector<std::string>{Case.Opened} : std::vector<std::string>{});
     EXPECT_TRUE(Capture.Contains("BeforeBrowse (frWeb) - "));
     ProcessEventsFor(500);
     EXPECT_EQ(Program.ShellCalls().size(), 1u);
@@ -110,11 +109,32 @@ TEST_P(WebPageLeave, NavigationLeavesTheBrowser)
 
 INSTANTIATE_TEST_SUITE_P(
     Links, WebPageLeave,
-    ::testing::Values(TLeaveCase{"Archive", "files/tool kit.zip", true, "files/tool%20kit.zip"},
-                      TLeaveCase{"Program", "Setup.EXE", true, "Setup.EXE"},
+    ::testing::Values(TLeaveCase{"Archive", "http://example.org/files/tool kit.zip", true,
+                                 "http://example.org/files/tool%20kit.zip"},
+                      TLeaveCase{"Program", "https://example.org/Setup.EXE", true, "https://example.org/Setup.EXE"},
                       TLeaveCase{"StorageSite", "https://drive.google.com/file/d/1", false,
                                  "https://drive.google.com/file/d/1"}),
     [](const auto &AInfo) { return std::string(AInfo.param.Name); });
+
+// Only web addresses leave for the download program or the desktop's browser: a local program
+// or archive would be started or opened on this machine.
+TEST_F(WebPageOnHome, LocalDownloadsAndExternalFilesStayClosed)
+{
+    const struct {
+        const char *Link;
+        const char *Refused;
+    } Cases[] = {{"files/tool kit.zip", "StartDownloader - refused"},
+                 {"Setup.exe", "StartDownloader - refused"},
+                 {"file:///tmp/vemtocode.org/tool.sh", "OpenInDesktopBrowser - refused"}};
+    for (const auto &Case : Cases) {
+        SCOPED_TRACE(Case.Link);
+        TDebugCapture Capture;
+        RunScript(*Frame->Page(), QString("location.href = '%1'").arg(Case.Link));
+        ASSERT_TRUE(WaitUntil([&] { return Capture.Contains(Case.Refused); }, TimeOutMs));
+        EXPECT_TRUE(Program.ShellCalls().empty());
+        EXPECT_EQ(Frame->Page()->title(), "Home");
+    }
+}
 
 TEST_F(WebPageOnHome, ArchiveWithQueryIsLoadedInTheBrowser)
 {

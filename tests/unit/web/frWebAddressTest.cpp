@@ -106,12 +106,6 @@ INSTANTIATE_TEST_SUITE_P(
         TBrowseCase{"Blank", "about:blank", TBrowseAction::Load}),
     [](const auto &AInfo) { return std::string(AInfo.param.Name); });
 
-TEST(FrWebDownload, ProgramFolderDownloaderGetsTheAddressWithEncodedSpaces)
-{
-    TWebTestProgram Program(TWebTestProgram::DefaultArguments(), {});
-    EXPECT_EQ(DownloaderFileName(), Program.Folder() + "Downloader");
-    EXPECT_EQ(DownloaderParameters("http://h/my tool v 2.zip"), "http://h/my%20tool%20v%202.zip");
-}
 
 struct TLoadErrorCase {
     const char *Name;

@@ -40,9 +40,8 @@ TWebTestProgram::TWebTestProgram(const std::vector<std::string> &AArguments,
     }
     qputenv("VEMTO_PROGRAM_DIR", FDir.path().toUtf8());
     FOldShellOpen = SetShellOpenHandler(
-        [this](const std::string &AFileName, const std::string &AParameters, const std::string &) {
-            FShellCalls.push_back({AFileName, AParameters});
-        });
+        [this](const std::string &AFileName, const std::vector<std::string> &AArguments,
+               const std::string &) { FShellCalls.push_back({AFileName, AArguments}); });
     SetArguments(AArguments);
     TClassova::Obj().Logout();
 }

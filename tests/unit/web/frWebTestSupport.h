@@ -21,7 +21,7 @@ class TWebTestProgram
 public:
     struct TShellCall {
         std::string FileName;
-        std::string Parameters;
+        std::vector<std::string> Arguments;
     };
 
     // AArguments follow the program name; relative file names map to their text.
