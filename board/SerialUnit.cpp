@@ -166,6 +166,11 @@ void TSerialUnit::UploadFile(const std::string &AFilename, const std::string &AA
     const std::string Name = FileInFolder(GetPythonLibPath(), AFilename);
     if (Name.empty()) {
         DebugOutput("TSerialUnit.UploadFile - refused, outside the library folder: " + AFilename);
+        std::string Text = GetLanguageString("UploadOutsideLibrary",
+                                             "%s is not a file of the board library, so nothing was uploaded.");
+        if (const auto At = Text.find("%s"); At != std::string::npos)
+            Text.replace(At, 2, AFilename);
+        do_Notice(Text);
         return;
     }
     const std::string Text = ReadContentAnsi(Name);

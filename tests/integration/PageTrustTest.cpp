@@ -47,6 +47,9 @@ TEST_F(PageToBoardFixture, UploadsTakeOnlyFilesOfTheLibraryFolder)
         TDebugCapture Capture;
         Page("App.run_cmd(" + JsString("Code=UploadAs/Filename=" + Name + "/As=leak.txt") + ")");
         ExpectAlive("after the upload");
+        std::string Shown = Name;
+        std::replace(Shown.begin(), Shown.end(), '\\', '/');
+        EXPECT_TRUE(WaitForTerminal(Shown + " is not a file of the board library")) << TerminalText();
         EXPECT_TRUE(Capture.Contains("TSerialUnit.UploadFile - refused, outside the library folder"));
         EXPECT_FALSE(Board().FlashFileExists("leak.txt"));
     }

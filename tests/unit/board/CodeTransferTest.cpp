@@ -326,6 +326,7 @@ TEST_F(UploadOnPty, UploadFileTakesOnlyFilesInsideTheLibraryFolder)
         Unit.UploadFile(Name, "leak.py", true);
     EXPECT_TRUE(Unit.SendBuffer().empty());
     EXPECT_TRUE(Capture.Contains("TSerialUnit.UploadFile - refused, outside the library folder: link.py"));
+    EXPECT_NE(Unit.GetText().find("link.py is not a file of the board library"), std::string::npos);
 }
 
 } // namespace
