@@ -11,6 +11,7 @@
 #include "core/Disk.h"
 #include "web/AppBridge.h"
 #include "web/JavaScript.h"
+#include "web/WebNavigation.h"
 
 namespace {
 
@@ -93,7 +94,20 @@ void BM_AppRunCodeOf20LinesFromPage(benchmark::State &AState)
     RunCalls(AState, "App.run_code(" + QString::fromUtf8(Literal.mid(1).chopped(1)) + ")");
 }
 
+// What every App call pays to learn whether its page may use App: a local lesson page, whose
+// file is looked up once its symbolic links are followed, and a page of another origin.
+void BM_TrustCheckOfACall(benchmark::State &AState)
+{
+    const bool Local = AState.range(0) == 1;
+    const QUrl Page = Local ? QUrl::fromLocalFile(QString::fromStdString(GetExecPath() + "bench.html"))
+                            : QUrl("http://127.0.0.1:8080/page.html");
+    const QUrl Origin(Local ? "file:///" : "http://127.0.0.1:8080/");
+    for (auto _ : AState)
+        benchmark::DoNotOptimize(IsTrustedCaller(Page, Origin));
+}
+
 } // namespace
 
+BENCHMARK(BM_TrustCheckOfACall)->Arg(1)->Arg(0);
 BENCHMARK(BM_AppVersionFromPage)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_AppRunCodeOf20LinesFromPage)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -57,9 +57,14 @@ bool IsOwnPage(const QString &ARelative)
 
 bool IsTrustedLocalPage(const QUrl &AUrl)
 {
+#ifdef Q_OS_WIN
+    constexpr Qt::CaseSensitivity FileNameCase = Qt::CaseInsensitive;
+#else
+    constexpr Qt::CaseSensitivity FileNameCase = Qt::CaseSensitive;
+#endif
     const QString Program = QString::fromStdString(GetExecPath());
     const QString Path = QDir::cleanPath(AUrl.toLocalFile());
-    if (!Path.startsWith(Program))
+    if (!Path.startsWith(Program, FileNameCase))
         return false;
     const QString Relative = Path.mid(Program.size());
     if (FileInFolder(Program.toStdString(), Relative.toStdString()).empty())
