@@ -1,11 +1,16 @@
 #include <QApplication>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QScrollArea>
 #include <QTemporaryDir>
+#include <QWebEnginePage>
+#include <QWebEngineView>
 #include <QWindow>
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include "blocks/BlockBase.h"
@@ -13,7 +18,10 @@
 #include "blocks/BlockIcons.h"
 #include "blocks/BlockScreen.h"
 #include "blocks/Container.h"
+#include "blocks/fmVemtoBlock.h"
+#include "common/Wait.h"
 #include "core/JsonData.h"
+#include "web/frWeb.h"
 
 namespace {
 
@@ -149,5 +157,48 @@ void BM_BlockFileLoad(benchmark::State &AState)
         benchmark::DoNotOptimize(Canvas.BlockScreen().LoadFromFile(FileName));
 }
 BENCHMARK(BM_BlockFileLoad)->Arg(500)->Unit(benchmark::kMillisecond);
+
+// Whether the block game page reports itself ready.
+bool PageReady(TfmVemtoBlock &AWindow)
+{
+    QWebEngineView *View = AWindow.frWeb().Chromium();
+    if (!View)
+        return false;
+    auto Done = std::make_shared<bool>(false);
+    auto Ready = std::make_shared<bool>(false);
+    View->page()->runJavaScript("!!(window.VemtoBlock && VemtoBlock.ready)", [Done, Ready](const QVariant &AValue) {
+        *Ready = AValue.toBool();
+        *Done = true;
+    });
+    WaitUntil([Done] { return *Done; }, 10000);
+    return *Ready;
+}
+
+// From ShowVemtoBlock to the block game page being ready, the window's one second start delay
+// included, as a student waits for it; each opening is a fresh window.
+void BM_VemtoBlockReady(benchmark::State &AState)
+{
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    QTemporaryDir Data;
+    const QByteArray OldData = qgetenv("XDG_DATA_HOME");
+    const QByteArray OldProgram = qgetenv("VEMTO_PROGRAM_DIR");
+    qputenv("XDG_DATA_HOME", Data.path().toUtf8());
+    qputenv("VEMTO_PROGRAM_DIR", VEMTO_PROGRAM_DIR "/");
+    for (auto _ : AState) {
+        const auto Start = std::chrono::steady_clock::now();
+        ShowVemtoBlock();
+        QPointer<TfmVemtoBlock> Window = TfmVemtoBlock::Instance();
+        if (!WaitUntil([&] { return Window && PageReady(*Window); }, 60000)) {
+            AState.SkipWithError("the block game page did not get ready");
+            break;
+        }
+        AState.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count());
+        Window->close();
+        WaitUntil([&] { return Window.isNull(); }, 10000);
+    }
+    qputenv("XDG_DATA_HOME", OldData);
+    qputenv("VEMTO_PROGRAM_DIR", OldProgram);
+}
+BENCHMARK(BM_VemtoBlockReady)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -193,11 +193,13 @@ void WriteIni(const std::string &AFileName, const std::string &ASection,
     DebugOutput(ALogName + " - " + Error);
 }
 
-void SaveText(const std::string &AFileName, const std::string &AText, const std::string &ALogName)
+bool SaveText(const std::string &AFileName, const std::string &AText, const std::string &ALogName)
 {
     std::string Error;
-    if (!WriteFileAtomically(AFileName, QByteArray::fromStdString(AText), Error))
-        DebugOutput(ALogName + " - " + Error);
+    if (WriteFileAtomically(AFileName, QByteArray::fromStdString(AText), Error))
+        return true;
+    DebugOutput(ALogName + " - " + Error);
+    return false;
 }
 
 bool IsWebAddress(const std::string &AName)
@@ -411,9 +413,9 @@ void SaveTextToFile(const std::string &AFileName, const std::string &AText)
     SaveText(AFileName, AText, "SaveTextToFile");
 }
 
-void SaveTextToUTF8(const std::string &AFileName, const std::string &AText)
+bool SaveTextToUTF8(const std::string &AFileName, const std::string &AText)
 {
-    SaveText(AFileName, AText, "SaveTextToUTF8");
+    return SaveText(AFileName, AText, "SaveTextToUTF8");
 }
 
 std::string LoadFileAsUTF8(const std::string &AFileName)

@@ -44,7 +44,8 @@ void WriteIniInt(const std::string &AFileName, const std::string &ASection,
 
 // Create or empty the file and write the text unchanged (narrow form is UTF-8 here too).
 void SaveTextToFile(const std::string &AFileName, const std::string &AText);
-void SaveTextToUTF8(const std::string &AFileName, const std::string &AText);
+// SaveTextToUTF8 answers whether the file now holds the text.
+bool SaveTextToUTF8(const std::string &AFileName, const std::string &AText);
 // The file's lines, each followed by CR LF; what was read so far when reading fails.
 std::string LoadFileAsUTF8(const std::string &AFileName);
 

@@ -23,6 +23,7 @@
 
 #include "blocks/BitmapButton.h"
 #include "blocks/BitmapWindow.h"
+#include "blocks/fmVemtoBlock.h"
 #include "board/BoardCode.h"
 #include "board/Serial.h"
 #include "board/UpdateControl.h"
@@ -592,4 +593,9 @@ void TfmMainOfVemtoCode::rp_SystemMessage(TJsonData &AJsonData)
 void TfmMainOfVemtoCode::rp_SystemMainJS(TJsonData &AJsonData)
 {
     FfrWeb->RunJS(AJsonData.Values("Value"));
+}
+
+void TfmMainOfVemtoCode::rp_VemtoBlock(TJsonData &)
+{
+    ShowVemtoBlock();
 }

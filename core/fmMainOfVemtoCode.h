@@ -96,6 +96,7 @@ public:
     Q_INVOKABLE void rp_Logout(TJsonData &AJsonData);
     Q_INVOKABLE void rp_SystemMessage(TJsonData &AJsonData);
     Q_INVOKABLE void rp_SystemMainJS(TJsonData &AJsonData);
+    Q_INVOKABLE void rp_VemtoBlock(TJsonData &AJsonData);
 
 protected:
     bool eventFilter(QObject *AWatched, QEvent *AEvent) override;

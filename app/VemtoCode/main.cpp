@@ -17,6 +17,7 @@
 #include <unistd.h>
 #endif
 
+#include "blocks/fmBlockCoding.h"
 #include "board/UpdateControl.h"
 #include "board/VemtoBoard.h"
 #include "core/Disk.h"
@@ -168,6 +169,7 @@ int main(int argc, char **argv)
         if (Lock.Owned()) {
             TWebRuntime::Initialize();
             auto MainWindow = std::make_unique<TfmMainOfVemtoCode>();
+            auto BlockCodingWindow = std::make_unique<TfmBlockCoding>();
 #ifndef Q_OS_WIN
             RouteTerminateSignals(*MainWindow);
 #endif

@@ -22,6 +22,14 @@ void THubRecorder::rp_UpdateProgress(TJsonData &AJsonData) { Record(AJsonData); 
 
 void THubRecorder::rp_UpdateDone(TJsonData &AJsonData) { Record(AJsonData); }
 
+void THubRecorder::rp_ShowEditor(TJsonData &AJsonData) { Record(AJsonData); }
+
+void THubRecorder::rp_Refresh(TJsonData &AJsonData) { Record(AJsonData); }
+
+void THubRecorder::rp_RunCode(TJsonData &AJsonData) { Record(AJsonData); }
+
+void THubRecorder::rp_Stop(TJsonData &AJsonData) { Record(AJsonData); }
+
 void THubRecorder::Record(TJsonData &AJsonData) { FMessages.push_back(AJsonData); }
 
 std::vector<std::string> THubRecorder::Texts(const std::string &ACode) const

@@ -22,6 +22,10 @@ public:
   Q_INVOKABLE void rp_BoardError(TJsonData &AJsonData);
   Q_INVOKABLE void rp_UpdateProgress(TJsonData &AJsonData);
   Q_INVOKABLE void rp_UpdateDone(TJsonData &AJsonData);
+  Q_INVOKABLE void rp_ShowEditor(TJsonData &AJsonData);
+  Q_INVOKABLE void rp_Refresh(TJsonData &AJsonData);
+  Q_INVOKABLE void rp_RunCode(TJsonData &AJsonData);
+  Q_INVOKABLE void rp_Stop(TJsonData &AJsonData);
 
   // The text form of every record received with the code ACode, oldest first.
   std::vector<std::string> Texts(const std::string &ACode) const;

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QSize>
+#include <string>
+
+#include "blocks/SkinPainter.h"
+#include "core/JsonData.h"
+#include "core/MultiLanguageForm.h"
+
+class QLabel;
+class TBitmapButton;
+class TBitmapWindow;
+
+// A borderless window of its own, drawn with the skinned frame: the title, a client panel for
+// the content and the minimise, full-screen and close buttons. It has its own taskbar button,
+// is stacked apart from the main window, keeps its placement between runs (at least its design
+// size when shown; saved on close only at that size or larger) and closes at shutdown.
+class TSkinnedForm : public TMultiLanguageForm
+{
+    Q_OBJECT
+
+public:
+    // AName names the window's placement and language section; ACaption is the taskbar's text.
+    TSkinnedForm(const char *AName, const std::string &ACaption, QSize ADesignSize);
+    ~TSkinnedForm() override;
+
+    QWidget &plClient() const { return *FplClient; }
+    QLabel &lbTitle() const { return *FlbTitle; }
+    TBitmapButton &btMinimize() const { return *FbtMinimize; }
+    TBitmapButton &btFullScreen() const { return *FbtFullScreen; }
+    TBitmapButton &btClose() const { return *FbtClose; }
+
+    void btCloseClick();
+    void btMinimizeClick();
+    // Maximized becomes normal, anything else maximized.
+    void btFullScreenClick();
+    // Shows the window in front of the others.
+    void ShowInFront();
+
+    Q_INVOKABLE void rp_Finalize(TJsonData &AJsonData);
+
+protected:
+    // Restores the placement; the window is never smaller than its design size.
+    virtual void FormShow();
+    // Saves the placement when the window is at least its design size.
+    virtual void FormClose();
+
+    void showEvent(QShowEvent *AEvent) override;
+    void closeEvent(QCloseEvent *AEvent) override;
+    void resizeEvent(QResizeEvent *AEvent) override;
+
+private:
+    TBitmapButton *do_CreateButton(const char *AName, TSkinPainter::TGlyph AGlyph);
+
+    QSize FDesignSize;
+    TBitmapWindow *FBitmapWindow = nullptr;
+    QLabel *FlbTitle = nullptr;
+    QWidget *FplClient = nullptr;
+    TBitmapButton *FbtMinimize = nullptr;
+    TBitmapButton *FbtFullScreen = nullptr;
+    TBitmapButton *FbtClose = nullptr;
+};

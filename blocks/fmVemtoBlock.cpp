@@ -1,0 +1,113 @@
+#include "blocks/fmVemtoBlock.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QPointer>
+#include <QTimer>
+#include <QUrl>
+#include <QUrlQuery>
+#include <QWebEngineView>
+
+#include "core/Disk.h"
+#include "core/FileChooser.h"
+#include "core/Globals.h"
+#include "support/DebugTools.h"
+#include "web/frWeb.h"
+
+namespace {
+
+// The open block game window; cleared when it is freed.
+QPointer<TfmVemtoBlock> VemtoBlockWindow;
+
+} // namespace
+
+TfmVemtoBlock::TfmVemtoBlock() : TSkinnedForm("fmVemtoBlock", "VemtoBlock", {DesignWidth, DesignHeight})
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    lbTitle().setText("Block Coding");
+    FfrWeb = new TfrWeb(&plClient());
+    FfrWeb->setObjectName("frWeb");
+    FfrWeb->SetDisableBrowsing(true);
+    FtmStart = new QTimer(this);
+    FtmStart->setObjectName("tmStart");
+    FtmStart->setSingleShot(true);
+    FtmStart->setInterval(StartDelayMs);
+    connect(FtmStart, &QTimer::timeout, this, &TfmVemtoBlock::tmStartTimer);
+    FtmStart->start();
+}
+
+TfmVemtoBlock::~TfmVemtoBlock() = default;
+
+TfmVemtoBlock *TfmVemtoBlock::Instance()
+{
+    return VemtoBlockWindow;
+}
+
+std::string TfmVemtoBlock::PageAddress()
+{
+    QUrl Address = QUrl::fromLocalFile(QString::fromStdString(GetExecPath() + "VemtoBlock/VemtoBlock.html"));
+    Address.setQuery("language=" + QUrl::toPercentEncoding(QString::fromStdString(GetLanguage())));
+    return Address.toString().toStdString();
+}
+
+void TfmVemtoBlock::resizeEvent(QResizeEvent *AEvent)
+{
+    TSkinnedForm::resizeEvent(AEvent);
+    FfrWeb->setGeometry(plClient().rect());
+}
+
+void TfmVemtoBlock::FormShow()
+{
+    TSkinnedForm::FormShow();
+    FfrWeb->Prepare();
+}
+
+// The page is loaded straight into the browser: the frame's own navigation is off.
+void TfmVemtoBlock::tmStartTimer()
+{
+    FtmStart->stop();
+    if (!FfrWeb->Chromium())
+        FfrWeb->Prepare();
+    const std::string Address = PageAddress();
+    DebugOutput("TfmVemtoBlock.tmStartTimer - " + Address);
+    FfrWeb->Chromium()->load(QUrl(QString::fromStdString(Address)));
+}
+
+void TfmVemtoBlock::rp_SaveVemtoBlock(TJsonData &AJsonData)
+{
+    const std::optional<std::string> FileName = TFileChooser::SaveFileName(this, "xml|*.xml|All|*.*", ".xml");
+    if (!FileName) {
+        do_TellPage("cancelled", "");
+        return;
+    }
+    const bool Saved = SaveTextToUTF8(*FileName, AJsonData.Values("Text"));
+    do_TellPage(Saved ? "saved" : "failed", *FileName);
+}
+
+void TfmVemtoBlock::rp_Terminate(TJsonData &)
+{
+    close();
+}
+
+void TfmVemtoBlock::FormClose()
+{
+    TSkinnedForm::FormClose();
+    VemtoBlockWindow = nullptr;
+}
+
+void TfmVemtoBlock::do_TellPage(const std::string &AState, const std::string &AFileName)
+{
+    const QByteArray Arguments =
+        QJsonDocument(QJsonArray{QString::fromStdString(AState), QString::fromStdString(AFileName)})
+            .toJson(QJsonDocument::Compact);
+    FfrWeb->RunJS("typeof vemtoBlockSaved === \"function\" && vemtoBlockSaved("
+                  + Arguments.mid(1, Arguments.size() - 2).toStdString() + ")");
+}
+
+void ShowVemtoBlock()
+{
+    if (!VemtoBlockWindow)
+        VemtoBlockWindow = new TfmVemtoBlock;
+    VemtoBlockWindow->ShowInFront();
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "blocks/SkinnedForm.h"
+
+class QTimer;
+class TfrWeb;
+
+// The window of the block game: a page in the program folder shown about a second after the
+// window is made, whose saved work it writes to a file the student chooses. Made by
+// ShowVemtoBlock when there is none and freed when it closes, so that the next opening loads
+// the page afresh.
+class TfmVemtoBlock : public TSkinnedForm
+{
+    Q_OBJECT
+
+public:
+    static constexpr int DesignWidth = 1024;
+    static constexpr int DesignHeight = 768;
+    static constexpr int StartDelayMs = 1000;
+
+    TfmVemtoBlock();
+    ~TfmVemtoBlock() override;
+
+    // The open window, or none.
+    static TfmVemtoBlock *Instance();
+
+    TfrWeb &frWeb() const { return *FfrWeb; }
+    // The address of the block game page for the interface language.
+    static std::string PageAddress();
+
+    void tmStartTimer();
+
+    // Writes "Text" to a file the student chooses and tells the page how it went.
+    Q_INVOKABLE void rp_SaveVemtoBlock(TJsonData &AJsonData);
+    Q_INVOKABLE void rp_Terminate(TJsonData &AJsonData);
+
+protected:
+    void FormShow() override;
+    void FormClose() override;
+    void resizeEvent(QResizeEvent *AEvent) override;
+
+private:
+    // Calls the page's vemtoBlockSaved with the outcome and the file's full name.
+    void do_TellPage(const std::string &AState, const std::string &AFileName);
+
+    TfrWeb *FfrWeb = nullptr;
+    QTimer *FtmStart = nullptr;
+};
+
+// Makes the block game window when there is none and shows it in front.
+void ShowVemtoBlock();

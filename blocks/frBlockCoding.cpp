@@ -1,0 +1,250 @@
+#include "blocks/frBlockCoding.h"
+
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QWheelEvent>
+
+#include "blocks/BitmapButton.h"
+#include "blocks/BlockCoding.h"
+#include "blocks/BlockIcons.h"
+#include "blocks/BlockScreen.h"
+#include "blocks/SkinPainter.h"
+#include "board/Serial.h"
+#include "core/Core.h"
+#include "core/Disk.h"
+#include "core/Globals.h"
+#include "core/MultiLanguage.h"
+#include "support/DebugTools.h"
+#include "support/NamedShareMemory.h"
+#include "support/ZunaLibBase.h"
+
+namespace {
+
+const QColor CToolbarColor(67, 53, 55);
+const QColor CStatusColor(236, 230, 214);
+const QColor CRunFace(54, 140, 74);
+const QColor CStopFace(196, 64, 52);
+const QColor CShowCodeFace(47, 111, 179);
+const QColor CCloseFace(112, 108, 120);
+constexpr QSize CButtonSize(77, 26);
+constexpr int CButtonTop = 9;
+constexpr int CCloseRightGap = 85;
+constexpr int CStatusLeft = 296;
+constexpr int CStatusGap = 10;
+// One wheel turn moves the canvas by one block bar.
+constexpr int CScrollLine = 32;
+
+std::string NoBoardText()
+{
+    return GetLanguageString("BlockNoBoard", "보드가 연결되어 있지 않습니다. 수업 페이지에서 보드를 연결한 뒤 다시 실행하세요.");
+}
+
+std::string WithName(std::string AText, const std::string &AName)
+{
+    const std::size_t At = AText.find("%s");
+    if (At != std::string::npos)
+        AText.replace(At, 2, AName);
+    return AText;
+}
+
+} // namespace
+
+TfrBlockCoding::TfrBlockCoding(QWidget *AParent) : TMultiLanguageFrame(AParent)
+{
+    setObjectName("frBlockCoding");
+    resize(DesignWidth, DesignHeight);
+    do_CreateLayout();
+    do_UpdatePictures();
+}
+
+TfrBlockCoding::~TfrBlockCoding() = default;
+
+void TfrBlockCoding::do_CreateLayout()
+{
+    FPanel1 = new QWidget(this);
+    FPanel1->setObjectName("Panel1");
+    FPanel1->setAutoFillBackground(true);
+    FPanel1->setPalette(QPalette(CToolbarColor));
+
+    FbtRun = do_CreateButton("btRun", "실행", 8);
+    FbtStop = do_CreateButton("btStop", "멈추기", 91);
+    FbtShowCode = do_CreateButton("btShowCode", "소스보기", 208);
+    QFont ShowCodeFont = FbtShowCode->font();
+    ShowCodeFont.setFamilies({"Tahoma", "DejaVu Sans", "NanumGothic"});
+    ShowCodeFont.setPixelSize(11);
+    FbtShowCode->setFont(ShowCodeFont);
+    FbtClose = do_CreateButton("btClose", "종료", DesignWidth - CCloseRightGap);
+    connect(FbtRun, &TBitmapButton::OnClick, this, &TfrBlockCoding::btRunClick);
+    connect(FbtStop, &TBitmapButton::OnClick, this, &TfrBlockCoding::btStopClick);
+    connect(FbtShowCode, &TBitmapButton::OnClick, this, &TfrBlockCoding::btShowCodeClick);
+    connect(FbtClose, &TBitmapButton::OnClick, this, &TfrBlockCoding::btCloseClick);
+
+    FlbStatus = new QLabel(FPanel1);
+    FlbStatus->setObjectName("lbStatus");
+    FlbStatus->setFont(TSkinPainter::CaptionFont(13));
+    QPalette StatusPalette = FlbStatus->palette();
+    StatusPalette.setColor(QPalette::WindowText, CStatusColor);
+    FlbStatus->setPalette(StatusPalette);
+
+    FScrollBox = new QScrollArea(this);
+    FScrollBox->setObjectName("ScrollBox");
+    FScrollBox->setFrameShape(QFrame::NoFrame);
+    FScrollBox->setWidgetResizable(false);
+    FScrollBox->viewport()->setAutoFillBackground(true);
+    FScrollBox->viewport()->setPalette(QPalette(Qt::white));
+    FScrollBox->verticalScrollBar()->setSingleStep(CScrollLine);
+    FScrollBox->horizontalScrollBar()->setSingleStep(CScrollLine);
+    FBlockCoding = new TBlockCoding;
+    FBlockCoding->setObjectName("BlockCoding");
+    FBlockCoding->SetImageList(&FImageList);
+    FScrollBox->setWidget(FBlockCoding);
+    FScrollBox->viewport()->installEventFilter(this);
+    FBlockCoding->installEventFilter(this);
+}
+
+TBitmapButton *TfrBlockCoding::do_CreateButton(const char *AName, const char *ACaption, int ALeft)
+{
+    auto *Button = new TBitmapButton(FPanel1);
+    Button->setObjectName(AName);
+    Button->SetCaption(ACaption);
+    QPalette Palette = Button->palette();
+    Palette.setColor(QPalette::WindowText, Qt::white);
+    Button->setPalette(Palette);
+    Button->setGeometry(QRect(QPoint(ALeft, CButtonTop), CButtonSize));
+    return Button;
+}
+
+void TfrBlockCoding::do_UpdatePictures()
+{
+    const qreal Ratio = devicePixelRatioF();
+    if (Ratio == FPictureRatio)
+        return;
+    FPictureRatio = Ratio;
+    FImageList = TBlockIcons::Create(Ratio);
+    FbtRun->SetBitmap(TSkinPainter::CaptionStrip(CButtonSize, CRunFace, Ratio));
+    FbtStop->SetBitmap(TSkinPainter::CaptionStrip(CButtonSize, CStopFace, Ratio));
+    FbtShowCode->SetBitmap(TSkinPainter::CaptionStrip(CButtonSize, CShowCodeFace, Ratio));
+    FbtClose->SetBitmap(TSkinPainter::CaptionStrip(CButtonSize, CCloseFace, Ratio));
+    FBlockCoding->update();
+}
+
+void TfrBlockCoding::resizeEvent(QResizeEvent *AEvent)
+{
+    TMultiLanguageFrame::resizeEvent(AEvent);
+    FPanel1->setGeometry(0, 0, width(), ToolbarHeight);
+    FbtClose->move(width() - CCloseRightGap, CButtonTop);
+    FlbStatus->setGeometry(CStatusLeft, 0, std::max(0, FbtClose->x() - CStatusGap - CStatusLeft), ToolbarHeight);
+    FScrollBox->setGeometry(0, ToolbarHeight, width(), std::max(0, height() - ToolbarHeight));
+}
+
+void TfrBlockCoding::showEvent(QShowEvent *AEvent)
+{
+    TMultiLanguageFrame::showEvent(AEvent);
+    do_UpdatePictures();
+}
+
+bool TfrBlockCoding::eventFilter(QObject *AWatched, QEvent *AEvent)
+{
+    if (AEvent->type() == QEvent::Wheel) {
+        ScrollBoxMouseWheel(static_cast<const QWheelEvent &>(*AEvent));
+        return true;
+    }
+    return TMultiLanguageFrame::eventFilter(AWatched, AEvent);
+}
+
+// One line per wheel event, whatever its size; a sideways wheel moves sideways.
+void TfrBlockCoding::ScrollBoxMouseWheel(const QWheelEvent &AEvent)
+{
+    const QPoint Delta = AEvent.angleDelta();
+    QScrollBar *Bar = FScrollBox->verticalScrollBar();
+    int Turn = Delta.y();
+    if (Delta.y() == 0 && Delta.x() != 0) {
+        Bar = FScrollBox->horizontalScrollBar();
+        Turn = Delta.x();
+    }
+    Bar->triggerAction(Turn >= 0 ? QAbstractSlider::SliderSingleStepSub : QAbstractSlider::SliderSingleStepAdd);
+}
+
+// The lessons are written for the ESP32 board, whose folders hold their block sets; until the
+// board has said what it is, the plain language folder is asked first and the board's folder
+// next, as the plain folder's pages forward to the board's.
+void TfrBlockCoding::LoadBlocks(const std::string &AID)
+{
+    const std::string Name = AID + ".json";
+    std::vector<std::string> Folders{GetBlockCodesPath()};
+    if (GetBoardType() != "Toru")
+        Folders.push_back(TextBeforeLast(GetContentPath(), "/") + "-Toru/blockcodes/");
+    FBlockCoding->BlockScreen().Clear();
+    int Count = 0;
+    for (const std::string &Folder : Folders) {
+        const std::string FileName = FileInFolder(Folder, Name);
+        if (FileName.empty()) {
+            DebugOutput("TfrBlockCoding.LoadBlocks - not a block set name: " + AID);
+            break;
+        }
+        Count = FBlockCoding->BlockScreen().LoadFromFile(FileName);
+        if (Count > 0)
+            break;
+    }
+    FScrollBox->horizontalScrollBar()->setValue(0);
+    FScrollBox->verticalScrollBar()->setValue(0);
+    if (Count == 0)
+        do_ShowStatus(WithName(GetLanguageString("BlockSetMissing", "블록 묶음 \"%s\"을(를) 불러올 수 없습니다."), AID));
+    else
+        do_ShowStatus(GetLanguageString("BlockLoaded", "블록을 초록색 시작 블록 안에 쌓은 뒤 실행을 누르세요."));
+    show();
+}
+
+std::string TfrBlockCoding::Status() const
+{
+    return FlbStatus->text().toStdString();
+}
+
+void TfrBlockCoding::do_ShowStatus(const std::string &AText)
+{
+    FlbStatus->setText(QString::fromStdString(AText));
+}
+
+void TfrBlockCoding::btRunClick()
+{
+    const std::string Code = FBlockCoding->Code();
+    TSerial::Obj().RunCode(Code, true);
+    if (!TSerial::Obj().Connected())
+        do_ShowStatus(NoBoardText());
+    else if (Trim(Code).empty())
+        do_ShowStatus(GetLanguageString("BlockNoProgram", "아직 프로그램이 없습니다. 블록을 초록색 시작 블록 안에 넣으세요."));
+    else
+        do_ShowStatus(GetLanguageString("BlockRunning", "보드에서 실행 중입니다. 출력은 메인 창의 터미널에 나옵니다."));
+}
+
+void TfrBlockCoding::btStopClick()
+{
+    TSerial::Obj().Stop();
+    TSerial::Obj().WriteLn("turnoff_pins()");
+    if (TSerial::Obj().Connected())
+        do_ShowStatus(GetLanguageString("BlockStopped", "보드의 프로그램을 멈췄습니다."));
+    else
+        do_ShowStatus(NoBoardText());
+}
+
+void TfrBlockCoding::btShowCodeClick()
+{
+    TNamedShareMemory::Write("editor.filename", "block_coding.py");
+    TNamedShareMemory::Write("editor.text", FBlockCoding->Code());
+    TCore::Obj().View().sp_ShowEditor();
+}
+
+void TfrBlockCoding::btCloseClick()
+{
+    hide();
+    TCore::Obj().View().sp_Refresh();
+}
+
+void TfrBlockCoding::rp_BoardError(TJsonData &AJsonData)
+{
+    if (!isVisible() || AJsonData.Values("Error") == "KeyboardInterrupt")
+        return;
+    do_ShowStatus(WithName(GetLanguageString("BlockBoardError", "보드에서 오류가 났습니다: %s"),
+                           AJsonData.Values("Error") + ": " + AJsonData.Values("Message")));
+}

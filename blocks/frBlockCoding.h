@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QImage>
+
+#include <string>
+#include <vector>
+
+#include "core/JsonData.h"
+#include "core/MultiLanguageFrame.h"
+
+class QLabel;
+class QScrollArea;
+class QWheelEvent;
+class TBitmapButton;
+class TBlockCoding;
+
+// The block editor: the canvas in a scroll box under a toolbar that runs the assembled program
+// on the board, stops it, shows its source in the code editor and closes the editor. Loads a
+// lesson's block set from its definition file.
+class TfrBlockCoding : public TMultiLanguageFrame
+{
+    Q_OBJECT
+
+public:
+    static constexpr int DesignWidth = 1008;
+    static constexpr int DesignHeight = 721;
+    static constexpr int ToolbarHeight = 41;
+
+    explicit TfrBlockCoding(QWidget *AParent = nullptr);
+    ~TfrBlockCoding() override;
+
+    // Replaces the blocks by those of the block set AID (GetBlockCodesPath + AID + ".json")
+    // and shows the frame.
+    void LoadBlocks(const std::string &AID);
+
+    TBlockCoding &BlockCoding() const { return *FBlockCoding; }
+    QScrollArea &ScrollBox() const { return *FScrollBox; }
+    // The line the toolbar shows about the last action.
+    std::string Status() const;
+
+    void btRunClick();
+    void btStopClick();
+    void btShowCodeClick();
+    void btCloseClick();
+
+    // The board's error report, shown while the editor is open.
+    Q_INVOKABLE void rp_BoardError(TJsonData &AJsonData);
+
+protected:
+    bool eventFilter(QObject *AWatched, QEvent *AEvent) override;
+    void resizeEvent(QResizeEvent *AEvent) override;
+    void showEvent(QShowEvent *AEvent) override;
+
+private:
+    void do_CreateLayout();
+    TBitmapButton *do_CreateButton(const char *AName, const char *ACaption, int ALeft);
+    // Draws the icons and button pictures for the screen's pixel density when it changed.
+    void do_UpdatePictures();
+    void do_ShowStatus(const std::string &AText);
+    void ScrollBoxMouseWheel(const QWheelEvent &AEvent);
+
+    QWidget *FPanel1 = nullptr;
+    TBitmapButton *FbtRun = nullptr;
+    TBitmapButton *FbtStop = nullptr;
+    TBitmapButton *FbtShowCode = nullptr;
+    TBitmapButton *FbtClose = nullptr;
+    QLabel *FlbStatus = nullptr;
+    QScrollArea *FScrollBox = nullptr;
+    std::vector<QImage> FImageList;
+    qreal FPictureRatio = 0;
+    TBlockCoding *FBlockCoding = nullptr;
+};

@@ -1,0 +1,417 @@
+// The block game: a Blockly workspace with blocks for the board, the MicroPython they make
+// shown live beside them, and Run, Stop, New, Open and Save. The program window hosts it and
+// passes the interface language as ?language=Korean or ?language=English.
+//
+// The window answers a save with window.vemtoBlockSaved(state, fileName), state being "saved",
+// "failed" or "cancelled". Tests and the window reach the page through window.VemtoBlock:
+//   VemtoBlock.code()        the Python of the workspace
+//   VemtoBlock.xml()         the workspace as the XML text a save writes
+//   VemtoBlock.load(text)    replaces the workspace by a saved XML text; false when it is none
+//   VemtoBlock.ready         true once the workspace is up
+import * as Blockly from "blockly/core";
+import "blockly/blocks";
+import * as English from "blockly/msg/en";
+import * as Korean from "blockly/msg/ko";
+import { Order, pythonGenerator } from "blockly/python";
+
+const TEXTS = {
+  en: {
+    title: "Block game",
+    run: "Run",
+    stop: "Stop",
+    new: "New",
+    open: "Open",
+    save: "Save",
+    code: "Python",
+    board: "Board",
+    printInput: "Print and input",
+    logic: "Logic",
+    loops: "Loops",
+    numbers: "Numbers",
+    text: "Text",
+    variables: "Variables",
+    led: "turn the LED %1",
+    pin: "set pin %1 to %2",
+    on: "on",
+    off: "off",
+    sleep: "wait %1 seconds",
+    print: "print %1",
+    input: "answer as %1 to %2",
+    asText: "text",
+    asNumber: "a number",
+    hello: "Hello!",
+    question: "What is your name?",
+    start: "Drag blocks from the left onto the workspace; their Python appears on the right.",
+    restored: "Your blocks from last time are back. \"New\" starts with an empty workspace.",
+    sent: "Sent to the board. What it prints shows in the terminal of the main window; if nothing happens, connect the board there first.",
+    empty: "There are no blocks on the workspace yet.",
+    stopped: "Stop sent to the board.",
+    noApp: "This page is open outside VemtoCODE: there is no board to talk to here.",
+    confirmNew: "Remove every block from the workspace?",
+    saved: "Saved to",
+    saveFailed: "Could not save to %s. Choose another folder and save again.",
+    notSaved: "Not saved.",
+    opened: "Opened",
+    badFile: "This file holds no blocks of the block game:",
+  },
+  ko: {
+    title: "블록 게임",
+    run: "실행",
+    stop: "멈추기",
+    new: "새로 만들기",
+    open: "열기",
+    save: "저장",
+    code: "파이썬",
+    board: "보드",
+    printInput: "출력과 입력",
+    logic: "논리",
+    loops: "반복",
+    numbers: "숫자",
+    text: "글자",
+    variables: "변수",
+    led: "LED %1",
+    pin: "%1번 핀 %2",
+    on: "켜기",
+    off: "끄기",
+    sleep: "%1초 기다리기",
+    print: "%1 출력하기",
+    input: "%2 물어보고 %1(으)로 받기",
+    asText: "글자",
+    asNumber: "숫자",
+    hello: "안녕!",
+    question: "이름이 뭐예요?",
+    start: "왼쪽에서 블록을 끌어다 놓으세요. 만들어진 파이썬 코드가 오른쪽에 나옵니다.",
+    restored: "지난번에 만든 블록을 되살렸습니다. \"새로 만들기\"를 누르면 빈 작업 공간에서 시작합니다.",
+    sent: "보드로 보냈습니다. 보드가 출력하는 내용은 메인 창의 터미널에 나옵니다. 아무 일도 없으면 먼저 보드를 연결하세요.",
+    empty: "작업 공간에 아직 블록이 없습니다.",
+    stopped: "보드에 멈추기 명령을 보냈습니다.",
+    noApp: "이 페이지는 VemtoCODE 밖에서 열려 있어 보드와 통신할 수 없습니다.",
+    confirmNew: "작업 공간의 블록을 모두 지울까요?",
+    saved: "저장했습니다:",
+    saveFailed: "%s에 저장하지 못했습니다. 다른 폴더를 골라 다시 저장하세요.",
+    notSaved: "저장하지 않았습니다.",
+    opened: "열었습니다:",
+    badFile: "블록 게임의 블록이 들어 있지 않은 파일입니다:",
+  },
+};
+
+const LANG = new URLSearchParams(location.search).get("language") === "Korean" ? "ko" : "en";
+const T = TEXTS[LANG];
+const STORE_KEY = "vemtoblock.workspace";
+const BOARD_HUE = 20;
+const IO_HUE = 160;
+
+Blockly.setLocale(LANG === "ko" ? Korean : English);
+document.documentElement.lang = LANG;
+document.title = T.title;
+for (const element of document.querySelectorAll("[data-text]")) {
+  element.textContent = T[element.dataset.text];
+}
+
+function onOff(name) {
+  return { type: "field_dropdown", name, options: [[T.on, "1"], [T.off, "0"]] };
+}
+
+Blockly.common.defineBlocksWithJsonArray([
+  {
+    type: "vemto_led",
+    message0: T.led,
+    args0: [onOff("STATE")],
+    previousStatement: null,
+    nextStatement: null,
+    colour: BOARD_HUE,
+  },
+  {
+    type: "vemto_pin",
+    message0: T.pin,
+    args0: [{ type: "field_number", name: "PIN", value: 2, min: 0, max: 39, precision: 1 }, onOff("STATE")],
+    previousStatement: null,
+    nextStatement: null,
+    colour: BOARD_HUE,
+  },
+  {
+    type: "vemto_sleep",
+    message0: T.sleep,
+    args0: [{ type: "input_value", name: "SECONDS", check: "Number" }],
+    inputsInline: true,
+    previousStatement: null,
+    nextStatement: null,
+    colour: BOARD_HUE,
+  },
+  {
+    type: "vemto_print",
+    message0: T.print,
+    args0: [{ type: "input_value", name: "VALUE" }],
+    inputsInline: true,
+    previousStatement: null,
+    nextStatement: null,
+    colour: IO_HUE,
+  },
+  {
+    type: "vemto_input",
+    message0: T.input,
+    args0: [
+      { type: "field_dropdown", name: "AS", options: [[T.asText, "TEXT"], [T.asNumber, "NUMBER"]] },
+      { type: "input_value", name: "PROMPT", check: "String" },
+    ],
+    inputsInline: true,
+    output: null,
+    colour: IO_HUE,
+  },
+]);
+
+// Four blanks a level, as students are taught; the board's LED is on pin 2.
+pythonGenerator.INDENT = "    ";
+pythonGenerator.addReservedWords("Pin,time,led");
+
+function usePin(generator) {
+  generator.definitions_["import_machine_pin"] = "from machine import Pin";
+}
+
+pythonGenerator.forBlock.vemto_led = (block, generator) => {
+  usePin(generator);
+  generator.definitions_.vemto_led = "led = Pin(2, Pin.OUT)";
+  return `led.value(${block.getFieldValue("STATE")})\n`;
+};
+
+pythonGenerator.forBlock.vemto_pin = (block, generator) => {
+  usePin(generator);
+  return `Pin(${Number(block.getFieldValue("PIN"))}, Pin.OUT).value(${block.getFieldValue("STATE")})\n`;
+};
+
+pythonGenerator.forBlock.vemto_sleep = (block, generator) => {
+  generator.definitions_.import_time = "import time";
+  const seconds = generator.valueToCode(block, "SECONDS", Order.NONE) || "1";
+  return `time.sleep(${seconds})\n`;
+};
+
+pythonGenerator.forBlock.vemto_print = (block, generator) => {
+  const value = generator.valueToCode(block, "VALUE", Order.NONE) || "''";
+  return `print(${value})\n`;
+};
+
+pythonGenerator.forBlock.vemto_input = (block, generator) => {
+  const prompt = generator.valueToCode(block, "PROMPT", Order.NONE) || "''";
+  if (block.getFieldValue("AS") === "NUMBER") {
+    return [`int(input(${prompt}))`, Order.FUNCTION_CALL];
+  }
+  return [`input(${prompt})`, Order.FUNCTION_CALL];
+};
+
+function number(value) {
+  return { type: "math_number", fields: { NUM: value } };
+}
+
+function text(value) {
+  return { type: "text", fields: { TEXT: value } };
+}
+
+function shadowed(type, inputs) {
+  const result = { kind: "block", type, inputs: {} };
+  for (const [name, shadow] of Object.entries(inputs)) {
+    result.inputs[name] = { shadow };
+  }
+  return result;
+}
+
+function block(type) {
+  return { kind: "block", type };
+}
+
+const TOOLBOX = {
+  kind: "categoryToolbox",
+  contents: [
+    {
+      kind: "category",
+      name: T.board,
+      colour: BOARD_HUE,
+      contents: [block("vemto_led"), block("vemto_pin"), shadowed("vemto_sleep", { SECONDS: number(0.5) })],
+    },
+    {
+      kind: "category",
+      name: T.printInput,
+      colour: IO_HUE,
+      contents: [
+        shadowed("vemto_print", { VALUE: text(T.hello) }),
+        shadowed("vemto_input", { PROMPT: text(T.question) }),
+      ],
+    },
+    {
+      kind: "category",
+      name: T.logic,
+      categorystyle: "logic_category",
+      contents: [
+        block("controls_if"),
+        { kind: "block", type: "controls_if", extraState: { hasElse: true } },
+        block("logic_compare"),
+        block("logic_operation"),
+        block("logic_negate"),
+        block("logic_boolean"),
+      ],
+    },
+    {
+      kind: "category",
+      name: T.loops,
+      categorystyle: "loop_category",
+      contents: [
+        shadowed("controls_repeat_ext", { TIMES: number(10) }),
+        block("controls_whileUntil"),
+        shadowed("controls_for", { FROM: number(1), TO: number(10), BY: number(1) }),
+        block("controls_flow_statements"),
+      ],
+    },
+    {
+      kind: "category",
+      name: T.numbers,
+      categorystyle: "math_category",
+      contents: [
+        block("math_number"),
+        shadowed("math_arithmetic", { A: number(1), B: number(1) }),
+        shadowed("math_modulo", { DIVIDEND: number(10), DIVISOR: number(3) }),
+      ],
+    },
+    {
+      kind: "category",
+      name: T.text,
+      categorystyle: "text_category",
+      contents: [block("text"), block("text_join"), shadowed("text_length", { VALUE: text("abc") })],
+    },
+    { kind: "category", name: T.variables, categorystyle: "variable_category", custom: "VARIABLE" },
+  ],
+};
+
+const workspace = Blockly.inject(document.getElementById("workspace"), {
+  toolbox: TOOLBOX,
+  media: "media/",
+  trashcan: true,
+  sounds: false,
+  zoom: { controls: true, wheel: true, startScale: 1.0 },
+  grid: { spacing: 24, length: 3, colour: "#d7dde3", snap: true },
+});
+
+const codeBox = document.getElementById("code");
+const statusBox = document.getElementById("status");
+
+function say(message, isError) {
+  statusBox.textContent = message;
+  statusBox.classList.toggle("error", Boolean(isError));
+}
+
+function code() {
+  return pythonGenerator.workspaceToCode(workspace);
+}
+
+function xml() {
+  return Blockly.Xml.domToText(Blockly.Xml.workspaceToDom(workspace));
+}
+
+// Reads a saved text into a scratch workspace first, so that a file that is no block game
+// leaves the student's blocks alone.
+function load(textOfFile) {
+  let dom;
+  try {
+    dom = Blockly.utils.xml.textToDom(textOfFile);
+    const scratch = new Blockly.Workspace();
+    try {
+      Blockly.Xml.domToWorkspace(dom, scratch);
+    } finally {
+      scratch.dispose();
+    }
+  } catch {
+    return false;
+  }
+  Blockly.Xml.clearWorkspaceAndLoadFromXml(dom, workspace);
+  return true;
+}
+
+function hasApp() {
+  return typeof App === "object" && App !== null && typeof App.run_code === "function";
+}
+
+function showCode() {
+  codeBox.textContent = code();
+}
+
+let storeTimer = 0;
+workspace.addChangeListener((event) => {
+  if (event.isUiEvent) {
+    return;
+  }
+  showCode();
+  clearTimeout(storeTimer);
+  storeTimer = setTimeout(() => localStorage.setItem(STORE_KEY, xml()), 300);
+});
+
+document.getElementById("run").addEventListener("click", () => {
+  const program = code().trim();
+  if (!program) {
+    say(T.empty, true);
+    return;
+  }
+  if (!hasApp()) {
+    say(T.noApp, true);
+    return;
+  }
+  App.run_code(program);
+  say(T.sent);
+});
+
+document.getElementById("stop").addEventListener("click", () => {
+  if (!hasApp()) {
+    say(T.noApp, true);
+    return;
+  }
+  App.run_cmd("Code=Stop");
+  say(T.stopped);
+});
+
+document.getElementById("new").addEventListener("click", () => {
+  if (workspace.getAllBlocks(false).length && !confirm(T.confirmNew)) {
+    return;
+  }
+  workspace.clear();
+  say(T.start);
+});
+
+document.getElementById("save").addEventListener("click", () => {
+  if (!hasApp()) {
+    say(T.noApp, true);
+    return;
+  }
+  App.saveVemtoBlock(xml());
+});
+
+const fileInput = document.getElementById("file");
+document.getElementById("open").addEventListener("click", () => fileInput.click());
+fileInput.addEventListener("change", async () => {
+  const file = fileInput.files[0];
+  fileInput.value = "";
+  if (!file) {
+    return;
+  }
+  if (load(await file.text())) {
+    say(`${T.opened} ${file.name}`);
+  } else {
+    say(`${T.badFile} ${file.name}`, true);
+  }
+});
+
+window.vemtoBlockSaved = (state, fileName) => {
+  if (state === "saved") {
+    say(`${T.saved} ${fileName}`);
+  } else if (state === "failed") {
+    say(T.saveFailed.replace("%s", fileName), true);
+  } else {
+    say(T.notSaved);
+  }
+};
+
+const stored = localStorage.getItem(STORE_KEY);
+if (stored && load(stored) && workspace.getAllBlocks(false).length) {
+  say(T.restored);
+} else {
+  say(T.start);
+}
+showCode();
+
+window.VemtoBlock = { code, xml, load, ready: true };

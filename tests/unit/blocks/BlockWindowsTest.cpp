@@ -1,0 +1,228 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QPointer>
+#include <QTimer>
+
+#include "BlockProgramFolder.h"
+#include "BlockTree.h"
+#include "VemtoBlockPage.h"
+#include "blocks/fmBlockCoding.h"
+#include "blocks/fmVemtoBlock.h"
+#include "blocks/frBlockCoding.h"
+#include "common/ChooserAnswers.h"
+#include "common/Wait.h"
+#include "core/Core.h"
+#include "core/Disk.h"
+#include "core/FormUtils.h"
+#include "core/JsonData.h"
+#include "web/frWeb.h"
+
+namespace {
+
+void Post(const std::string &AText)
+{
+    TCore::Obj().View().AsyncBroadcast(AText);
+}
+
+TEST(fmBlockCoding, ABlockCodingMessageOpensTheLessonsBlocks)
+{
+    TBlockProgramFolder Program;
+    Program.Write("VemtoCode/English-Toru/blockcodes/blink.json", R"j([{"Type":0,"Codes":"a = 1"},{"Type":1}])j");
+    TfmBlockCoding Window;
+    ASSERT_TRUE(Window.isHidden());
+    Post(R"j({"Code":"BlockCoding","ID":"blink"})j");
+    ASSERT_TRUE(WaitUntil([&] { return Window.isVisible(); }));
+    EXPECT_EQ(LooseBlocks(Window.Frame().BlockCoding().BlockScreen()).size(), 2u);
+    EXPECT_GE(Window.width(), 1024);
+    EXPECT_GE(Window.height(), 768);
+    EXPECT_EQ(Window.windowTitle(), "BlockCoding");
+
+    // The board's banner also sends "Refresh": the editor stays open.
+    Post(R"j({"Code":"Refresh"})j");
+    ProcessEventsFor(50);
+    EXPECT_TRUE(Window.isVisible());
+
+    Window.Frame().btCloseClick();
+    EXPECT_TRUE(WaitUntil([&] { return Window.isHidden(); }));
+
+    Post(R"j({"Code":"BlockCoding","ID":"blink"})j");
+    ASSERT_TRUE(WaitUntil([&] { return Window.isVisible(); }));
+    EXPECT_FALSE(Window.Frame().isHidden());
+}
+
+TEST(fmBlockCoding, TerminateAndShutdownCloseTheWindow)
+{
+    TBlockProgramFolder Program;
+    for (const char *Message : {R"j({"Code":"Terminate","Msg":"x"})j", R"j({"Code":"Finalize"})j"}) {
+        SCOPED_TRACE(Message);
+        TfmBlockCoding Window;
+        Window.show();
+        Post(Message);
+        EXPECT_TRUE(WaitUntil([&] { return Window.isHidden(); }));
+    }
+}
+
+// A window reduced below its design size keeps the placement stored before.
+TEST(fmBlockCoding, PlacementIsKeptOnlyFromAFullSizedWindow)
+{
+    TBlockProgramFolder Program;
+    {
+        TfmBlockCoding Window;
+        Window.show();
+        Window.setGeometry(40, 30, 1100, 800);
+        Window.close();
+    }
+    {
+        TfmBlockCoding Window;
+        Window.show();
+        EXPECT_EQ(Window.geometry(), QRect(40, 30, 1100, 800));
+        Window.setGeometry(10, 10, 900, 600);
+        Window.close();
+    }
+    TfmBlockCoding Window;
+    Window.show();
+    EXPECT_EQ(Window.geometry(), QRect(40, 30, 1100, 800));
+    const std::string File = GetFormPositionFile(GetSettingsFolder());
+    EXPECT_EQ(ReadIniInt(File, "fmBlockCoding", "Width", 0), 1100);
+}
+
+// The block game page as the program folder of the build holds it.
+class fmVemtoBlock : public ::testing::Test
+{
+protected:
+    void TearDown() override
+    {
+        if (TfmVemtoBlock *Window = TfmVemtoBlock::Instance())
+            Window->close();
+        ProcessEventsFor(10);
+    }
+
+    // Opens the window and waits for the page to be ready.
+    TfmVemtoBlock &Open()
+    {
+        TfmVemtoBlock *Window = OpenVemtoBlock();
+        EXPECT_TRUE(Window);
+        return *Window;
+    }
+
+    static QVariant Script(TfmVemtoBlock &AWindow, const QString &AScript) { return PageScript(AWindow, AScript); }
+
+    TBlockProgramFolder Program{"English", "Toru", VEMTO_PROGRAM_DIR "/"};
+};
+
+TEST_F(fmVemtoBlock, ThePageLoadsInTheInterfaceLanguage)
+{
+    TfmVemtoBlock &Window = Open();
+    EXPECT_EQ(Script(Window, "document.documentElement.lang").toString(), "en");
+    EXPECT_EQ(Script(Window, "document.getElementById('run').textContent").toString(), "Run");
+    EXPECT_NE(TfmVemtoBlock::PageAddress().find("VemtoBlock/VemtoBlock.html?language=English"), std::string::npos);
+    Window.close();
+
+    TBlockProgramFolder Korean("Korean", "Toru", VEMTO_PROGRAM_DIR "/");
+    TfmVemtoBlock &Again = Open();
+    EXPECT_EQ(Script(Again, "document.documentElement.lang").toString(), "ko");
+    EXPECT_EQ(Script(Again, "document.getElementById('run').textContent").toString(), "실행");
+}
+
+TEST_F(fmVemtoBlock, ClosingFreesTheWindowAndTheNextOpeningLoadsThePageAnew)
+{
+    ShowVemtoBlock();
+    QPointer<TfmVemtoBlock> First = TfmVemtoBlock::Instance();
+    ASSERT_TRUE(First);
+    ShowVemtoBlock();
+    EXPECT_EQ(TfmVemtoBlock::Instance(), First.data());
+    QTimer *Start = First->findChild<QTimer *>("tmStart");
+    ASSERT_TRUE(Start);
+    EXPECT_TRUE(Start->isActive());
+    EXPECT_EQ(Start->interval(), 1000);
+    First->close();
+    EXPECT_TRUE(WaitUntil([&] { return First.isNull(); }));
+    EXPECT_EQ(TfmVemtoBlock::Instance(), nullptr);
+
+    Post(R"j({"Code":"VemtoBlock"})j");
+    ShowVemtoBlock();
+    ASSERT_TRUE(TfmVemtoBlock::Instance());
+    EXPECT_TRUE(TfmVemtoBlock::Instance()->findChild<QTimer *>("tmStart")->isActive());
+}
+
+TEST_F(fmVemtoBlock, SavingWritesThePagesWorkWhereTheStudentChose)
+{
+    TfmVemtoBlock &Window = Open();
+    QTemporaryDir Folder;
+    const std::string Good = Folder.filePath("robot.xml").toStdString();
+    const std::string Unwritable = Folder.filePath("no/such/folder/robot.xml").toStdString();
+    const std::string Work = R"j(<xml xmlns="https://developers.google.com/blockly/xml"><block type="vemto_led" x="10" y="10"><field name="STATE">1</field></block></xml>)j";
+    TJsonData Save;
+    Save.SetValues("Code", "SaveVemtoBlock");
+    Save.SetValues("Text", Work);
+    TChooserAnswers Answers;
+    const struct
+    {
+        const char *Name;
+        std::optional<std::string> Answer;
+        std::string Said;
+    } Cases[] = {
+        {"saved", Good, "Saved to " + Good},
+        {"cancelled", std::nullopt, "Not saved."},
+        {"folder that cannot be written", Unwritable,
+         "Could not save to " + Unwritable + ". Choose another folder and save again."},
+    };
+    for (const auto &Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        if (Case.Answer)
+            Answers.Answer(*Case.Answer);
+        else
+            Answers.Cancel();
+        Window.rp_SaveVemtoBlock(Save);
+        EXPECT_TRUE(WaitUntil([&] {
+            return Script(Window, "document.getElementById('status').textContent").toString().toStdString() == Case.Said;
+        })) << Script(Window, "document.getElementById('status').textContent").toString().toStdString();
+    }
+    ASSERT_EQ(Answers.Requests().size(), 3u);
+    EXPECT_EQ(Answers.Requests()[0].Filter, "xml|*.xml|All|*.*");
+    EXPECT_EQ(Answers.Requests()[0].DefaultExt, ".xml");
+    EXPECT_EQ(Answers.Requests()[0].Owner, &Window);
+    QFile Written(QString::fromStdString(Good));
+    ASSERT_TRUE(Written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(Written.readAll().toStdString(), Work);
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(Unwritable)));
+}
+
+TEST_F(fmVemtoBlock, ASavedWorkspaceReopensToTheSamePython)
+{
+    TfmVemtoBlock &Window = Open();
+    const QString Work = R"j(<xml xmlns="https://developers.google.com/blockly/xml">
+      <variables><variable id="n">name</variable></variables>
+      <block type="variables_set" x="20" y="20"><field name="VAR" id="n">name</field>
+        <value name="VALUE"><block type="vemto_input"><field name="AS">TEXT</field>
+          <value name="PROMPT"><shadow type="text"><field name="TEXT">Who are you?</field></shadow></value></block></value>
+        <next><block type="controls_repeat_ext"><value name="TIMES"><shadow type="math_number"><field name="NUM">2</field></shadow></value>
+          <statement name="DO"><block type="vemto_led"><field name="STATE">1</field>
+            <next><block type="vemto_sleep"><value name="SECONDS"><shadow type="math_number"><field name="NUM">0.1</field></shadow></value>
+              <next><block type="vemto_print"><value name="VALUE"><block type="variables_get"><field name="VAR" id="n">name</field></block></value></block></next></block></next></block></statement>
+        </block></next></block></xml>)j";
+    ASSERT_TRUE(Script(Window, "VemtoBlock.load(" + JsQuoted(Work) + ")").toBool());
+    const QString Python = Script(Window, "VemtoBlock.code()").toString();
+    EXPECT_EQ(Python.toStdString(), "from machine import Pin\n"
+                                    "import time\n"
+                                    "\n"
+                                    "name = None\n"
+                                    "\n"
+                                    "led = Pin(2, Pin.OUT)\n"
+                                    "\n"
+                                    "\n"
+                                    "name = input('Who are you?')\n"
+                                    "for count in range(2):\n"
+                                    "    led.value(1)\n"
+                                    "    time.sleep(0.1)\n"
+                                    "    print(name)\n");
+    const QString Saved = Script(Window, "VemtoBlock.xml()").toString();
+    ASSERT_TRUE(Script(Window, "VemtoBlock.load(" + JsQuoted(Saved) + ")").toBool());
+    EXPECT_EQ(Script(Window, "VemtoBlock.code()").toString(), Python);
+    EXPECT_FALSE(Script(Window, "VemtoBlock.load('<xml><block type=\"no_such_block\"/></xml>')").toBool());
+    EXPECT_FALSE(Script(Window, "VemtoBlock.load('not xml at all')").toBool());
+    EXPECT_EQ(Script(Window, "VemtoBlock.code()").toString(), Python);
+}
+
+} // namespace

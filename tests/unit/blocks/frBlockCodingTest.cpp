@@ -1,0 +1,164 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QWheelEvent>
+
+#include "BlockProgramFolder.h"
+#include "BlockTree.h"
+#include "blocks/BitmapButton.h"
+#include "blocks/frBlockCoding.h"
+#include "common/DebugCapture.h"
+#include "common/HubRecorder.h"
+#include "common/Wait.h"
+#include "core/JsonData.h"
+#include "support/NamedShareMemory.h"
+
+namespace {
+
+const char *const CSet = R"j([{"Type":0,"Title":"Start","Codes":"x = 1"},
+  {"Type":1,"Title":"Show x","Codes":"print(x)"},
+  {"Type":4,"Title":"Forever","Codes":"while True:"}])j";
+
+std::vector<std::string> TitlesOf(TfrBlockCoding &AFrame)
+{
+    std::vector<std::string> Result;
+    for (TBlockBase *Block : LooseBlocks(AFrame.BlockCoding().BlockScreen()))
+        Result.push_back(Block->Title());
+    std::sort(Result.begin(), Result.end());
+    return Result;
+}
+
+TEST(frBlockCoding, LoadBlocksShowsTheLessonsBlockSet)
+{
+    const struct
+    {
+        const char *Name;
+        const char *BoardType;
+        const char *Folder;
+    } Cases[] = {
+        {"the board's folder once the board is known", "Toru", "VemtoCode/English-Toru/blockcodes/"},
+        {"the board's folder before the board is known", "Kiva", "VemtoCode/English-Toru/blockcodes/"},
+        {"the plain folder before the board is known", "Kiva", "VemtoCode/English/blockcodes/"},
+    };
+    for (const auto &Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        TBlockProgramFolder Program("English", Case.BoardType);
+        Program.Write(std::string(Case.Folder) + "lesson1.json", CSet);
+        TfrBlockCoding Frame;
+        Frame.hide();
+        Frame.LoadBlocks("lesson1");
+        EXPECT_FALSE(Frame.isHidden());
+        EXPECT_EQ(TitlesOf(Frame), (std::vector<std::string>{"Forever", "Show x", "Start"}));
+        EXPECT_EQ(Frame.Status().find("lesson1"), std::string::npos);
+    }
+}
+
+TEST(frBlockCoding, ABlockSetThatCannotBeLoadedLeavesAnEmptyCanvasAndSaysSo)
+{
+    TBlockProgramFolder Program;
+    Program.Write("VemtoCode/English-Toru/blockcodes/lesson1.json", CSet);
+    Program.Write("VemtoCode/English-Toru/secret.json", CSet);
+    Program.Write("VemtoCode/English-Toru/blockcodes/empty.json", "");
+    for (const char *Id : {"missing", "../secret", "/etc/passwd", "", "empty"}) {
+        SCOPED_TRACE(Id);
+        TfrBlockCoding Frame;
+        Frame.LoadBlocks("lesson1");
+        ASSERT_EQ(TitlesOf(Frame).size(), 3u);
+        Frame.LoadBlocks(Id);
+        EXPECT_TRUE(TitlesOf(Frame).empty());
+        EXPECT_EQ(Frame.BlockCoding().Code(), "");
+        EXPECT_NE(Frame.Status().find(std::string("\"") + Id + "\""), std::string::npos) << Frame.Status();
+    }
+}
+
+TEST(frBlockCoding, ShowCodeHandsTheProgramToTheEditor)
+{
+    TBlockProgramFolder Program;
+    Program.Write("VemtoCode/English-Toru/blockcodes/one.json", R"j([{"Type":0,"Codes":"print(\"하나\")"}])j");
+    THubRecorder Recorder;
+    TfrBlockCoding Frame;
+    Frame.LoadBlocks("one");
+    Frame.btShowCodeClick();
+    EXPECT_EQ(TNamedShareMemory::Read("editor.filename"), "block_coding.py");
+    EXPECT_EQ(TNamedShareMemory::Read("editor.text"), "print(\"하나\")");
+    EXPECT_TRUE(WaitUntil([&] { return !Recorder.Texts("ShowEditor").empty(); }));
+}
+
+TEST(frBlockCoding, CloseHidesTheEditorAndAsksForARefresh)
+{
+    TBlockProgramFolder Program;
+    THubRecorder Recorder;
+    TfrBlockCoding Frame;
+    Frame.btCloseClick();
+    EXPECT_TRUE(Frame.isHidden());
+    EXPECT_TRUE(WaitUntil([&] { return !Recorder.Texts("Refresh").empty(); }));
+}
+
+TEST(frBlockCoding, EachWheelTurnScrollsOneLine)
+{
+    TfrBlockCoding Frame;
+    Frame.resize(TfrBlockCoding::DesignWidth, TfrBlockCoding::DesignHeight);
+    Frame.show();
+    QScrollBar &Vertical = *Frame.ScrollBox().verticalScrollBar();
+    QScrollBar &Horizontal = *Frame.ScrollBox().horizontalScrollBar();
+    Vertical.setValue(300);
+    Horizontal.setValue(300);
+    const struct
+    {
+        QPoint Delta;
+        int Vertical, Horizontal;
+    } Cases[] = {{{0, -120}, 332, 300}, {{0, -1}, 364, 300}, {{0, -960}, 396, 300}, {{0, 120}, 364, 300},
+                 {{0, 1}, 332, 300},    {{-120, 0}, 332, 332}, {{120, 0}, 332, 300}};
+    for (const auto &Case : Cases) {
+        const QPointF At(50, 50);
+        QWheelEvent Event(At, Frame.BlockCoding().mapToGlobal(At), QPoint(), Case.Delta, Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(&Frame.BlockCoding(), &Event);
+        EXPECT_EQ(Vertical.value(), Case.Vertical) << Case.Delta.x() << "," << Case.Delta.y();
+        EXPECT_EQ(Horizontal.value(), Case.Horizontal) << Case.Delta.x() << "," << Case.Delta.y();
+    }
+}
+
+TEST(frBlockCoding, RunAndStopWithoutABoardSaySo)
+{
+    TBlockProgramFolder Program;
+    Program.Write("VemtoCode/English-Toru/blockcodes/one.json", R"j([{"Type":0,"Codes":"print(1)"}])j");
+    TfrBlockCoding Frame;
+    Frame.LoadBlocks("one");
+    const std::string Loaded = Frame.Status();
+    Frame.btRunClick();
+    const std::string NoBoard = Frame.Status();
+    EXPECT_NE(NoBoard, Loaded);
+    Frame.LoadBlocks("one");
+    Frame.btStopClick();
+    EXPECT_EQ(Frame.Status(), NoBoard);
+}
+
+TEST(frBlockCoding, TheBoardsErrorShowsWhileTheEditorIsOpen)
+{
+    TfrBlockCoding Frame;
+    Frame.show();
+    TJsonData Error(R"j({"Code":"BoardError","Error":"NameError","Line":2,"Message":"name 'x' isn't defined"})j");
+    Frame.rp_BoardError(Error);
+    EXPECT_NE(Frame.Status().find("NameError: name 'x' isn't defined"), std::string::npos) << Frame.Status();
+    const std::string Shown = Frame.Status();
+    TJsonData Stop(R"j({"Code":"BoardError","Error":"KeyboardInterrupt","Line":0,"Message":""})j");
+    Frame.rp_BoardError(Stop);
+    EXPECT_EQ(Frame.Status(), Shown);
+}
+
+TEST(frBlockCoding, CaptionsComeFromTheLanguageFile)
+{
+    TBlockProgramFolder Program("Korean");
+    Program.Write("Korean.ini", "[TfrBlockCoding]\r\nbtRun.Caption=실행하기\r\nbtClose.Caption=닫기\r\n");
+    TfrBlockCoding Frame;
+    EXPECT_EQ(Frame.findChild<TBitmapButton *>("btRun")->Caption(), "실행");
+    Frame.set_language("Korean");
+    EXPECT_EQ(Frame.findChild<TBitmapButton *>("btRun")->Caption(), "실행하기");
+    EXPECT_EQ(Frame.findChild<TBitmapButton *>("btClose")->Caption(), "닫기");
+    EXPECT_EQ(Frame.findChild<TBitmapButton *>("btStop")->Caption(), "멈추기");
+}
+
+} // namespace
