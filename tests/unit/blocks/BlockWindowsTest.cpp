@@ -140,10 +140,22 @@ TEST_F(fmVemtoBlock, ClosingFreesTheWindowAndTheNextOpeningLoadsThePageAnew)
     EXPECT_TRUE(WaitUntil([&] { return First.isNull(); }));
     EXPECT_EQ(TfmVemtoBlock::Instance(), nullptr);
 
-    Post(R"j({"Code":"VemtoBlock"})j");
     ShowVemtoBlock();
-    ASSERT_TRUE(TfmVemtoBlock::Instance());
-    EXPECT_TRUE(TfmVemtoBlock::Instance()->findChild<QTimer *>("tmStart")->isActive());
+    QPointer<TfmVemtoBlock> Second = TfmVemtoBlock::Instance();
+    ASSERT_TRUE(Second);
+    EXPECT_TRUE(Second->findChild<QTimer *>("tmStart")->isActive());
+}
+
+TEST_F(fmVemtoBlock, TerminateAndShutdownCloseTheWindow)
+{
+    for (const char *Message : {R"j({"Code":"Terminate","Msg":"x"})j", R"j({"Code":"Finalize"})j"}) {
+        SCOPED_TRACE(Message);
+        ShowVemtoBlock();
+        QPointer<TfmVemtoBlock> Window = TfmVemtoBlock::Instance();
+        ASSERT_TRUE(Window);
+        Post(Message);
+        EXPECT_TRUE(WaitUntil([&] { return Window.isNull(); }));
+    }
 }
 
 TEST_F(fmVemtoBlock, SavingWritesThePagesWorkWhereTheStudentChose)
