@@ -1,11 +1,14 @@
 #include "web/WebPage.h"
 
 #include <functional>
+#include <optional>
 
 #include <QWebEngineProfile>
+#include <QWebEngineView>
 #include <QWebEngineSettings>
 
 #include "core/Core.h"
+#include "core/FileChooser.h"
 #include "support/DebugTools.h"
 #include "web/AppBridge.h"
 #include "web/HelperPrograms.h"
@@ -171,4 +174,19 @@ bool TWebPage::javaScriptPrompt(const QUrl &ASecurityOrigin, const QString &AMes
 std::string TWebPage::OwnerName() const
 {
     return parent() ? parent()->objectName().toStdString() : std::string();
+}
+
+// The input's accepted endings ("accept=".xml,text/xml"") become the dialog's filter.
+QStringList TWebPage::chooseFiles(FileSelectionMode AMode, const QStringList &AOldFiles,
+                                  const QStringList &AAcceptedMimeTypes)
+{
+    if (AMode != FileSelectOpen && AMode != FileSelectOpenMultiple)
+        return QWebEnginePage::chooseFiles(AMode, AOldFiles, AAcceptedMimeTypes);
+    std::string Filter;
+    for (const QString &Type : AAcceptedMimeTypes)
+        if (Type.startsWith('.'))
+            Filter += Type.mid(1).toStdString() + "|*" + Type.toStdString() + "|";
+    Filter += "All|*.*";
+    const std::optional<std::string> Name = TFileChooser::OpenFileName(QWebEngineView::forPage(this), Filter, "");
+    return Name ? QStringList{QString::fromStdString(*Name)} : QStringList{};
 }

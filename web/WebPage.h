@@ -8,7 +8,8 @@ class QWebEngineProfile;
 
 // A page of the browser frame: sends the maker's and the storage sites to the desktop and
 // downloads to the download program, turns the pop-ups of a trusted page's main frame into the
-// web window, writes console lines to the debug output and answers the page bridge's calls.
+// web window, writes console lines to the debug output, answers the page bridge's calls and
+// picks the files of file inputs with the program's chooser.
 // Local pages reach remote addresses only while the content in force is remote.
 class TWebPage : public QWebEnginePage
 {
@@ -31,6 +32,9 @@ protected:
                                   int ALineNumber, const QString &ASourceID) override;
     bool javaScriptPrompt(const QUrl &ASecurityOrigin, const QString &AMessage,
                           const QString &ADefaultValue, QString *AResult) override;
+    // A page's file input asks through the program's chooser, as the windows' dialogs do.
+    QStringList chooseFiles(FileSelectionMode AMode, const QStringList &AOldFiles,
+                            const QStringList &AAcceptedMimeTypes) override;
 
 private:
     // Local pages may fetch remote addresses only while the content in force is remote.

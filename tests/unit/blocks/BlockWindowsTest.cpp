@@ -16,6 +16,7 @@
 #include "core/Disk.h"
 #include "core/FormUtils.h"
 #include "core/JsonData.h"
+#include "web/JavaScript.h"
 #include "web/frWeb.h"
 
 namespace {
@@ -91,8 +92,15 @@ TEST(fmBlockCoding, PlacementIsKeptOnlyFromAFullSizedWindow)
 class fmVemtoBlock : public ::testing::Test
 {
 protected:
+    // The page's calls reach the hub as the main window would put them there.
+    void SetUp() override
+    {
+        TJavaScript::Obj().SetReceiver([](const std::string &AText) { TCore::Obj().View().AsyncBroadcast(AText); });
+    }
+
     void TearDown() override
     {
+        TJavaScript::Obj().SetReceiver(nullptr);
         if (TfmVemtoBlock *Window = TfmVemtoBlock::Instance())
             Window->close();
         ProcessEventsFor(10);
@@ -164,10 +172,11 @@ TEST_F(fmVemtoBlock, SavingWritesThePagesWorkWhereTheStudentChose)
     QTemporaryDir Folder;
     const std::string Good = Folder.filePath("robot.xml").toStdString();
     const std::string Unwritable = Folder.filePath("no/such/folder/robot.xml").toStdString();
-    const std::string Work = R"j(<xml xmlns="https://developers.google.com/blockly/xml"><block type="vemto_led" x="10" y="10"><field name="STATE">1</field></block></xml>)j";
-    TJsonData Save;
-    Save.SetValues("Code", "SaveVemtoBlock");
-    Save.SetValues("Text", Work);
+    ASSERT_TRUE(Script(Window, "VemtoBlock.load('<xml xmlns=\"https://developers.google.com/blockly/xml\">"
+                               "<block type=\"vemto_led\" x=\"10\" y=\"10\"><field name=\"STATE\">1</field></block></xml>')")
+                    .toBool());
+    const std::string Work = Script(Window, "VemtoBlock.xml()").toString().toStdString();
+    ASSERT_NE(Work.find("vemto_led"), std::string::npos);
     TChooserAnswers Answers;
     const struct
     {
@@ -186,7 +195,8 @@ TEST_F(fmVemtoBlock, SavingWritesThePagesWorkWhereTheStudentChose)
             Answers.Answer(*Case.Answer);
         else
             Answers.Cancel();
-        Window.rp_SaveVemtoBlock(Save);
+        Script(Window, "document.getElementById('status').textContent = ''");
+        ClickPage(Window, "save");
         EXPECT_TRUE(WaitUntil([&] {
             return Script(Window, "document.getElementById('status').textContent").toString().toStdString() == Case.Said;
         })) << Script(Window, "document.getElementById('status').textContent").toString().toStdString();
@@ -235,6 +245,41 @@ TEST_F(fmVemtoBlock, ASavedWorkspaceReopensToTheSamePython)
     EXPECT_FALSE(Script(Window, "VemtoBlock.load('<xml><block type=\"no_such_block\"/></xml>')").toBool());
     EXPECT_FALSE(Script(Window, "VemtoBlock.load('not xml at all')").toBool());
     EXPECT_EQ(Script(Window, "VemtoBlock.code()").toString(), Python);
+}
+
+// The student clicks Open and picks a file; a file that holds no block game leaves the blocks.
+TEST_F(fmVemtoBlock, OpenReadsAFileTheStudentPicks)
+{
+    TfmVemtoBlock &Window = Open();
+    ASSERT_TRUE(Script(Window, "VemtoBlock.load('<xml xmlns=\"https://developers.google.com/blockly/xml\"></xml>')").toBool());
+    QTemporaryDir Folder;
+    const QString Saved = Folder.filePath("blink.xml");
+    const QString Other = Folder.filePath("notes.xml");
+    {
+        QFile File(Saved);
+        ASSERT_TRUE(File.open(QIODevice::WriteOnly));
+        File.write(R"j(<xml xmlns="https://developers.google.com/blockly/xml"><block type="vemto_led" x="10" y="10"><field name="STATE">0</field></block></xml>)j");
+        QFile Notes(Other);
+        ASSERT_TRUE(Notes.open(QIODevice::WriteOnly));
+        Notes.write("shopping list");
+    }
+    TChooserAnswers Answers;
+    const struct
+    {
+        QString File;
+        QString Said;
+    } Cases[] = {{Saved, "Opened blink.xml"}, {Other, "This file holds no blocks of the block game: notes.xml"}};
+    for (const auto &Case : Cases) {
+        SCOPED_TRACE(Case.File.toStdString());
+        Answers.Answer(Case.File.toStdString());
+        ClickPage(Window, "open");
+        EXPECT_TRUE(WaitUntil([&] { return Script(Window, "document.getElementById('status').textContent").toString() == Case.Said; }))
+            << Script(Window, "document.getElementById('status').textContent").toString().toStdString();
+        EXPECT_EQ(Script(Window, "VemtoBlock.code()").toString().toStdString(),
+                  "from machine import Pin\n\nled = Pin(2, Pin.OUT)\n\n\nled.value(0)\n");
+    }
+    ASSERT_EQ(Answers.Requests().size(), 2u);
+    EXPECT_EQ(Answers.Requests()[0].Filter, "xml|*.xml|All|*.*");
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QTest>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
@@ -31,6 +32,19 @@ QVariant PageScript(TfmVemtoBlock &AWindow, const QString &AScript)
     });
     WaitUntil([&] { return Done; }, 10000);
     return Result;
+}
+
+void ClickPage(TfmVemtoBlock &AWindow, const QString &AId)
+{
+    const QVariantList Centre =
+        PageScript(AWindow, "(() => { const r = document.getElementById(" + JsQuoted(AId)
+                                + ").getBoundingClientRect(); return [r.x + r.width / 2, r.y + r.height / 2]; })()")
+            .toList();
+    QWebEngineView *View = AWindow.frWeb().Chromium();
+    if (Centre.size() != 2 || !View || !View->focusProxy())
+        return;
+    const QPoint At(Centre[0].toInt(), Centre[1].toInt());
+    QTest::mouseClick(View->focusProxy(), Qt::LeftButton, Qt::NoModifier, At);
 }
 
 QString JsQuoted(const QString &AText)
