@@ -65,13 +65,15 @@ public:
     // part the scroll box shows.
     void Paint()
     {
-        QWidget &Window = *FCanvas.window();
-        if (!Window.isVisible()) {
-            Window.show();
-            while (!Window.windowHandle()->isExposed())
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        }
+        Show();
         FCanvas.repaint();
+    }
+
+    // The paints that what happened asked for, as the event loop does them.
+    void PaintChanges()
+    {
+        Show();
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     }
 
     void Mouse(QEvent::Type AType, QPoint APos, Qt::MouseButtons AHeld)
@@ -82,6 +84,16 @@ public:
     }
 
 private:
+    void Show()
+    {
+        QWidget &Window = *FCanvas.window();
+        if (Window.isVisible())
+            return;
+        Window.show();
+        while (!Window.windowHandle()->isExposed())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+
     TBlockBase *Add(TBlockBase *AContainer, int AType, const std::string &ACode)
     {
         TJsonData Record;
@@ -124,8 +136,8 @@ void BM_BlockCanvasPaint(benchmark::State &AState)
 }
 BENCHMARK(BM_BlockCanvasPaint)->Args({200, 1})->Args({200, 0})->Unit(benchmark::kMillisecond);
 
-// One step of a drag: the mouse moves, the drop target is looked up among all blocks, and the
-// canvas is painted again.
+// One step of a drag: the mouse moves, the drop target is looked up among all blocks, and what
+// changed is painted again.
 void BM_BlockDragStep(benchmark::State &AState)
 {
     const QSize View = AState.range(1) ? CWindowView : CLargeView;
@@ -133,13 +145,13 @@ void BM_BlockDragStep(benchmark::State &AState)
     const QPoint Start(20, 15);
     Canvas.Mouse(QEvent::MouseMove, Start, Qt::NoButton);
     Canvas.Mouse(QEvent::MouseButtonPress, Start, Qt::LeftButton);
-    QCoreApplication::sendPostedEvents(&Canvas.Canvas(), TBlockCoding::WM_ADDBLOCK);
+    Canvas.PaintChanges();
     int Step = 0;
     for (auto _ : AState) {
         const QPoint At(20 + (Step * 7) % 900, 15 + (Step * 3) % 600);
         ++Step;
         Canvas.Mouse(QEvent::MouseMove, At, Qt::LeftButton);
-        Canvas.Paint();
+        Canvas.PaintChanges();
     }
     Canvas.Mouse(QEvent::MouseButtonRelease, Start, Qt::NoButton);
     AState.SetLabel(Label(Canvas, View));

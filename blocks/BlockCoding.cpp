@@ -198,15 +198,33 @@ void TBlockCoding::MouseDown(Qt::MouseButton AButton, Qt::KeyboardModifiers AShi
     update();
 }
 
+// Only what the move changes is painted again: the bands the dragged block leaves and enters
+// and the drop strips it lights up and leaves, so a drag costs little however many blocks lie
+// around.
 void TBlockCoding::MouseMove(Qt::KeyboardModifiers AShift, int AX, int AY)
 {
+    QRegion Changed = do_DragMarks();
     FCurrentX = AX;
     FCurrentY = AY;
     if (!FSelected)
         return;
     FTarget = FBlockScreen->FindHitArea(FSelected->X(), FSelected->Y());
     FSelected->MouseMove(AShift, AX, AY);
-    update();
+    update(Changed + do_DragMarks());
+}
+
+// The dragged block's band across the canvas (a caption may reach past the block's right
+// edge) and the drop target's strip.
+QRegion TBlockCoding::do_DragMarks() const
+{
+    QRegion Result;
+    if (FSelected)
+        Result += QRect(0, FSelected->Y(), width(), FSelected->Height() + 1);
+    if (FTarget) {
+        const TBlockRect Strip = FTarget->HitArea();
+        Result += QRect(Strip.Left, Strip.Top, Strip.Width() + 1, Strip.Height() + 1);
+    }
+    return Result;
 }
 
 void TBlockCoding::MouseUp(Qt::MouseButton AButton, Qt::KeyboardModifiers AShift, int, int)

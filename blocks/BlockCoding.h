@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QFont>
 #include <QImage>
+#include <QRegion>
 #include <QWidget>
 
 #include <memory>
@@ -84,6 +85,7 @@ private:
     void MouseUp(Qt::MouseButton AButton, Qt::KeyboardModifiers AShift, int AX, int AY);
     void do_WM_ADDBLOCK(const TMessageAddBlock &AMessage);
     void do_PostAddBlock(TBlockBase *ASelected, TBlockBase *ATarget);
+    QRegion do_DragMarks() const;
     // Ends the drag at the last mouse point, as a release does.
     void do_Drop(Qt::MouseButton AButton, Qt::KeyboardModifiers AShift);
 

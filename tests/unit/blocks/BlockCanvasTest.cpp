@@ -2,9 +2,12 @@
 
 #include "BlockTree.h"
 #include "common/DebugCapture.h"
+#include "common/Wait.h"
 #include "blocks/BlockIcons.h"
 
+#include <QPaintEvent>
 #include <QPainter>
+#include <QWindow>
 
 namespace {
 
@@ -198,6 +201,43 @@ TEST_F(BlockCanvas, ClearingDuringADragForgetsThePendingMoves)
     ASSERT_EQ(LooseBlocks(Tree.Screen()).size(), 1u);
     EXPECT_EQ(LooseBlocks(Tree.Screen())[0]->Title(), "new");
     EXPECT_EQ(Tree.Canvas().Selected(), nullptr);
+}
+
+// Records the region of every paint of a widget.
+class TPaintWatch : public QObject
+{
+public:
+    explicit TPaintWatch(QWidget &AWidget) { AWidget.installEventFilter(this); }
+    QRegion Painted;
+
+protected:
+    bool eventFilter(QObject *, QEvent *AEvent) override
+    {
+        if (AEvent->type() == QEvent::Paint)
+            Painted += static_cast<QPaintEvent *>(AEvent)->region();
+        return false;
+    }
+};
+
+TEST_F(BlockCanvas, ADragStepPaintsOnlyWhatItChanges)
+{
+    Tree.Canvas().show();
+    ASSERT_TRUE(WaitUntil([&] { return Tree.Canvas().windowHandle() && Tree.Canvas().windowHandle()->isExposed(); }));
+    Tree.Move({510, 310}, Qt::NoButton);
+    Tree.Press({510, 310});
+    Tree.ApplyMoves();
+    ProcessEventsFor(20);
+    TPaintWatch Watch(Tree.Canvas());
+    Tree.Move({50, 60});
+    ProcessEventsFor(20);
+    ASSERT_EQ(Tree.Canvas().Target(), A);
+    // The band X left, the band it entered, and A's lit strip; nothing below.
+    EXPECT_TRUE(Watch.Painted.contains(QRect(0, 300, Tree.Canvas().width(), 33)));
+    EXPECT_TRUE(Watch.Painted.contains(QRect(0, 50, Tree.Canvas().width(), 33)));
+    EXPECT_TRUE(Watch.Painted.contains(QRect(33, 48, 367, 16)));
+    EXPECT_FALSE(Watch.Painted.contains(QPoint(100, 600)));
+    Tree.Release({50, 60});
+    Tree.ApplyMoves();
 }
 
 TEST_F(BlockCanvas, BlocksArePaintedWithTheirBarsIconAndCaption)
