@@ -328,6 +328,11 @@ function hasApp() {
   return typeof App === "object" && App !== null && typeof App.run_code === "function";
 }
 
+// The lesson pages' rewrite that lets a program's escapes and "%" cross to the board intact.
+function bridgeSafe(program) {
+  return typeof Vemto === "object" ? Vemto.bridgeSafe(program) : program;
+}
+
 function showCode() {
   codeBox.textContent = code();
 }
@@ -352,7 +357,7 @@ document.getElementById("run").addEventListener("click", () => {
     say(T.noApp, true);
     return;
   }
-  App.run_code(program);
+  App.run_code(bridgeSafe(program));
   say(T.sent);
 });
 

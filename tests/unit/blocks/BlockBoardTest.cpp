@@ -7,7 +7,7 @@
 
 #include "BlockProgramFolder.h"
 #include "BlockTree.h"
-#include "VemtoBlockPage.h"
+#include "common/VemtoBlockPage.h"
 #include "blocks/fmVemtoBlock.h"
 #include "common/HubRecorder.h"
 #include "core/Core.h"

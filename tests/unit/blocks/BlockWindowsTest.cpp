@@ -6,7 +6,7 @@
 
 #include "BlockProgramFolder.h"
 #include "BlockTree.h"
-#include "VemtoBlockPage.h"
+#include "common/VemtoBlockPage.h"
 #include "blocks/fmBlockCoding.h"
 #include "blocks/fmVemtoBlock.h"
 #include "blocks/frBlockCoding.h"

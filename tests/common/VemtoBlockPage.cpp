@@ -1,4 +1,4 @@
-#include "VemtoBlockPage.h"
+#include "common/VemtoBlockPage.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
