@@ -91,9 +91,12 @@ std::string ContentRoot(const TSettings &ASettings)
     return ServerBase(ASettings) + "contents/coding/html/";
 }
 
+// The board folders ("-Toru") exist per language; before a language is chosen the pages come
+// from the one chooser folder, whatever board is connected.
 std::string ContentPath(const TSettings &ASettings)
 {
-    const bool Toru = ASettings.BoardType == "Toru" && ASettings.ProductName != "VemtoBlock";
+    const bool Toru = ASettings.BoardType == "Toru" && ASettings.ProductName != "VemtoBlock"
+                      && !SameText(ASettings.Language, "Select");
     return ContentRoot(ASettings) + ASettings.ProductName + "/" + ASettings.Language
            + (Toru ? "-Toru/" : "/");
 }

@@ -90,6 +90,9 @@ TEST_F(TGlobalsTest, ContentAddressesFollowCountryProductLanguageAndBoard)
         {{"VemtoCode", "Vietnam", "English"}, "Kiva",
          "http://learn.vemtocode.com/contents/coding/html/", "VemtoCode/English/"},
         {{"VemtoCode", "Mars", "English"}, "Kiva", "contents/coding/html/", "VemtoCode/English/"},
+        // An ESP32 connected before a language is chosen keeps the chooser's folder.
+        {{"VemtoCode", "Select", "Select"}, "Toru", "", "VemtoCode/Select/"},
+        {{"VemtoCode", "Select", "select"}, "Toru", "", "VemtoCode/select/"},
     };
     for (const TCase &Case : Cases) {
         TPara::Obj().Assign(Case.Arguments);
