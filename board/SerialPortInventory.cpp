@@ -12,11 +12,27 @@ const std::uint16_t QinHengVendor = 0x1A86;
 std::vector<std::string> TSerialPortInventory::Captions()
 {
   std::vector<std::string> Result;
+  for (const TPortInfo &Port : Ports())
+    Result.push_back(Caption(Port.Vendor, Port.Description, Port.Location));
+  return Result;
+}
+
+std::vector<IPortInventory::TPortInfo> TSerialPortInventory::Ports()
+{
+  std::vector<TPortInfo> Result;
   for (const QSerialPortInfo &Info : QSerialPortInfo::availablePorts()) {
-    std::optional<std::uint16_t> Vendor;
+#ifdef Q_OS_WIN
+    // Windows names ports as COM3 and so does its device list.
+    const QString Location = Info.portName();
+#else
+    const QString Location = Info.systemLocation();
+#endif
+    TPortInfo Port{Location.toStdString(), Info.description().toStdString(), {}, {}};
     if (Info.hasVendorIdentifier())
-      Vendor = Info.vendorIdentifier();
-    Result.push_back(Caption(Vendor, Info.description().toStdString(), Info.systemLocation().toStdString()));
+      Port.Vendor = Info.vendorIdentifier();
+    if (Info.hasProductIdentifier())
+      Port.Product = Info.productIdentifier();
+    Result.push_back(std::move(Port));
   }
   return Result;
 }

@@ -11,6 +11,7 @@
 class TSerialPortInventory : public IPortInventory {
 public:
   std::vector<std::string> Captions() override;
+  std::vector<TPortInfo> Ports() override;
   bool CaseSensitiveNames() const override;
 
   static std::string Caption(std::optional<std::uint16_t> AVendor, const std::string &ADescription,

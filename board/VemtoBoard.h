@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "board/PortInventory.h"
+#include "core/BoardState.h"
 
 // Finds the serial port behind which the board's USB bridge sits.
 class TVemtoBoard {
@@ -17,6 +18,12 @@ public:
   // The port of the first known bridge, or empty text when there is none.
   std::string GetPort();
   std::vector<std::string> Captions();
+  // Every serial port, those behind a known USB bridge first (in the bridges' order of
+  // preference, then by name), each other port after them by name.
+  std::vector<TBoardState::TPort> Ports();
+  // Whether the port is still there: listed by the system, or (for pseudo-terminals and other
+  // ports no list shows) its device file exists.
+  bool IsPresent(const std::string &APort);
 
 private:
   std::unique_ptr<IPortInventory> FInventory;

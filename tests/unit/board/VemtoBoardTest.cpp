@@ -13,18 +13,21 @@
 
 namespace {
 
-// A fixed list of ports, as one platform or another would describe them.
+// A fixed list of ports, as one platform or another would describe them: captioned, or with
+// their USB ids.
 class TListedPorts : public IPortInventory {
 public:
-  TListedPorts(std::vector<std::string> ACaptions, bool ACaseSensitive)
-      : FCaptions(std::move(ACaptions)), FCaseSensitive(ACaseSensitive)
+  TListedPorts(std::vector<std::string> ACaptions, bool ACaseSensitive, std::vector<TPortInfo> APorts = {})
+      : FCaptions(std::move(ACaptions)), FPorts(std::move(APorts)), FCaseSensitive(ACaseSensitive)
   {
   }
   std::vector<std::string> Captions() override { return FCaptions; }
+  std::vector<TPortInfo> Ports() override { return FPorts; }
   bool CaseSensitiveNames() const override { return FCaseSensitive; }
 
 private:
   std::vector<std::string> FCaptions;
+  std::vector<TPortInfo> FPorts;
   bool FCaseSensitive;
 };
 
@@ -32,10 +35,27 @@ private:
 class TFailingPorts : public IPortInventory {
 public:
   std::vector<std::string> Captions() override { throw std::runtime_error("no device list"); }
+  std::vector<TPortInfo> Ports() override { throw std::runtime_error("no device list"); }
   bool CaseSensitiveNames() const override { return true; }
 };
 
+// USB ids of the bridges the tables below use.
+IPortInventory::TPortInfo UsbPort(const std::string &ALocation, std::uint16_t AVendor, std::uint16_t AProduct,
+                                  const std::string &ADescription = "")
+{
+  return {ALocation, ADescription, AVendor, AProduct};
+}
+
 const std::string CP210x = "Silicon Labs CP210x USB to UART Bridge";
+
+}
+
+void PrintTo(const TBoardState::TPort &APort, std::ostream *AOut)
+{
+  *AOut << APort.Name << " [" << APort.Bridge << "] " << APort.Description;
+}
+
+namespace {
 
 TEST(VemtoBoardTest, ChoosesTheFirstKnownBridgePreferringSiliconLabs)
 {
@@ -60,6 +80,71 @@ TEST(VemtoBoardTest, ChoosesTheFirstKnownBridgePreferringSiliconLabs)
     TVemtoBoard Board(std::make_unique<TListedPorts>(Case.Captions, Case.CaseSensitive));
     EXPECT_EQ(Board.GetPort(), Case.Port) << Case.Name;
   }
+}
+
+TEST(VemtoBoardTest, BoardsBehindOtherKnownBridgesAreFoundAfterCp210xAndCh340)
+{
+  const struct {
+    const char *Name;
+    std::vector<IPortInventory::TPortInfo> Ports;
+    std::string Port;
+  } Cases[] = {
+      {"FTDI", {{"/dev/ttyS0", "ttyS0", {}, {}}, UsbPort("/dev/ttyUSB3", 0x0403, 0x6001)}, "/dev/ttyUSB3"},
+      {"ESP32 native USB before a plain port", {UsbPort("/dev/ttyACM0", 0x303A, 0x1001), {"/dev/ttyS0", "", {}, {}}},
+       "/dev/ttyACM0"},
+      {"an unknown USB device", {UsbPort("/dev/ttyACM0", 0x1234, 0x0001, "Modem")}, ""},
+      {"serial ports only", {{"/dev/ttyS0", "ttyS0", {}, {}}}, ""},
+  };
+  for (const auto &Case : Cases) {
+    std::vector<std::string> Captions;
+    for (const auto &Port : Case.Ports)
+      Captions.push_back(TSerialPortInventory::Caption(Port.Vendor, Port.Description, Port.Location));
+    TVemtoBoard Board(std::make_unique<TListedPorts>(Captions, true, Case.Ports));
+    EXPECT_EQ(Board.GetPort(), Case.Port) << Case.Name;
+  }
+}
+
+TEST(VemtoBoardTest, PortsListBoardsFirstLabelledByTheirBridge)
+{
+  TVemtoBoard Board(std::make_unique<TListedPorts>(
+      std::vector<std::string>{}, true,
+      std::vector<IPortInventory::TPortInfo>{
+          {"/dev/ttyS0", "ttyS0", {}, {}},
+          UsbPort("/dev/ttyUSB10", 0x1A86, 0x7523, "USB Serial"),
+          UsbPort("/dev/ttyACM0", 0x1234, 0x0001, "Modem"),
+          UsbPort("/dev/ttyUSB2", 0x1A86, 0x55D4, "USB Single Serial"),
+          UsbPort("/dev/ttyUSB1", 0x0403, 0x6015, "FT231X USB UART"),
+          UsbPort("/dev/ttyUSB0", 0x10C4, 0xEA60, "CP2102 USB to UART Bridge Controller"),
+          UsbPort("/dev/ttyUSB9", 0x1A86, 0x7522, ""),
+      }));
+  const std::vector<TBoardState::TPort> Expected = {
+      {"/dev/ttyUSB0", "CP210x", "CP2102 USB to UART Bridge Controller"},
+      // One rank for the WCH chips, ttyUSB2 before ttyUSB10.
+      {"/dev/ttyUSB2", "CH9102", "USB Single Serial"},
+      {"/dev/ttyUSB9", "CH340", ""},
+      {"/dev/ttyUSB10", "CH340", "USB Serial"},
+      {"/dev/ttyUSB1", "FTDI", "FT231X USB UART"},
+      {"/dev/ttyACM0", "", "Modem"},
+      {"/dev/ttyS0", "", "ttyS0"},
+  };
+  EXPECT_EQ(Board.Ports(), Expected);
+}
+
+TEST(VemtoBoardTest, APortIsPresentWhileListedOrWhileItsDeviceFileExists)
+{
+  TVemtoBoard Board(std::make_unique<TListedPorts>(
+      std::vector<std::string>{}, true,
+      std::vector<IPortInventory::TPortInfo>{UsbPort("/dev/ttyUSB7", 0x10C4, 0xEA60)}));
+  EXPECT_TRUE(Board.IsPresent("/dev/ttyUSB7"));
+  EXPECT_TRUE(Board.IsPresent("ttyUSB7"));
+  // A pseudo-terminal is in no list; its device file tells.
+  EXPECT_TRUE(Board.IsPresent("/dev/null"));
+  EXPECT_FALSE(Board.IsPresent("/dev/ttyUSB8"));
+  EXPECT_FALSE(Board.IsPresent(""));
+
+  TVemtoBoard NoCase(std::make_unique<TListedPorts>(
+      std::vector<std::string>{}, false, std::vector<IPortInventory::TPortInfo>{{"COM3", "", 0x10C4, {}}}));
+  EXPECT_TRUE(NoCase.IsPresent("com3"));
 }
 
 TEST(VemtoBoardTest, LogsTheWholeListAndAnyFailure)
