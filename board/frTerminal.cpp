@@ -153,6 +153,7 @@ void TfrTerminal::AppendOutput(const std::string &AText)
   FMemo->LimitLines(MaxLines);
   Edit.endEditBlock();
   FMemo->MoveCaretToEnd();
+  emit OutputAppended(QString::fromStdString(AText));
 }
 
 const std::vector<std::string> &TfrTerminal::History() const { return FHistory; }

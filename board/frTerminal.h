@@ -45,6 +45,10 @@ public:
   Q_INVOKABLE void rp_Run(TJsonData &AJsonData);
   Q_INVOKABLE void rp_View(TJsonData &AJsonData);
 
+signals:
+  // Display text that was just appended, as AppendOutput received it.
+  void OutputAppended(const QString &AText);
+
 protected:
   bool eventFilter(QObject *AWatched, QEvent *AEvent) override;
 

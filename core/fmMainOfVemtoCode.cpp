@@ -1,6 +1,7 @@
 #include "core/fmMainOfVemtoCode.h"
 
 #include <QApplication>
+#include <QByteArray>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLabel>
@@ -9,7 +10,9 @@
 #include <QPlainTextEdit>
 #include <QSplitter>
 #include <QTimer>
+#include <QUrl>
 #include <QVBoxLayout>
+#include <QWebEnginePage>
 #include <algorithm>
 #include <chrono>
 #include <deque>
@@ -26,6 +29,7 @@
 #include "blocks/fmVemtoBlock.h"
 #include "board/BoardCode.h"
 #include "board/Serial.h"
+#include "board/SerialUnit.h"
 #include "board/UpdateControl.h"
 #include "board/VemtoBoard.h"
 #include "board/frTerminal.h"
@@ -42,6 +46,7 @@
 #include "web/Classova.h"
 #include "web/HelperPrograms.h"
 #include "web/UDPSocket.h"
+#include "web/WebPage.h"
 #include "web/frWeb.h"
 
 namespace {
@@ -160,6 +165,14 @@ void SaveWhenNotBlank(const std::string &AFileName, const std::string &AText)
 TfmMainOfVemtoCode::TfmMainOfVemtoCode(QWidget *AParent, TCore *ACore)
     : TMultiLanguageForm(AParent, Qt::Window | Qt::FramelessWindowHint),
       FCore(ACore ? *ACore : TCore::Obj()),
+      FLineByLine([](const std::string &ALine) { TSerial::Obj().WriteLn(ALine); },
+                  [this](int ADone, int ATotal) {
+                      TJsonData Progress;
+                      Progress.SetValues("Code", "LinesProgress");
+                      Progress.SetIntegers("Done", ADone);
+                      Progress.SetIntegers("Total", ATotal);
+                      do_TellPage(Progress);
+                  }),
       FTickSource(&TfmMainOfVemtoCode::SystemTick)
 {
     setObjectName("fmMainOfVemtoCode");
@@ -168,7 +181,11 @@ TfmMainOfVemtoCode::TfmMainOfVemtoCode(QWidget *AParent, TCore *ACore)
     RaiseProcessPriority();
     SetThreadsPriority(2);
     LoadSettings();
+    // A country chosen at an earlier start stands unless the settings name one themselves.
+    if (SameText(GetCountry(), "Select") && !FUserState.Country().empty())
+        SetCountry(FUserState.Country(), FUserState.Language());
     LoadLanguageStrings();
+    FBoardState.SetLastPort(FUserState.LastPort());
     FlbTitle->setText(QString::fromStdString(GetProductName()));
     FUDPSocket = std::make_unique<TUDPSocket>();
     FBridgeServer = new TBridgeServer(&TfmMainOfVemtoCode::ReceiveBridgePayload, this);
@@ -239,6 +256,12 @@ void TfmMainOfVemtoCode::do_CreateLayout()
     FtmClose->setSingleShot(true);
     FtmClose->setInterval(CloseDelayMs);
     connect(FtmClose, &QTimer::timeout, this, &TfmMainOfVemtoCode::tmCloseTimer);
+
+    FtmPorts = new QTimer(this);
+    FtmPorts->setObjectName("tmPorts");
+    FtmPorts->setInterval(PortCheckMs);
+    connect(FtmPorts, &QTimer::timeout, this, &TfmMainOfVemtoCode::CheckPorts);
+    connect(FfrTerminal, &TfrTerminal::OutputAppended, this, &TfmMainOfVemtoCode::on_frTerminal_OutputAppended);
 
     FSplitter1->setSizes({height(), TerminalHeight});
 }
@@ -341,14 +364,56 @@ void TfmMainOfVemtoCode::FormShow()
             continue;
         Child->setAutoFillBackground(true);
     }
+    do_ShowTerminalHeight();
+    CheckPorts();
+    FtmPorts->start();
     TCore::Obj().View().sp_ViewIsReady();
+}
+
+// The terminal keeps the height the student gave it, within what leaves room for the page.
+void TfmMainOfVemtoCode::do_ShowTerminalHeight()
+{
+    const int Kept = FUserState.TerminalHeight();
+    const int Total = FSplitter1->height() > 0 ? FSplitter1->height() : height() - ClientTop - ClientMargin;
+    const int Height = std::clamp(Kept > 0 ? Kept : TerminalHeight, MinTerminalHeight,
+                                  std::max(MinTerminalHeight, Total / 2));
+    FSplitter1->setSizes({std::max(0, Total - Height - FSplitter1->handleWidth()), Height});
 }
 
 void TfmMainOfVemtoCode::FormClose()
 {
+    if (FClosing)
+        return;
+    FClosing = true;
     if (width() > DesignWidth - 1 && height() > DesignHeight - 1)
         SaveFormPosition(GetSettingsFolder(), *this);
+    FUserState.SetTerminalHeight(FfrTerminal->height());
+    FtmPorts->stop();
+    FLineByLine.Cancel();
     hide();
+    // A program left running on the board goes on after the window has gone, so it is stopped
+    // first; the link is cut once the stop has left (what was queued after it does not count).
+    if (!TSerial::Obj().Connected()) {
+        do_Finalize();
+        return;
+    }
+    TSerial::Obj().Stop();
+    auto *Wait = new QTimer(this);
+    Wait->setInterval(20);
+    const uint32_t Since = SystemTick();
+    connect(Wait, &QTimer::timeout, this, [this, Wait, Since] {
+        TSerialUnit *Unit = TSerial::Obj().Unit();
+        const std::vector<std::string> Waiting = Unit ? Unit->SendBuffer() : std::vector<std::string>();
+        if (!Waiting.empty() && Waiting.front() == "\x03" && SystemTick() - Since < CloseStopWaitMs)
+            return;
+        Wait->deleteLater();
+        do_Finalize();
+    });
+    Wait->start();
+}
+
+void TfmMainOfVemtoCode::do_Finalize()
+{
     FCore.Finalize();
     FtmClose->start();
 }
@@ -389,29 +454,134 @@ void TfmMainOfVemtoCode::rp_ViewIsReady(TJsonData &AJsonData)
 {
     TMultiLanguageForm::rp_ViewIsReady(AJsonData);
     FfrWeb->Prepare();
+    // Every page learns the board's state once it has loaded.
+    if (!FPageWatched && FfrWeb->Page()) {
+        FPageWatched = true;
+        connect(FfrWeb->Page(), &QWebEnginePage::loadFinished, this,
+                [this](bool) { do_TellPage(FBoardState.Message()); });
+    }
 }
 
 void TfmMainOfVemtoCode::rp_Refresh(TJsonData &)
 {
-    FlbTitle->setText(QString::fromStdString(GetProductName() + " (" + GetBoardType() + " - "
-                                             + GetBoardVersion() + ")"));
-    FlbTitle->adjustSize();
-    FfrWeb->RefreshContent();
+    if (FBoardState.IsConnected())
+        FBoardState.SetBoard(GetBoardType(), GetBoardVersion());
+    do_BoardStateChanged();
+    // A board introducing itself right after the student connected it leaves the lesson page
+    // where the student is (the page has its state already); otherwise the page is loaded
+    // again, as the board decides which content folder it comes from.
+    const bool Introducing = FBoardState.IsConnected() && FTickSource() - FTickOpened <= BootWindowMs;
+    if (!(Introducing && do_ShowsContentPage()))
+        FfrWeb->RefreshContent();
+}
+
+bool TfmMainOfVemtoCode::do_ShowsContentPage() const
+{
+    const QUrl Shown = FfrWeb->Page() ? FfrWeb->Page()->url() : QUrl();
+    const QString Address = Shown.isLocalFile() ? Shown.toLocalFile() : Shown.toString();
+    return !Address.isEmpty() && Address.startsWith(QString::fromStdString(GetContentPath()));
 }
 
 void TfmMainOfVemtoCode::rp_SetCountry(TJsonData &AJsonData)
 {
     SetCountry(AJsonData.Values("Country"), AJsonData.Values("Language"));
+    FUserState.SetCountry(AJsonData.Values("Country"), AJsonData.Values("Language"));
     LoadLanguageStrings();
     TMultiLanguageForm::rp_SetCountry(AJsonData);
-    FfrWeb->GoLogin();
+    // A page that switches the language names its own counterpart; a student who goes on
+    // without an account is not asked to sign in again.
+    if (!AJsonData.Values("URL").empty())
+        FfrWeb->GoURL(AJsonData.Values("URL"));
+    else if (FUserState.Account() == TUserState::WithoutAccount)
+        FfrWeb->GoHome();
+    else
+        FfrWeb->GoLogin();
     setWindowTitle(QString::fromStdString(GetProductName() + " (" + GetBoardType() + ")"));
+}
+
+void TfmMainOfVemtoCode::rp_SetAccount(TJsonData &AJsonData)
+{
+    FUserState.SetAccount(AJsonData.Values("Account"));
 }
 
 void TfmMainOfVemtoCode::rp_PortOpened(TJsonData &)
 {
     FTickAfterBoot = FTickSource();
+    FTickOpened = FTickAfterBoot;
     TSerial::Obj().Write("\n\r");
+    // Ctrl-B at the prompt makes the board print its banner again, which names the board and
+    // its version when it did not just start.
+    TSerial::Obj().Write("\x02");
+    const std::string Port = TSerial::Obj().Port();
+    FBoardState.SetConnected(Port);
+    FUserState.SetLastPort(Port);
+    FBoardState.SetLastPort(Port);
+    do_BoardStateChanged();
+}
+
+void TfmMainOfVemtoCode::rp_PortClosed(TJsonData &)
+{
+    if (!FBoardState.IsConnected())
+        return;
+    FLineByLine.Cancel();
+    FBoardState.SetLost();
+    do_BoardStateChanged();
+}
+
+void TfmMainOfVemtoCode::CheckPorts()
+{
+    // A board pulled out ends the connection as a failed write does; the link lets the port go.
+    if (FBoardState.IsConnected()
+        && (!TSerial::Obj().Connected() || !TVemtoBoard::Obj().IsPresent(FBoardState.Port()))) {
+        TSerial::Obj().Close();
+        TJsonData Closed;
+        rp_PortClosed(Closed);
+        TCore::Obj().View().sp_PortClosed();
+    }
+    std::vector<TBoardState::TPort> Ports = TVemtoBoard::Obj().Ports();
+    // The port used last is offered too when no list shows it, as a simulated board's.
+    const std::string &Last = FUserState.LastPort();
+    if (!Last.empty()
+        && std::none_of(Ports.begin(), Ports.end(), [&](const TBoardState::TPort &APort) { return APort.Name == Last; })
+        && TVemtoBoard::Obj().IsPresent(Last))
+        Ports.push_back({Last, "", ""});
+    if (FBoardState.SetPorts(std::move(Ports)))
+        do_BoardStateChanged();
+}
+
+void TfmMainOfVemtoCode::do_BoardStateChanged()
+{
+    FlbTitle->setText(QString::fromStdString(FBoardState.Title(GetProductName())));
+    FlbTitle->adjustSize();
+    do_TellPage(FBoardState.Message());
+}
+
+void TfmMainOfVemtoCode::do_TellPage(const TJsonData &AMessage)
+{
+    FfrWeb->RunJS("window.dispatchEvent(new CustomEvent('vemto', {detail: " + AMessage.Text() + "}));");
+}
+
+bool TfmMainOfVemtoCode::do_NeedBoard(const char *AAction)
+{
+    if (TSerial::Obj().Connected())
+        return true;
+    TJsonData NoBoard;
+    NoBoard.SetValues("Code", "NoBoard");
+    NoBoard.SetValues("Action", AAction);
+    do_TellPage(NoBoard);
+    return false;
+}
+
+void TfmMainOfVemtoCode::rp_GetBoardState(TJsonData &)
+{
+    CheckPorts();
+    do_TellPage(FBoardState.Message());
+}
+
+void TfmMainOfVemtoCode::on_frTerminal_OutputAppended(const QString &AText)
+{
+    for (qsizetype At = AText.indexOf(">>>"); At >= 0; At = AText.indexOf(">>>", At + 3))
+        FLineByLine.Prompt();
 }
 
 void TfmMainOfVemtoCode::rp_VemtoBoardStarted(TJsonData &)
@@ -443,10 +613,16 @@ void TfmMainOfVemtoCode::rp_VemtoCodeConnect(TJsonData &AJsonData)
     }
     TSerial::Obj().SetPort(Port);
     TSerial::Obj().Open();
+    if (TSerial::Obj().Connected())
+        return;
+    FBoardState.SetFailed(Port, TSerial::Obj().LastError());
+    do_BoardStateChanged();
 }
 
 void TfmMainOfVemtoCode::rp_VemtoCodeReboot(TJsonData &)
 {
+    if (!do_NeedBoard("VemtoCodeReboot"))
+        return;
     FTickAfterBoot = FTickSource();
     FfrTerminal->Clear();
     TSerial::Obj().WriteLn("import machine; machine.reset()");
@@ -454,7 +630,7 @@ void TfmMainOfVemtoCode::rp_VemtoCodeReboot(TJsonData &)
 
 void TfmMainOfVemtoCode::rp_VemtoCodeFormat(TJsonData &)
 {
-    if (!TSerial::Obj().Connected())
+    if (!do_NeedBoard("VemtoCodeFormat"))
         return;
     const QRect Frame = geometry();
     TBox Box{true, GetLanguageString("FormatWarning"), true,
@@ -468,49 +644,96 @@ void TfmMainOfVemtoCode::rp_VemtoCodeFormat(TJsonData &)
 
 void TfmMainOfVemtoCode::rp_VemtoCodeUpdate(TJsonData &)
 {
+    if (!do_NeedBoard("VemtoCodeUpdate"))
+        return;
+    // The library comes from the folder of the board's version, known from its banner.
+    const std::string Version = GetBoardVersion();
+    if (Version.empty() || Version == "unknown") {
+        TJsonData NoLibrary;
+        NoLibrary.SetValues("Code", "NoLibrary");
+        NoLibrary.SetValues("BoardType", GetBoardType());
+        NoLibrary.SetValues("BoardVersion", Version);
+        do_TellPage(NoLibrary);
+        return;
+    }
     TUpdateControl::Obj().Update();
 }
 
 void TfmMainOfVemtoCode::rp_RunCode(TJsonData &AJsonData)
 {
-    if (!TSerial::Obj().Connected())
+    if (!do_NeedBoard("RunCode"))
         return;
     const std::string Source = Trim(AJsonData.Values("Source"));
     if (Source.empty())
         return;
+    FLineByLine.Cancel();
     TSerial::Obj().Stop();
     TSerial::Obj().RunCode(ControlEscapes(ReplaceAll(Source, "\\n", "\r\n")), true);
 }
 
 void TfmMainOfVemtoCode::rp_RunText(TJsonData &AJsonData)
 {
-    if (!TSerial::Obj().Connected())
+    if (!do_NeedBoard("RunText"))
         return;
+    FLineByLine.Cancel();
     TSerial::Obj().Stop();
     for (const std::string &Line : SplitLines(AJsonData.Values("Text")))
         TSerial::Obj().WriteLn(ReplaceAll(ControlEscapes(Line), "{mod}", "%"));
 }
 
+void TfmMainOfVemtoCode::rp_RunLines(TJsonData &AJsonData)
+{
+    if (!do_NeedBoard("RunLines"))
+        return;
+    // Pages send the program as the hexadecimal digits of its UTF-8 bytes, which the bridge
+    // carries unchanged ("\\", "/" and "%" included).
+    const QByteArray Text = QByteArray::fromHex(QByteArray::fromStdString(AJsonData.Values("Hex")));
+    FLineByLine.Cancel();
+    TSerial::Obj().Stop();
+    // The stop brings the prompt back once before the first statement is typed.
+    FLineByLine.Start(Text.toStdString(), 1);
+}
+
+void TfmMainOfVemtoCode::rp_UpdateProgress(TJsonData &AJsonData)
+{
+    do_TellPage(AJsonData);
+}
+
+void TfmMainOfVemtoCode::rp_UpdateDone(TJsonData &AJsonData)
+{
+    do_TellPage(AJsonData);
+}
+
+void TfmMainOfVemtoCode::rp_BoardError(TJsonData &AJsonData)
+{
+    // The statements after a failed one would only fail in turn.
+    FLineByLine.Cancel();
+    do_TellPage(AJsonData);
+}
+
 void TfmMainOfVemtoCode::rp_Stop(TJsonData &)
 {
+    FLineByLine.Cancel();
     TSerial::Obj().Stop();
     TSerial::Obj().WriteLn("import gc; gc.collect()");
 }
 
 void TfmMainOfVemtoCode::rp_Input(TJsonData &AJsonData)
 {
-    if (TSerial::Obj().Connected())
+    if (do_NeedBoard("Input"))
         TSerial::Obj().WriteLn(AJsonData.Values("Text"));
 }
 
 void TfmMainOfVemtoCode::rp_Upload(TJsonData &AJsonData)
 {
-    TSerial::Obj().UploadFile(AJsonData.Values("Filename"), true);
+    if (do_NeedBoard("Upload"))
+        TSerial::Obj().UploadFile(AJsonData.Values("Filename"), true);
 }
 
 void TfmMainOfVemtoCode::rp_UploadAs(TJsonData &AJsonData)
 {
-    TSerial::Obj().UploadFile(AJsonData.Values("Filename"), AJsonData.Values("As"), true);
+    if (do_NeedBoard("UploadAs"))
+        TSerial::Obj().UploadFile(AJsonData.Values("Filename"), AJsonData.Values("As"), true);
 }
 
 void TfmMainOfVemtoCode::rp_UDP(TJsonData &AJsonData)

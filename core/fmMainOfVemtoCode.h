@@ -8,8 +8,11 @@
 #include <string>
 
 #include "blocks/SkinPainter.h"
+#include "core/BoardState.h"
 #include "core/JsonData.h"
+#include "core/LineByLine.h"
 #include "core/MultiLanguageForm.h"
+#include "core/UserState.h"
 
 class QKeyEvent;
 class QLabel;
@@ -47,6 +50,11 @@ public:
     static constexpr int DesignWidth = 1024;
     static constexpr int DesignHeight = 768;
     static constexpr uint32_t BootWindowMs = 3000;
+    // How often the window looks for a board being plugged in or pulled out.
+    static constexpr int PortCheckMs = 1500;
+    // How long closing waits for the stop of the board's program to leave.
+    static constexpr int CloseStopWaitMs = 1000;
+    static constexpr int MinTerminalHeight = 60;
 
     // ACore is the core that closing the window stops: the process's own unless a test brings
     // one of its own.
@@ -68,11 +76,24 @@ public:
     TfrWeb &frWeb() const { return *FfrWeb; }
     TfrTerminal &frTerminal() const { return *FfrTerminal; }
     QLabel &lbTitle() const { return *FlbTitle; }
+    const TBoardState &BoardState() const { return FBoardState; }
+    TUserState &UserState() { return FUserState; }
+
+    // Notices a connected board that was pulled out and ports that came or went, and tells the
+    // page; runs every PortCheckMs.
+    void CheckPorts();
 
     Q_INVOKABLE void rp_ViewIsReady(TJsonData &AJsonData);
     Q_INVOKABLE void rp_Refresh(TJsonData &AJsonData);
     Q_INVOKABLE void rp_SetCountry(TJsonData &AJsonData);
     Q_INVOKABLE void rp_PortOpened(TJsonData &AJsonData);
+    Q_INVOKABLE void rp_PortClosed(TJsonData &AJsonData);
+    Q_INVOKABLE void rp_GetBoardState(TJsonData &AJsonData);
+    Q_INVOKABLE void rp_SetAccount(TJsonData &AJsonData);
+    Q_INVOKABLE void rp_RunLines(TJsonData &AJsonData);
+    Q_INVOKABLE void rp_UpdateProgress(TJsonData &AJsonData);
+    Q_INVOKABLE void rp_UpdateDone(TJsonData &AJsonData);
+    Q_INVOKABLE void rp_BoardError(TJsonData &AJsonData);
     Q_INVOKABLE void rp_VemtoBoardStarted(TJsonData &AJsonData);
     Q_INVOKABLE void rp_VemtoCodeConnect(TJsonData &AJsonData);
     Q_INVOKABLE void rp_VemtoCodeReboot(TJsonData &AJsonData);
@@ -117,9 +138,27 @@ private:
     // Stops the running program and writes "turnoff_pins()" when the board started within
     // the boot window after the port opened or a reboot was asked.
     void do_BoardStarted();
+    // Hands a message to the shown page as the DOM event "vemto" with the message as its detail.
+    void do_TellPage(const TJsonData &AMessage);
+    void do_BoardStateChanged();
+    // True when a board is connected; otherwise tells the page that AAction needs one.
+    bool do_NeedBoard(const char *AAction);
+    void do_ShowTerminalHeight();
+    // Whether the page shown comes from the content folder of the board now known.
+    bool do_ShowsContentPage() const;
+    void on_frTerminal_OutputAppended(const QString &AText);
+    // The part of closing that follows the stop of the board's program.
+    void do_Finalize();
 
     TCore &FCore;
+    TUserState FUserState;
+    TBoardState FBoardState;
+    TLineByLine FLineByLine;
+    bool FClosing = false;
+    bool FPageWatched = false;
     uint32_t FTickAfterBoot = 0;
+    // When the port opened last.
+    uint32_t FTickOpened = 0;
     TTickSource FTickSource;
     std::unique_ptr<TUDPSocket> FUDPSocket;
     TBitmapWindow *FBitmapWindow = nullptr;
@@ -132,5 +171,6 @@ private:
     TBitmapButton *FbtFullScreen = nullptr;
     TBitmapButton *FbtClose = nullptr;
     QTimer *FtmClose = nullptr;
+    QTimer *FtmPorts = nullptr;
     TBridgeServer *FBridgeServer = nullptr;
 };

@@ -18,7 +18,7 @@ const RESET_TEXT = {
 };
 const FLASH_ROOT = "/flash";
 const SHIM_ROOT = "/board";
-const CR = 13, LF = 10, CTRL_C = 3, CTRL_D = 4, BACKSPACE = 8, DELETE = 127;
+const CR = 13, LF = 10, CTRL_B = 2, CTRL_C = 3, CTRL_D = 4, BACKSPACE = 8, DELETE = 127;
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const ctrl = new Int32Array(workerData.control, 0, RING_OFFSET / 4);
@@ -61,9 +61,14 @@ const { loadMicroPython } = await import("@micropython/micropython-webassembly-p
 let outBytes = [];
 let lastByte = 0;
 let muted = false;
+let captured = null;
 
 function emit(byte) {
   if (muted) return;
+  if (captured) {
+    captured.push(byte);
+    return;
+  }
   if (byte === LF && lastByte !== CR) outBytes.push(CR);
   outBytes.push(byte);
   lastByte = byte;
@@ -267,6 +272,16 @@ function feed(byte) {
   if (untaken) feed(CTRL_C);
 }
 
+// Ctrl-B on an empty line makes the prompt print its banner again: the ESP32's, not the VM's.
+function feedCtrlB() {
+  captured = [];
+  feed(CTRL_B);
+  const text = Buffer.from(captured).toString("utf8");
+  captured = null;
+  emitText(text.includes("MicroPython v") ? "\r\n" + BANNER + ">>> " : text);
+  flush();
+}
+
 // The VM's line editor takes printable ASCII only. A character beyond ASCII is typed as its
 // Python escape instead, which gives the same text inside string literals (where such
 // characters live in programs), while the host sees its own character echoed.
@@ -288,7 +303,8 @@ for (;;) {
   if (byte < 0 || byte === LF) continue;
   if (byte < 0x80) {
     pending = [];
-    feed(byte);
+    if (byte === CTRL_B) feedCtrlB();
+    else feed(byte);
   } else if ((byte & 0xc0) === 0x80 && pending.length) {
     pending.push(byte);
     if (pending.length === expected) {

@@ -85,8 +85,7 @@ void PageToBoardFixture::RebootFromPage()
 {
     SetBoardType("Kiva");
     SetBoardVersion("");
-    // The banner's board names refresh the page; the mark tells the old document from the new.
-    Page("window.beforeReboot = true; App.run_cmd('Code=VemtoCodeReboot')");
+    Page("App.run_cmd('Code=VemtoCodeReboot')");
     ASSERT_TRUE(WaitUntil([] { return GetBoardVersion() == "v1.9.4"; }, TimeOutMs)) << TerminalText();
     EXPECT_EQ(GetBoardType(), "Toru");
     WaitForPage();
@@ -97,7 +96,7 @@ void PageToBoardFixture::WaitForPage()
     ASSERT_TRUE(WaitUntil(
         [this] {
             return FWindow->frWeb().Page() != nullptr && FWindow->frWeb().Page()->url().isLocalFile()
-                   && Page("document.readyState === 'complete' && !window.beforeReboot && typeof App.run_code")
+                   && Page("document.readyState === 'complete' && typeof App.run_code")
                               .toString()
                           == "function";
         },

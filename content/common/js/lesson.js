@@ -1,19 +1,24 @@
 // Page helpers shared by every VemtoCODE page. They wrap the App object that the program
-// installs in each page, and fall back to a visible note when a page is opened in an
-// ordinary browser, where there is no App and no board.
+// installs in each page, listen to what the program tells the page (the DOM event "vemto",
+// whose detail is a message such as {"Code":"BoardState",...}), and say plainly what happened
+// after every action, also when a page is opened in an ordinary browser without App or board.
 //
 // Pages mark what they want with data attributes and this script builds the rest:
-//   data-lab             a code area (a <textarea> inside) gets the run, stop and save buttons;
-//                        data-file names the default board file, data-input adds a box whose
-//                        text goes to input() of the running program
-//   data-board-bar       port choice, connect, library update and connection help
+//   data-lab             a code area (a <textarea> inside) becomes a code editor with run, run
+//                        line by line, stop, start over and save; data-file names the default
+//                        board file, data-input adds a box whose text goes to input()
+//   data-board-bar       the board's state in one line, the port box, connect, library update
+//                        and connection help
+//   data-board-heading   a heading that says whether a board is connected (the help page)
 //   data-lessons         the lesson list read from lessons.json; data-folder is the folder of
 //                        the lesson pages, data-level-from-query keeps only the level in ?gcode=
 //   data-account         who is signed in (?user_id=), hidden in the free version (?free=1)
 //   data-country         on a button with data-language: choose country and language
 //   data-login           a sign-in form (accounts live on the learning platform)
+//   data-without-account a link home that also remembers to go on without an account
 //   data-home, data-back links that go home or back through the program when it is there
 //   data-command         a button that sends the message of that Code, without members
+// Every page header (header.top) gets a switch to the same page in the other language.
 "use strict";
 
 const Vemto = (() => {
@@ -23,30 +28,68 @@ const Vemto = (() => {
       runLines: "Run line by line",
       stop: "Stop",
       restore: "Start over",
+      restoreAsk: "Throw away your changes and start again from the lesson's code?",
+      restoreYes: "Yes, start over",
+      restoreNo: "Keep my code",
       fileName: "File name",
       save: "Save to board",
       list: "Show board files",
       inputLabel: "Answer for input()",
       inputSend: "Send",
       ports: "Port",
-      noPorts: "no ports found",
+      noPorts: "type or choose a port",
       refresh: "Refresh",
       connect: "Connect",
       autoConnect: "Find my board",
       update: "Update board library",
       help: "How to connect",
+      otherLanguage: "한국어",
       noApp: "This page is open outside VemtoCODE: there is no board to talk to here.",
-      sent: "Sent. Watch the terminal below; if nothing happens, connect the board first.",
-      stopped: "Stop sent to the board.",
+      running: "Started on the board. Its output appears in the terminal below.",
+      runningInput: "Started on the board. When it asks a question, type your answer in the box below and press Send.",
+      stopped: "Stopping the program on the board.",
+      stoppedDone: "The program was stopped.",
       emptyCode: "The code area is empty.",
       badName: "Use a file name made of letters, digits, \"_\", \"-\" and \".\" (for example blink.py).",
       reservedName: "That name belongs to the board library; please choose another.",
+      saving: "Saving {name} on the board. The terminal says \"Saved on the board\" when it is done.",
       saved: "Saved on the board:",
       bytes: "bytes",
+      listing: "The board lists its files in the terminal below.",
+      answerSent: "Answer sent: {text}",
       noSlash: "A \"\\\" cannot be sent to the board; it would arrive as \"/\".",
-      connecting: "Connecting to",
+      noBoard: "No board is connected.",
+      noBoardConnect: "Connect the board first.",
+      boardNone: "No board connected. Plug the board in, choose its port and press Connect.",
+      boardConnected: "Connected to {port}.",
+      boardKnown: "Connected to {port}: {board}, MicroPython {version}.",
+      esp32: "ESP32 board",
+      otherBoard: "MicroPython board",
+      boardFailed: "Could not connect to {port}: {reason}",
+      boardLost: "The board on {port} was disconnected. Plug it in again and press Connect.",
+      connecting: "Connecting to {port}...",
       searching: "Looking for a board...",
-      updating: "Updating the board library; the terminal shows the progress.",
+      choosePort: "Choose or type the board's port first, or press Find my board.",
+      updating: "Updating the board library...",
+      updateProgress: "Updating the board library: {done} of {total} files ({file}).",
+      updateOk: "The board library is up to date.",
+      updateFailed: "Updating the board library failed: {reason}",
+      noLibraryYet: "The board has not told its MicroPython version yet. Wait a moment and try again.",
+      noLibrary: "This program has no board library for the MicroPython version of this board.",
+      linesProgress: "Typing line by line: statement {next} of {total}.",
+      linesDone: "All {total} statements were typed into the board's prompt.",
+      linesEmpty: "There is nothing to type: the code holds only comments.",
+      errorAt: "Line {line}: {error}: {message}",
+      errorNoLine: "{error}: {message}",
+      explain: {
+        SyntaxError: "Python cannot read this line. Check the brackets, the quotes and the colon (:) at the end of if, for, while and def lines.",
+        IndentationError: "The spaces at the start of the line are wrong. Lines of one block need the same indentation, and a line ending with a colon (:) needs indented lines after it.",
+        NameError: "This name is not known. Check its spelling (capital letters count), or give it a value before this line.",
+        TypeError: "A value of the wrong kind is used here, for example text added to a number. str() and int() turn one into the other.",
+        ValueError: "The value has the right kind but cannot be used, for example int() of a word. Check what was typed.",
+        ZeroDivisionError: "A number is divided by zero here.",
+        ImportError: "The board does not have this module. Check its name, or save the file to the board first.",
+      },
       noLessons: "The lesson list could not be read. Open this page inside VemtoCODE.",
       otherLevel: "There are no lessons for this level yet. Here are all lessons:",
       level: "Level",
@@ -56,36 +99,76 @@ const Vemto = (() => {
       signIn: "Sign in",
       loginOffline: "Accounts live on the learning platform, which this computer cannot reach now. You can still learn everything here: choose \"Continue without an account\".",
       restored: "Your earlier code was restored. \"Start over\" brings back the lesson's code.",
+      boardHeadingNone: "No board is connected yet",
+      boardHeadingConnected: "Your board is connected",
     },
     ko: {
       run: "실행",
       runLines: "한 줄씩 실행",
       stop: "정지",
       restore: "처음 코드로",
+      restoreAsk: "고친 내용을 버리고 레슨의 처음 코드로 돌아갈까요?",
+      restoreYes: "네, 처음 코드로",
+      restoreNo: "내 코드 그대로",
       fileName: "파일 이름",
       save: "보드에 저장",
       list: "보드 파일 보기",
       inputLabel: "input()에 보낼 답",
       inputSend: "보내기",
       ports: "포트",
-      noPorts: "찾은 포트가 없습니다",
+      noPorts: "포트를 고르거나 쓰세요",
       refresh: "새로고침",
       connect: "연결",
       autoConnect: "보드 자동 찾기",
       update: "보드 라이브러리 업데이트",
       help: "연결 방법",
+      otherLanguage: "English",
       noApp: "이 페이지는 VemtoCODE 밖에서 열려 있어 보드와 통신할 수 없습니다.",
-      sent: "보냈습니다. 아래 터미널을 보세요. 아무 일도 없으면 먼저 보드를 연결하세요.",
-      stopped: "보드에 정지 명령을 보냈습니다.",
+      running: "보드에서 실행을 시작했습니다. 출력은 아래 터미널에 나옵니다.",
+      runningInput: "보드에서 실행을 시작했습니다. 질문이 나오면 아래 칸에 답을 쓰고 보내기를 누르세요.",
+      stopped: "보드의 프로그램을 멈추는 중입니다.",
+      stoppedDone: "프로그램을 멈췄습니다.",
       emptyCode: "코드 칸이 비어 있습니다.",
       badName: "파일 이름은 영문자, 숫자, \"_\", \"-\", \".\"만 쓸 수 있습니다 (예: blink.py).",
       reservedName: "보드 라이브러리가 쓰는 이름입니다. 다른 이름을 고르세요.",
+      saving: "{name} 파일을 보드에 저장합니다. 끝나면 터미널에 \"보드에 저장했습니다\"가 나옵니다.",
       saved: "보드에 저장했습니다:",
       bytes: "바이트",
+      listing: "보드의 파일 목록이 아래 터미널에 나옵니다.",
+      answerSent: "답을 보냈습니다: {text}",
       noSlash: "\"\\\" 문자는 보드에 보낼 수 없습니다. \"/\"로 바뀌어 도착합니다.",
-      connecting: "연결하는 중:",
+      noBoard: "연결된 보드가 없습니다.",
+      noBoardConnect: "먼저 보드를 연결하세요.",
+      boardNone: "연결된 보드가 없습니다. 보드를 꽂고 포트를 고른 뒤 연결을 누르세요.",
+      boardConnected: "{port}에 연결되었습니다.",
+      boardKnown: "{port}에 연결되었습니다: {board}, 마이크로파이썬 {version}.",
+      esp32: "ESP32 보드",
+      otherBoard: "마이크로파이썬 보드",
+      boardFailed: "{port}에 연결하지 못했습니다: {reason}",
+      boardLost: "{port}의 보드 연결이 끊어졌습니다. 보드를 다시 꽂고 연결을 누르세요.",
+      connecting: "{port}에 연결하는 중...",
       searching: "보드를 찾는 중...",
-      updating: "보드 라이브러리를 업데이트합니다. 진행 상황은 터미널에 나옵니다.",
+      choosePort: "먼저 보드의 포트를 고르거나 쓰세요. 보드 자동 찾기를 눌러도 됩니다.",
+      updating: "보드 라이브러리를 업데이트하는 중...",
+      updateProgress: "보드 라이브러리 업데이트: 파일 {total}개 중 {done}개 ({file}).",
+      updateOk: "보드 라이브러리가 최신입니다.",
+      updateFailed: "보드 라이브러리를 업데이트하지 못했습니다: {reason}",
+      noLibraryYet: "보드가 아직 마이크로파이썬 버전을 알려 주지 않았습니다. 잠시 뒤에 다시 해 보세요.",
+      noLibrary: "이 프로그램에는 이 보드의 마이크로파이썬 버전에 맞는 보드 라이브러리가 없습니다.",
+      linesProgress: "한 줄씩 입력하는 중: 문장 {total}개 중 {next}번째.",
+      linesDone: "문장 {total}개를 모두 보드의 프롬프트에 입력했습니다.",
+      linesEmpty: "입력할 것이 없습니다. 코드에 주석만 있습니다.",
+      errorAt: "{line}번째 줄: {error}: {message}",
+      errorNoLine: "{error}: {message}",
+      explain: {
+        SyntaxError: "파이썬이 이 줄을 읽을 수 없습니다. 괄호와 따옴표, 그리고 if, for, while, def 줄 끝의 콜론(:)을 확인하세요.",
+        IndentationError: "줄 앞의 들여쓰기가 맞지 않습니다. 같은 블록의 줄은 들여쓰기가 같아야 하고, 콜론(:)으로 끝나는 줄 다음에는 들여 쓴 줄이 있어야 합니다.",
+        NameError: "모르는 이름입니다. 철자(대문자와 소문자)를 확인하거나, 이 줄보다 앞에서 값을 넣어 주세요.",
+        TypeError: "알맞지 않은 종류의 값을 썼습니다. 예를 들어 글자와 숫자를 더했습니다. str()과 int()로 바꿀 수 있습니다.",
+        ValueError: "값의 종류는 맞지만 쓸 수 없는 값입니다. 예를 들어 낱말을 int()로 바꾸려 했습니다. 입력한 것을 확인하세요.",
+        ZeroDivisionError: "여기서 어떤 수를 0으로 나누었습니다.",
+        ImportError: "보드에 이 모듈이 없습니다. 이름을 확인하거나, 먼저 파일을 보드에 저장하세요.",
+      },
       noLessons: "레슨 목록을 읽지 못했습니다. VemtoCODE 안에서 이 페이지를 여세요.",
       otherLevel: "이 레벨의 레슨은 아직 없습니다. 전체 레슨입니다:",
       level: "레벨",
@@ -95,6 +178,8 @@ const Vemto = (() => {
       signIn: "로그인",
       loginOffline: "계정은 학습 플랫폼에 있는데, 지금 이 컴퓨터에서는 연결할 수 없습니다. \"계정 없이 계속하기\"를 누르면 여기 있는 모든 것을 배울 수 있습니다.",
       restored: "전에 쓰던 코드를 되살렸습니다. \"처음 코드로\"를 누르면 레슨의 코드로 돌아갑니다.",
+      boardHeadingNone: "아직 연결된 보드가 없습니다",
+      boardHeadingConnected: "보드가 연결되었습니다",
     },
   };
   const LANG = document.documentElement.lang === "ko" ? "ko" : "en";
@@ -108,35 +193,15 @@ const Vemto = (() => {
   const LIBRARY_FILES = ["boot.py", "disk.py", "vemto.py", "update.py"];
   const HEX_PER_LINE = 128;
 
+  function fill(template, values) {
+    return template.replace(/\{(\w+)\}/g, (all, name) => (name in values ? String(values[name]) : all));
+  }
+
   function hasApp() {
     return typeof App === "object" && App !== null && typeof App.run_cmd === "function";
   }
 
-  // A short note at the bottom of the window; a newer note replaces an older one.
-  let noteTimer = 0;
-  function say(text, isError) {
-    let box = document.getElementById("vemto-note");
-    if (!box) {
-      box = document.createElement("div");
-      box.id = "vemto-note";
-      box.setAttribute("role", "status");
-      document.body.appendChild(box);
-    }
-    box.textContent = text;
-    box.className = isError ? "show error" : "show";
-    clearTimeout(noteTimer);
-    noteTimer = setTimeout(() => { box.className = ""; }, 6000);
-  }
-
-  // Calls one App function, or explains why nothing happened when the program is not there.
-  function call(name, ...args) {
-    if (!hasApp()) {
-      say(T.noApp, true);
-      return false;
-    }
-    App[name](...args);
-    return true;
-  }
+  // ---- talking to the program ----
 
   // Command text for App.run_cmd: "Name=value" pieces joined by "/". The program reads a "\"
   // in a value as "/", so each "/" of a value is written as "\".
@@ -147,7 +212,9 @@ const Vemto = (() => {
   }
 
   function command(fields) {
-    return call("run_cmd", commandText(fields));
+    if (!hasApp()) return false;
+    App.run_cmd(commandText(fields));
+    return true;
   }
 
   // On its way to the board a program loses its Python escapes \n, \b and \t (they become
@@ -202,88 +269,7 @@ const Vemto = (() => {
     return lines.join("\n");
   }
 
-  function runCode(source) {
-    if (!source.trim()) return say(T.emptyCode, true);
-    if (call("run_code", bridgeSafe(source))) say(T.sent);
-  }
-
-  // The prompt ends an indented block at an empty line, so one is sent after the last line.
-  function runLines(source) {
-    if (!source.trim()) return say(T.emptyCode, true);
-    if (call("run_text", bridgeSafe(source.replace(/\s+$/, "")) + "\n\n")) say(T.sent);
-  }
-
-  function stop() {
-    if (command({ Code: "Stop" })) say(T.stopped);
-  }
-
-  function saveToBoard(name, text) {
-    const file = boardFileName(name);
-    if (file.error) return say(file.error, true);
-    if (call("run_code", saveProgram(file.name, text))) say(T.sent);
-  }
-
-  function listFiles() {
-    if (command({ Code: "Input", Text: "/list" })) say(T.sent);
-  }
-
-  function sendInput(text) {
-    if (text.includes("\\")) return say(T.noSlash, true);
-    if (command({ Code: "Input", Text: text })) say(T.sent);
-  }
-
-  function goHome(event) {
-    if (!hasApp()) return;
-    event.preventDefault();
-    command({ Code: "GoHome" });
-  }
-
-  function goBack(event) {
-    event.preventDefault();
-    if (hasApp()) command({ Code: "GoBack" });
-    else history.back();
-  }
-
-  function portNames() {
-    if (!hasApp()) return [];
-    try {
-      const list = JSON.parse(App.port_list());
-      return (list.rows || []).map((row) => String(row.name || "").trim()).filter(Boolean);
-    } catch (error) {
-      return [];
-    }
-  }
-
-  function connect(port) {
-    if (port) {
-      if (command({ Code: "VemtoCodeConnect", Port: port })) say(T.connecting + " " + port);
-    } else if (command({ Code: "VemtoCodeConnect" })) {
-      say(T.searching);
-    }
-  }
-
-  function updateLibrary() {
-    if (command({ Code: "VemtoCodeUpdate" })) say(T.updating);
-  }
-
-  function showConnectHelp(event) {
-    if (!hasApp()) return;
-    event.preventDefault();
-    call("go_url", "connect_" + (LANG === "ko" ? "Korean" : "English"));
-  }
-
-  // Reads a JSON file of the Select folder: through the program when it is there (its
-  // loader looks in that folder), else by a plain request beside this script's content root.
-  function loadJson(name) {
-    if (hasApp()) {
-      return new Promise((resolve) => resolve(JSON.parse(App.load("./" + name))));
-    }
-    return fetch(ROOT + "VemtoCode/Select/" + name).then((response) => response.json());
-  }
-
-  function query(name) {
-    return new URLSearchParams(location.search).get(name) || "";
-  }
+  // ---- building blocks ----
 
   // Builds an element with attributes and children in one call.
   function el(tag, attributes, ...children) {
@@ -300,98 +286,450 @@ const Vemto = (() => {
     return el("button", { type: "button", class: kind || "", onclick: onClick }, label);
   }
 
-  // Tab writes four blanks, as Python expects. Escape hands the next Tab back to the page,
-  // so a keyboard user can still leave the code area.
-  function makeCodeArea(area) {
-    let leaving = false;
-    area.spellcheck = false;
-    area.addEventListener("keydown", (event) => {
-      if (event.key === "Escape") {
-        leaving = true;
-        return;
-      }
-      if (event.key !== "Tab" || leaving || event.shiftKey || event.ctrlKey || event.altKey) {
-        leaving = false;
-        return;
-      }
-      event.preventDefault();
-      if (!document.execCommand("insertText", false, "    ")) {
-        area.setRangeText("    ", area.selectionStart, area.selectionEnd, "end");
-      }
-    });
-    area.addEventListener("blur", () => { leaving = false; });
+  // A line that tells what an action did; it stays until the next message replaces it.
+  // kind is "" (news), "busy", "ok" or "error"; extra holds buttons offered with the message.
+  function messageLine(className) {
+    const line = el("p", { class: "message " + className, role: "status", "aria-live": "polite" });
+    line.hidden = true;
+    const message = {
+      node: line,
+      // Set by the caller after say(): what the message is about, for whoever takes it back.
+      topic: "",
+      say(text, kind, ...extra) {
+        line.replaceChildren(el("span", {}, text), ...extra);
+        line.className = "message " + className + (kind ? " " + kind : "");
+        line.hidden = !text;
+        message.topic = "";
+      },
+      clear() {
+        line.replaceChildren();
+        line.hidden = true;
+        message.topic = "";
+      },
+    };
+    return message;
   }
 
-  // The student's own code survives leaving the page: it is kept per page and code area.
-  function keepCode(area, key) {
-    const original = area.value;
-    const kept = localStorage.getItem(key);
-    if (kept !== null && kept !== original) {
-      area.value = kept;
-      say(T.restored);
+  // ---- the board, as the program tells it ----
+
+  let board = null;
+  // A connection was asked for and its outcome has not been shown yet.
+  let connecting = false;
+  const bars = [];
+  const labs = [];
+  let lastLab = null;
+  // The program sent last and how: {lab, mode: "run" | "lines"}.
+  let lastRun = null;
+
+  function boardName(state) {
+    return state.BoardType === "Toru" ? T.esp32 : T.otherBoard;
+  }
+
+  function boardStatus(state) {
+    switch (state.State) {
+      case "connected":
+        return state.BoardType
+          ? { text: fill(T.boardKnown, { port: state.Port, board: boardName(state), version: state.BoardVersion }), kind: "ok" }
+          : { text: fill(T.boardConnected, { port: state.Port }), kind: "ok" };
+      case "failed":
+        return { text: fill(T.boardFailed, { port: state.Port, reason: state.Reason }), kind: "error" };
+      case "lost":
+        return { text: fill(T.boardLost, { port: state.Port }), kind: "error" };
+      default:
+        return { text: T.boardNone, kind: "" };
     }
-    area.addEventListener("input", () => localStorage.setItem(key, area.value));
-    return () => {
-      area.value = original;
-      localStorage.removeItem(key);
-      area.focus();
+  }
+
+  function isConnected() {
+    return !board || board.State === "connected";
+  }
+
+  // The port the student chose on this page, else the one connected or used last.
+  function chosenPort() {
+    for (const bar of bars) {
+      const port = bar.port.value.trim();
+      if (port) return port;
+    }
+    return board ? board.Port || board.LastPort || "" : "";
+  }
+
+  function connect(port) {
+    if (!hasApp()) return boardSay(T.noApp, "error");
+    connecting = true;
+    if (port) {
+      boardSay(fill(T.connecting, { port }), "busy");
+      command({ Code: "VemtoCodeConnect", Port: port });
+    } else {
+      boardSay(T.searching, "busy");
+      command({ Code: "VemtoCodeConnect" });
+    }
+  }
+
+  function connectButton() {
+    return button(T.connect, () => connect(chosenPort()), "primary");
+  }
+
+  // Says something about the board in every board bar, with a Connect button when asked.
+  function boardSay(text, kind, offerConnect) {
+    bars.forEach((bar) => bar.note.say(text, kind, ...(offerConnect ? [connectButton()] : [])));
+  }
+
+  function portLabel(port) {
+    if (port.Bridge) return port.Bridge + (port.Description ? " · " + port.Description : "");
+    return port.Description || "";
+  }
+
+  function showBoard(state) {
+    // A new state answers what the board note said about the connection before it.
+    const changed = connecting || (board !== null && (board.State !== state.State || board.Port !== state.Port
+      || board.Reason !== state.Reason));
+    connecting = false;
+    board = state;
+    const status = boardStatus(state);
+    for (const bar of bars) {
+      bar.status.say(status.text, status.kind);
+      if (changed) bar.note.clear();
+      bar.ports.replaceChildren(...(state.Ports || []).map((port) =>
+        el("option", { value: port.Name, label: portLabel(port) })));
+      // The box keeps what the student typed; otherwise it offers the port in use, the port
+      // used last or the first board found.
+      const boardPort = (state.Ports || []).find((port) => port.Bridge);
+      const offered = state.State === "connected" ? state.Port
+        : state.LastPort || (boardPort ? boardPort.Name : "");
+      if (!bar.port.value || bar.port.value === bar.offered) bar.port.value = offered;
+      bar.offered = offered;
+    }
+    if (state.State === "connected") {
+      labs.filter((lab) => lab.message.topic === "no board").forEach((lab) => lab.message.clear());
+    }
+    document.querySelectorAll("[data-board-heading]").forEach((heading) => {
+      heading.textContent = state.State === "connected" ? T.boardHeadingConnected : T.boardHeadingNone;
+    });
+  }
+
+  // ---- what the program tells the page ----
+
+  // A lab's message that there is no board; it goes once a board is connected.
+  function sayNoBoard(lab) {
+    lab.message.say(T.noBoard + " " + T.noBoardConnect, "error", connectButton());
+    lab.message.topic = "no board";
+  }
+
+  function noBoard(action) {
+    const lab = ["RunCode", "RunText", "RunLines", "Input"].includes(action) ? lastLab : null;
+    if (lab) sayNoBoard(lab);
+    else boardSay(T.noBoard + " " + T.noBoardConnect, "error", true);
+  }
+
+  function showLinesProgress(message) {
+    if (!lastRun || lastRun.mode !== "lines") return;
+    const total = Number(message.Total);
+    const done = Number(message.Done);
+    const say = lastRun.lab.message.say;
+    if (total === 0) say(T.linesEmpty, "");
+    else if (done >= total) say(fill(T.linesDone, { total }), "ok");
+    else say(fill(T.linesProgress, { next: done + 1, total }), "busy");
+  }
+
+  function showBoardError(message) {
+    const run = lastRun;
+    if (!run) return;
+    const lab = run.lab;
+    if (message.Error === "KeyboardInterrupt") {
+      lab.message.say(T.stoppedDone, "");
+      return;
+    }
+    const line = Number(message.Line) || 0;
+    const explanation = T.explain[message.Error] || "";
+    // Only a program sent whole keeps its line numbers; typed statements count from 1 each.
+    const mapped = run.mode === "run" && line > 0;
+    const text = fill(mapped ? T.errorAt : T.errorNoLine,
+      { line, error: message.Error, message: message.Message || "" });
+    if (mapped) lab.editor.markError(line);
+    lab.message.say(text + (explanation ? "\n" + explanation : ""), "error");
+  }
+
+  function receive(message) {
+    switch (message && message.Code) {
+      case "BoardState":
+        showBoard(message);
+        break;
+      case "NoBoard":
+        noBoard(message.Action);
+        break;
+      case "NoLibrary":
+        // "unknown" is a version this program has no library folder for; "" is none heard yet.
+        boardSay(message.BoardVersion === "unknown" ? T.noLibrary : T.noLibraryYet, "error");
+        break;
+      case "UpdateProgress":
+        boardSay(fill(T.updateProgress, { done: message.Done, total: message.Total, file: message.Filename }), "busy");
+        break;
+      case "UpdateDone":
+        if (String(message.Ok) === "true" || String(message.Ok) === "1") boardSay(T.updateOk, "ok");
+        else boardSay(fill(T.updateFailed, { reason: message.Reason || "" }), "error");
+        break;
+      case "LinesProgress":
+        showLinesProgress(message);
+        break;
+      case "BoardError":
+        showBoardError(message);
+        break;
+    }
+  }
+
+  window.addEventListener("vemto", (event) => receive(event.detail));
+
+  // ---- the code labs ----
+
+  // The lesson's code box: the shared CodeMirror box where the program folder has it, a plain
+  // text area otherwise (a page opened from the sources).
+  function makeEditor(area, text, keys, onChange) {
+    if (window.VemtoCodeBox) {
+      const holder = el("div", { class: "code-box" });
+      area.replaceWith(holder);
+      return window.VemtoCodeBox.create(holder, {
+        text, onChange, keys, minLines: Math.max(3, Number(area.getAttribute("rows")) || 5),
+      });
+    }
+    area.classList.add("code");
+    area.spellcheck = false;
+    area.value = text;
+    area.addEventListener("input", () => onChange(area.value));
+    area.addEventListener("keydown", (event) => {
+      if (event.key === "F5" || (event.key === "Enter" && event.ctrlKey)) {
+        event.preventDefault();
+        keys.run();
+      } else if (event.key === "Tab" && !event.shiftKey && !event.ctrlKey && !event.altKey) {
+        event.preventDefault();
+        area.setRangeText("    ", area.selectionStart, area.selectionEnd, "end");
+        onChange(area.value);
+      }
+    });
+    return {
+      get text() { return area.value; },
+      setText(value) { area.value = value; },
+      markError(line) {
+        const starts = area.value.split("\n").slice(0, line - 1).reduce((at, row) => at + row.length + 1, 0);
+        area.focus();
+        area.setSelectionRange(starts, area.value.indexOf("\n", starts) < 0 ? area.value.length : area.value.indexOf("\n", starts));
+      },
+      clearError() {},
+      focus() { area.focus(); },
     };
   }
 
-  function buildLab(lab, index) {
-    const area = lab.querySelector("textarea");
-    area.classList.add("code");
-    makeCodeArea(area);
-    const restore = keepCode(area, "vemto-code:" + location.pathname + "#" + index);
-    const fileBox = el("input", { type: "text", class: "file-name", value: lab.dataset.file || "main.py",
+  // Checks what every sending action needs; answers false after saying what is missing.
+  function canSend(lab, text) {
+    lastLab = lab;
+    if (!hasApp()) {
+      lab.message.say(T.noApp, "error");
+      return false;
+    }
+    if (text !== undefined && !text.trim()) {
+      lab.message.say(T.emptyCode, "error");
+      return false;
+    }
+    if (!isConnected()) {
+      sayNoBoard(lab);
+      return false;
+    }
+    return true;
+  }
+
+  function runCode(lab) {
+    const source = lab.editor.text;
+    if (!canSend(lab, source)) return;
+    lab.editor.clearError();
+    lastRun = { lab, mode: "run" };
+    App.run_code(bridgeSafe(source));
+    lab.message.say(lab.asks ? T.runningInput : T.running, "busy");
+  }
+
+  // The program types the code into the board's prompt statement by statement.
+  function runLines(lab) {
+    const source = lab.editor.text;
+    if (!canSend(lab, source)) return;
+    lab.editor.clearError();
+    lastRun = { lab, mode: "lines" };
+    command({ Code: "RunLines", Hex: hexOf(source) });
+    lab.message.say(lab.asks ? T.runningInput : T.running, "busy");
+  }
+
+  function stop(lab) {
+    lastLab = lab;
+    if (!hasApp()) return lab.message.say(T.noApp, "error");
+    // The interruption it causes is told in this lab, without marking a line.
+    if (!lastRun || lastRun.lab !== lab) lastRun = { lab, mode: "stop" };
+    command({ Code: "Stop" });
+    lab.message.say(T.stopped, "busy");
+  }
+
+  function saveToBoard(lab, name) {
+    const file = boardFileName(name);
+    if (file.error) return lab.message.say(file.error, "error");
+    const text = lab.editor.text;
+    if (!canSend(lab)) return;
+    lastRun = null;
+    App.run_code(saveProgram(file.name, text));
+    lab.message.say(fill(T.saving, { name: file.name }), "busy");
+  }
+
+  function listFiles(lab) {
+    if (!canSend(lab)) return;
+    lastRun = null;
+    command({ Code: "Input", Text: "/list" });
+    lab.message.say(T.listing, "");
+  }
+
+  function sendInput(lab, text) {
+    if (text.includes("\\")) return lab.message.say(T.noSlash, "error");
+    if (!canSend(lab)) return;
+    command({ Code: "Input", Text: text });
+    lab.message.say(fill(T.answerSent, { text }), "");
+  }
+
+  // Start over asks first, in the lab's own message line.
+  function askRestore(lab) {
+    lab.message.say(T.restoreAsk, "",
+      button(T.restoreYes, () => {
+        lab.editor.setText(lab.original);
+        localStorage.removeItem(lab.key);
+        lab.message.clear();
+        lab.editor.focus();
+      }, "danger"),
+      button(T.restoreNo, () => {
+        lab.message.clear();
+        lab.editor.focus();
+      }, "quiet"));
+  }
+
+  function buildLab(node, index) {
+    const area = node.querySelector("textarea");
+    const lab = {
+      node,
+      original: area.value,
+      key: "vemto-code:" + location.pathname + "#" + index,
+      asks: node.hasAttribute("data-input"),
+      message: messageLine("lab-message"),
+    };
+    labs.push(lab);
+    const kept = localStorage.getItem(lab.key);
+    let marked = false;
+    lab.editor = makeEditor(area, kept !== null ? kept : lab.original, {
+      run: () => runCode(lab),
+      stop: () => stop(lab),
+      save: () => saveToBoard(lab, fileBox.value),
+    }, (text) => {
+      localStorage.setItem(lab.key, text);
+      // An edit takes the error mark away; the box is still in its update, so it goes next.
+      if (marked) setTimeout(() => lab.editor.clearError());
+      marked = false;
+    });
+    const markError = lab.editor.markError.bind(lab.editor);
+    lab.editor.markError = (line) => {
+      marked = true;
+      markError(line);
+    };
+    const fileBox = el("input", { type: "text", class: "file-name", value: node.dataset.file || "main.py",
       "aria-label": T.fileName, title: T.fileName });
-    lab.append(
+    node.append(
       el("div", { class: "toolbar" },
-        button(T.run, () => runCode(area.value), "primary"),
-        button(T.runLines, () => runLines(area.value)),
-        button(T.stop, stop, "danger"),
-        button(T.restore, restore, "quiet")),
-      el("div", { class: "toolbar" },
+        button(T.run, () => runCode(lab), "primary"),
+        button(T.runLines, () => runLines(lab)),
+        button(T.stop, () => stop(lab), "danger"),
+        button(T.restore, () => askRestore(lab), "quiet"),
+        el("span", { class: "spacer" }),
         el("label", {}, T.fileName + " ", fileBox),
-        button(T.save, () => saveToBoard(fileBox.value, area.value)),
-        button(T.list, listFiles)));
-    if (lab.hasAttribute("data-input")) {
+        button(T.save, () => saveToBoard(lab, fileBox.value)),
+        button(T.list, () => listFiles(lab))));
+    if (lab.asks) {
       const answer = el("input", { type: "text", class: "answer", "aria-label": T.inputLabel });
       const send = () => {
-        sendInput(answer.value);
+        sendInput(lab, answer.value);
         answer.value = "";
         answer.focus();
       };
       answer.addEventListener("keydown", (event) => {
         if (event.key === "Enter") send();
       });
-      lab.append(el("div", { class: "toolbar input-row" },
+      node.append(el("div", { class: "toolbar input-row" },
         el("label", {}, T.inputLabel + " ", answer), button(T.inputSend, send, "primary")));
     }
+    node.append(lab.message.node);
+    if (kept !== null && kept !== lab.original) lab.message.say(T.restored, "");
   }
 
+  // ---- the board bar ----
+
   // The port box offers the ports the computer reports and also takes a typed name, such as
-  // the pseudo-terminal of a simulated board, which no port list shows.
-  function buildBoardBar(bar, index) {
+  // the pseudo-terminal of a simulated board.
+  function buildBoardBar(node, index) {
     const listId = "vemto-ports-" + index;
-    const ports = el("datalist", { id: listId });
-    const port = el("input", { type: "text", class: "port", list: listId, placeholder: T.noPorts,
-      "aria-label": T.ports });
-    const fill = () => {
-      const names = portNames();
-      ports.replaceChildren(...names.map((name) => el("option", { value: name })));
-      port.placeholder = names.length ? names[0] : T.noPorts;
-      if (!port.value && names.length) port.value = names[0];
+    const bar = {
+      status: messageLine("board-status"),
+      note: messageLine("board-note"),
+      ports: el("datalist", { id: listId }),
+      port: el("input", { type: "text", class: "port", list: listId, placeholder: T.noPorts,
+        "aria-label": T.ports }),
+      offered: "",
     };
-    fill();
-    bar.append(
-      el("label", {}, T.ports + " ", port), ports,
-      button(T.refresh, fill, "quiet"),
-      button(T.connect, () => connect(port.value.trim()), "primary"),
-      button(T.autoConnect, () => connect("")),
-      button(T.update, updateLibrary),
-      el("a", { href: COMMON + "connect_" + (LANG === "ko" ? "Korean" : "English") + ".html",
-        onclick: showConnectHelp }, T.help));
+    bars.push(bar);
+    const update = () => {
+      if (!hasApp()) return boardSay(T.noApp, "error");
+      if (!isConnected()) return boardSay(T.noBoard + " " + T.noBoardConnect, "error", true);
+      boardSay(T.updating, "busy");
+      command({ Code: "VemtoCodeUpdate" });
+    };
+    node.append(
+      bar.status.node,
+      el("div", { class: "toolbar" },
+        el("label", {}, T.ports + " ", bar.port), bar.ports,
+        button(T.refresh, () => command({ Code: "GetBoardState" }), "quiet"),
+        button(T.connect, () => {
+          const port = bar.port.value.trim();
+          if (port) connect(port);
+          else boardSay(T.choosePort, "error");
+        }, "primary"),
+        button(T.autoConnect, () => connect("")),
+        button(T.update, update),
+        el("a", { href: COMMON + "connect_" + (LANG === "ko" ? "Korean" : "English") + ".html",
+          onclick: showConnectHelp }, T.help)),
+      bar.note.node);
+    if (board) showBoard(board);
+    else if (!hasApp()) bar.status.say(T.noApp, "error");
+  }
+
+  function showConnectHelp(event) {
+    if (!hasApp()) return;
+    event.preventDefault();
+    App.go_url("connect_" + (LANG === "ko" ? "Korean" : "English"));
+  }
+
+  // ---- navigation, lessons and accounts ----
+
+  function goHome(event) {
+    if (!hasApp()) return;
+    event.preventDefault();
+    command({ Code: "GoHome" });
+  }
+
+  function goBack(event) {
+    event.preventDefault();
+    if (hasApp()) command({ Code: "GoBack" });
+    else history.back();
+  }
+
+  // Reads a JSON file of the Select folder: through the program when it is there (its
+  // loader looks in that folder), else by a plain request beside this script's content root.
+  function loadJson(name) {
+    if (hasApp()) {
+      return new Promise((resolve) => resolve(JSON.parse(App.load("./" + name))));
+    }
+    return fetch(ROOT + "VemtoCode/Select/" + name).then((response) => response.json());
+  }
+
+  function query(name) {
+    return new URLSearchParams(location.search).get(name) || "";
   }
 
   function lessonItem(lesson, folder) {
@@ -425,7 +763,7 @@ const Vemto = (() => {
     const user = query("user_id");
     if (user) {
       box.append(T.signedIn + " ", el("strong", {}, user), " ",
-        button(T.signOut, () => call("logout"), "quiet"));
+        button(T.signOut, () => hasApp() && App.logout(), "quiet"));
     } else {
       box.append(T.notSignedIn + " ", el("a", { href: box.dataset.login }, T.signIn));
     }
@@ -433,19 +771,54 @@ const Vemto = (() => {
 
   function chooseCountry(event) {
     const choice = event.currentTarget.dataset;
-    if (hasApp()) command({ Code: "SetCountry", Country: choice.country, Language: choice.language });
-    else location.href = "login-" + choice.country + ".html";
+    if (!command({ Code: "SetCountry", Country: choice.country, Language: choice.language })) {
+      location.href = "login-" + choice.country + ".html";
+    }
+  }
+
+  // The same page in the other language, and the country that goes with that language.
+  const COUNTERPARTS = [
+    [/\/English(-Toru)?\//, "/Korean$1/", "Korea", "Korean"],
+    [/\/Korean(-Toru)?\//, "/English$1/", "AWS", "English"],
+    [/\/(login|list)-AWS\.html/, "/$1-Korea.html", "Korea", "Korean"],
+    [/\/(login|list)-Korea\.html/, "/$1-AWS.html", "AWS", "English"],
+    [/\/connect_English\.html/, "/connect_Korean.html", "Korea", "Korean"],
+    [/\/connect_Korean\.html/, "/connect_English.html", "AWS", "English"],
+  ];
+
+  function addLanguageSwitch(header) {
+    const match = COUNTERPARTS.find(([pattern]) => pattern.test(location.pathname));
+    if (!match) return;
+    const [pattern, replacement, country, language] = match;
+    const url = new URL(location.href);
+    url.pathname = url.pathname.replace(pattern, replacement);
+    header.append(el("a", {
+      class: "language-switch", href: url.href, lang: LANG === "ko" ? "en" : "ko",
+      onclick: (event) => {
+        if (command({ Code: "SetCountry", Country: country, Language: language, URL: url.href })) {
+          event.preventDefault();
+        }
+      },
+    }, T.otherLanguage));
   }
 
   function start() {
-    document.querySelectorAll("[data-lab]").forEach(buildLab);
+    document.querySelectorAll("header.top").forEach(addLanguageSwitch);
     document.querySelectorAll("[data-board-bar]").forEach(buildBoardBar);
+    document.querySelectorAll("[data-lab]").forEach(buildLab);
     document.querySelectorAll("[data-lessons]").forEach(buildLessons);
     document.querySelectorAll("[data-account]").forEach(buildAccount);
     document.querySelectorAll("[data-country]").forEach((b) => b.addEventListener("click", chooseCountry));
-    document.querySelectorAll("[data-login]").forEach((form) => form.addEventListener("submit", (event) => {
-      event.preventDefault();
-      say(T.loginOffline, true);
+    document.querySelectorAll("[data-login]").forEach((form) => {
+      const message = messageLine("form-message");
+      form.append(message.node);
+      form.addEventListener("submit", (event) => {
+        event.preventDefault();
+        message.say(T.loginOffline, "error");
+      });
+    });
+    document.querySelectorAll("[data-without-account]").forEach((a) => a.addEventListener("click", (event) => {
+      if (command({ Code: "SetAccount", Account: "none" })) goHome(event);
     }));
     document.querySelectorAll("[data-home]").forEach((a) => a.addEventListener("click", goHome));
     document.querySelectorAll("[data-back]").forEach((a) => a.addEventListener("click", goBack));
@@ -455,6 +828,5 @@ const Vemto = (() => {
 
   document.addEventListener("DOMContentLoaded", start);
 
-  return { commandText, bridgeSafe, boardFileName, saveProgram, runCode, runLines, stop, saveToBoard,
-    listFiles, sendInput, connect, updateLibrary, portNames, loadJson };
+  return { commandText, bridgeSafe, boardFileName, saveProgram, hexOf, connect, loadJson, receive };
 })();

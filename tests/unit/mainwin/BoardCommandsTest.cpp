@@ -1,8 +1,11 @@
+#include <QByteArray>
 #include <QDir>
 #include <QFile>
 
 #include "MainWindowFixture.h"
+#include "common/Wait.h"
 #include "board/Serial.h"
+#include "board/SerialUnit.h"
 #include "core/Globals.h"
 
 namespace {
@@ -177,6 +180,48 @@ TEST_P(Format, AsksThenFormatsOnlyOnYes)
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, Format, ::testing::Bool());
+
+// Line by line: each statement is typed once the board's prompt is back after the one before.
+TEST_F(TMainWindowFixture, RunLinesTypesTheNextStatementAtEachPrompt)
+{
+  Connect();
+  const std::string Source = "name = input('Who? ')\nfor c in 'ab':\n    print(c)\nprint('%d' % 1)\n";
+  QByteArray Hex = QByteArray::fromStdString(Source).toHex();
+  TJsonData Record = Message("RunLines", {{"Hex", Hex.toStdString()}});
+  Window().rp_RunLines(Record);
+  ASSERT_TRUE(WaitUntil([&] { return Pty.Received().find('\x03') != std::string::npos; })) << Pty.Received();
+  EXPECT_EQ(Pty.Received().find("name ="), std::string::npos) << Pty.Received();
+
+  Pty.Send("\r\n>>> ");
+  ASSERT_TRUE(WaitUntil([&] { return Pty.Received().find("name = input('Who? ')\n\r") != std::string::npos; }))
+      << Pty.Received();
+  // The question is asked and answered: no prompt yet, so the loop waits.
+  Pty.Send("Who? ");
+  TJsonData Answer = Message("Input", {{"Text", "Mina"}});
+  Window().rp_Input(Answer);
+  ASSERT_TRUE(WaitUntil([&] { return Pty.Received().find("Mina\n\r") != std::string::npos; }));
+  EXPECT_EQ(Pty.Received().find("for c in"), std::string::npos) << Pty.Received();
+
+  Pty.Send("\r\n>>> ");
+  ASSERT_TRUE(WaitUntil([&] {
+    return Pty.Received().find("for c in 'ab':\n\r    print(c)\n\r\n\r") != std::string::npos;
+  })) << Pty.Received();
+  Pty.Send("a\r\nb\r\n>>> ");
+  ASSERT_TRUE(WaitUntil([&] { return Pty.Received().find("print('%d' % 1)\n\r") != std::string::npos; }))
+      << Pty.Received();
+}
+
+TEST_F(TMainWindowFixture, CommandsWithoutABoardSendNothing)
+{
+  for (const char *Code : {"RunCode", "RunLines", "Input", "VemtoCodeUpdate", "VemtoCodeReboot"}) {
+    TJsonData Record = Message(Code, {{"Source", "print(1)"}, {"Hex", "7072696e74283129"}, {"Text", "1"}});
+    const std::string Handler = std::string("rp_") + Code;
+    ASSERT_TRUE(QMetaObject::invokeMethod(&Window(), Handler.c_str(), Qt::DirectConnection,
+                                          Q_ARG(TJsonData &, Record)));
+  }
+  EXPECT_FALSE(TSerial::Obj().Connected());
+  EXPECT_TRUE(TSerial::Obj().Unit() == nullptr || TSerial::Obj().Unit()->SendBufferEmpty());
+}
 
 TEST_F(TMainWindowFixture, FormatWithoutBoardAsksNothing)
 {

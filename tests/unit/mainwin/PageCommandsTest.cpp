@@ -205,8 +205,17 @@ TEST_F(TMainWindowFixture, RefreshAndCountryNameTheBoard)
 {
   TJsonData Refresh = Message("Refresh");
   Window().rp_Refresh(Refresh);
-  EXPECT_EQ(Window().lbTitle().text().toStdString(),
-            GetProductName() + " (" + GetBoardType() + " - " + GetBoardVersion() + ")");
+  EXPECT_EQ(Window().lbTitle().text().toStdString(), GetProductName());
+  Connect();
+  TJsonData Opened = Message("PortOpened");
+  Window().rp_PortOpened(Opened);
+  EXPECT_EQ(Window().lbTitle().text().toStdString(), GetProductName() + " (" + Pty.Name() + ")");
+  SetBoardType("Toru");
+  SetBoardVersion("v1.9.4");
+  Window().rp_Refresh(Refresh);
+  SetBoardType("Kiva");
+  SetBoardVersion("");
+  EXPECT_EQ(Window().lbTitle().text().toStdString(), GetProductName() + " (Toru - v1.9.4)");
   TJsonData Country = Message("SetCountry", {{"Country", "Korea"}, {"Language", "Korean"}});
   Window().rp_SetCountry(Country);
   EXPECT_EQ(GetLanguage(), "Korean");

@@ -99,7 +99,14 @@ TEST_P(Close, HidesFinalizesAndSavesLargeWindowsOnly)
   QFile::remove(QString::fromStdString(File));
   Closing.close();
   EXPECT_FALSE(Closing.isVisible());
-  EXPECT_FALSE(Core.View().Active());
+  // A program running on the board is stopped before the link is cut.
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        Pty.Received();
+        return !Core.View().Active();
+      },
+      5000));
+  EXPECT_NE(Pty.Received().find('\x03'), std::string::npos) << Pty.Received();
   EXPECT_FALSE(TSerial::Obj().Connected());
   auto *Timer = Closing.findChild<QTimer *>("tmClose");
   ASSERT_NE(Timer, nullptr);

@@ -1,0 +1,324 @@
+#include "PageToBoardFixture.h"
+
+#include <QLabel>
+#include <QTemporaryDir>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "board/Serial.h"
+#include "board/SerialUnit.h"
+#include "common/Wait.h"
+#include "core/Core.h"
+#include "core/Globals.h"
+#include "core/UserState.h"
+#include "web/frWeb.h"
+
+namespace {
+
+// The pages a student walks through, driven as the student does: buttons pressed, boxes typed
+// into, and what the page then says read back from it.
+class StudentPages : public PageToBoardFixture
+{
+protected:
+    // Shows a page of the program folder, such as "VemtoCode/English-Toru/lesson-print.html".
+    void Show(const std::string &APage)
+    {
+        Page("window.leaving = true");
+        Window().frWeb().GoURL("file://" VEMTO_PROGRAM_DIR "/" + APage);
+        ASSERT_TRUE(WaitUntil([&] { return Page("!window.leaving && document.readyState").toString() == "complete"; },
+                              TimeOutMs))
+            << APage;
+    }
+
+    // The element that AScope names: "document", or "lab N" for the N-th code lab.
+    static QString Scope(const QString &AScope)
+    {
+        return AScope == "document" ? AScope
+                                    : QString("document.querySelectorAll('[data-lab]')[%1]").arg(AScope.mid(4));
+    }
+
+    // Presses the button labelled ALabel inside AScope.
+    void Press(const QString &AScope, const QString &ALabel)
+    {
+        const QString Found = Page(QString("(() => { const b = [...%1.querySelectorAll('button')]"
+                                           ".find((x) => x.textContent.trim() === %2); if (b) b.click(); return !!b; })()")
+                                       .arg(Scope(AScope), JsString(ALabel.toStdString())))
+                                  .toString();
+        ASSERT_EQ(Found, "true") << ALabel.toStdString();
+    }
+
+    // Types AText into the first box matching ASelector inside AScope, as if typed there.
+    void Type(const QString &AScope, const QString &ASelector, const std::string &AText)
+    {
+        Page(QString("(() => { const box = %1.querySelector('%2'); box.value = %3;"
+                     " box.dispatchEvent(new Event('input')); })()")
+                 .arg(Scope(AScope), ASelector, JsString(AText)));
+    }
+
+    std::string Text(const QString &AScope, const QString &ASelector)
+    {
+        return Page(QString("(() => { const e = %1.querySelector('%2'); return e && !e.hidden ? e.textContent : ''; })()")
+                        .arg(Scope(AScope), ASelector))
+            .toString()
+            .toStdString();
+    }
+
+    bool WaitForText(const QString &AScope, const QString &ASelector, const std::string &AText)
+    {
+        return WaitUntil([&] { return Text(AScope, ASelector).find(AText) != std::string::npos; }, TimeOutMs);
+    }
+
+    // Waits until the board has been sent everything queued and the terminal shows AText.
+    bool WaitTyped(const std::string &AText)
+    {
+        return WaitUntil(
+            [&] {
+                TSerialUnit *Unit = TSerial::Obj().Unit();
+                return Unit && Unit->SendBufferEmpty() && TerminalText().find(AText) != std::string::npos;
+            },
+            TimeOutMs);
+    }
+
+    // Hands a message to the hub as another part of the program would.
+    static void Broadcast(const std::string &AText) { TCore::Obj().View().AsyncBroadcast(AText); }
+
+    std::string Title() { return Window().lbTitle().text().toStdString(); }
+
+    // Connects from the page and waits until the board has introduced itself, after which
+    // nothing reloads the page.
+    void ConnectToBoard()
+    {
+        ConnectFromPage();
+        ASSERT_TRUE(WaitUntil([&] { return Title() == GetProductName() + " (Toru - v1.9.4)"; }, TimeOutMs)) << Title();
+    }
+};
+
+TEST_F(StudentPages, TheBoardsStateFollowsConnectFailureUnplugAndReconnect)
+{
+    QTemporaryDir Folder;
+    TBoardSimulator::TOptions Options;
+    Options.Folder = Folder.path().toStdString();
+    auto Plugged = std::make_unique<TBoardSimulator>(Options);
+    ASSERT_TRUE(Plugged->Start()) << Plugged->ErrorText();
+    const std::string Port = Plugged->LinkName();
+
+    SetCountry("AWS", "English");
+    Show("VemtoCode/English-Toru/index.html");
+    EXPECT_TRUE(WaitForText("document", ".board-status", "No board connected")) << Text("document", ".board-status");
+
+    Type("document", ".port", "/dev/vemto-no-such-port");
+    Press("document", "Connect");
+    EXPECT_TRUE(WaitForText("document", ".board-status", "Could not connect to /dev/vemto-no-such-port"))
+        << Text("document", ".board-status");
+
+    Type("document", ".port", Port);
+    Press("document", "Connect");
+    EXPECT_TRUE(WaitForText("document", ".board-status",
+                            "Connected to " + Port + ": ESP32 board, MicroPython v1.9.4."))
+        << Text("document", ".board-status");
+    EXPECT_EQ(Title(), GetProductName() + " (Toru - v1.9.4)");
+
+    // A page loaded later learns the state at once.
+    Show("VemtoCode/English-Toru/lesson-print.html");
+    EXPECT_TRUE(WaitForText("document", ".board-status", "Connected to " + Port)) << Text("document", ".board-status");
+
+    Plugged.reset();
+    EXPECT_TRUE(WaitForText("document", ".board-status", "The board on " + Port + " was disconnected"))
+        << Text("document", ".board-status");
+    EXPECT_EQ(Title(), GetProductName());
+    EXPECT_FALSE(TSerial::Obj().Connected());
+    EXPECT_TRUE(WaitForTerminal("VemtoCode is disconnected!")) << TerminalText();
+
+    Plugged = std::make_unique<TBoardSimulator>(Options);
+    ASSERT_TRUE(Plugged->Start()) << Plugged->ErrorText();
+    // The box still holds the port used last.
+    EXPECT_EQ(Page("document.querySelector('.port').value").toString().toStdString(), Port);
+    Page("window.stayed = true");
+    Press("document", "Connect");
+    EXPECT_TRUE(WaitForText("document", ".board-status",
+                            "Connected to " + Port + ": ESP32 board, MicroPython v1.9.4."))
+        << Text("document", ".board-status");
+    EXPECT_EQ(Title(), GetProductName() + " (Toru - v1.9.4)");
+    // The lesson stays on screen while the board introduces itself.
+    EXPECT_TRUE(Page("window.stayed").toBool());
+    TSerial::Obj().Close();
+}
+
+TEST_F(StudentPages, ActionsWithoutABoardSaySoAndOfferConnect)
+{
+    Show("VemtoCode/Korean-Toru/lesson-input.html");
+    const struct {
+        QString Scope;
+        QString Button;
+        QString Message;
+    } Actions[] = {
+        {"lab 0", "실행", ".lab-message"},
+        {"lab 0", "한 줄씩 실행", ".lab-message"},
+        {"lab 0", "보드에 저장", ".lab-message"},
+        {"lab 0", "보내기", ".lab-message"},
+        {"document", "보드 라이브러리 업데이트", ".board-note"},
+    };
+    for (const auto &Action : Actions) {
+        SCOPED_TRACE(Action.Button.toStdString());
+        Page(QString("%1.querySelector('%2').hidden = true").arg(Scope(Action.Scope), Action.Message));
+        Press(Action.Scope, Action.Button);
+        EXPECT_TRUE(WaitForText(Action.Scope, Action.Message, "연결된 보드가 없습니다. 먼저 보드를 연결하세요."))
+            << Text(Action.Scope, Action.Message);
+        EXPECT_FALSE(TSerial::Obj().Connected());
+    }
+    // The offered button connects to the port in the box.
+    Type("document", ".port", Board().PortName());
+    Press("lab 0", "연결");
+    EXPECT_TRUE(WaitForText("document", ".board-status", Board().PortName() + "에 연결되었습니다"))
+        << Text("document", ".board-status");
+    EXPECT_TRUE(WaitUntil([&] { return Text("lab 0", ".lab-message").empty(); }, TimeOutMs))
+        << Text("lab 0", ".lab-message");
+}
+
+// One example of a lesson: which page and lab, the answers its input() questions get (each
+// once the board has been sent everything and shows the text before it), and what shows that it
+// ran. An endless example is stopped once it runs, that is once Shown is there and all is sent.
+struct TExample {
+    const char *Page;
+    int Lab;
+    std::vector<std::pair<std::string, std::string>> Answers;
+    std::string Shown;
+    bool Endless;
+};
+
+class LessonExamples : public StudentPages
+{
+protected:
+    // ADone is what the lab says once every statement was typed.
+    void RunLineByLine(const std::vector<TExample> &AExamples, const std::string &ADone)
+    {
+        ConnectToBoard();
+        for (const TExample &Example : AExamples) {
+            SCOPED_TRACE(std::string(Example.Page) + " lab " + std::to_string(Example.Lab));
+            Show(Example.Page);
+            const QString Lab = QString("lab %1").arg(Example.Lab);
+            ASSERT_TRUE(WaitTyped(">>> "));
+            Window().frTerminal().Clear();
+            Page(QString("%1.querySelectorAll('button')[1].click()").arg(Scope(Lab)));
+            for (const auto &[Asked, Answer] : Example.Answers) {
+                ASSERT_TRUE(WaitTyped(Asked)) << TerminalText();
+                Type(Lab, ".answer", Answer);
+                Page(QString("%1.querySelector('.input-row button').click()").arg(Scope(Lab)));
+            }
+            if (Example.Endless) {
+                ASSERT_TRUE(WaitTyped(Example.Shown)) << TerminalText();
+                Page(QString("%1.querySelectorAll('button')[2].click()").arg(Scope(Lab)));
+                EXPECT_TRUE(WaitForTerminal("KeyboardInterrupt")) << TerminalText();
+            } else {
+                EXPECT_TRUE(WaitForTerminal(Example.Shown)) << TerminalText();
+                EXPECT_TRUE(WaitForText(Lab, ".lab-message", ADone)) << Text(Lab, ".lab-message");
+            }
+            for (const char *Error : {"SyntaxError", "IndentationError", "NameError", "ValueError"}) {
+                EXPECT_EQ(TerminalText().find(Error), std::string::npos) << TerminalText();
+            }
+        }
+    }
+};
+
+TEST_F(LessonExamples, RunLineByLineRunsEveryEnglishExample)
+{
+    RunLineByLine({
+        {"VemtoCode/English-Toru/lesson-print.html", 0, {}, "Nice to meet you, Mina", false},
+        {"VemtoCode/English-Toru/lesson-print.html", 1, {}, "Done!", false},
+        {"VemtoCode/English-Toru/lesson-print.html", 2, {}, "Tick 2", true},
+        {"VemtoCode/English-Toru/lesson-input.html", 0,
+         {{"name = input(", "Mina"}, {"age = int(input(", "12"}}, "Next year you will be 13", false},
+        {"VemtoCode/English-Toru/lesson-input.html", 1,
+         {{"print(\"Smaller!\")", "3"}, {"\nBigger!\n", "9"}, {"\nSmaller!\n", "7"}}, "You got it!", false},
+        {"VemtoCode/English-Toru/lesson-blink.html", 0, {}, "    time.sleep(0.5)", true},
+        {"VemtoCode/English-Toru/lesson-blink.html", 1, {}, "    time.sleep(0.2)", true},
+    }, "All");
+}
+
+TEST_F(LessonExamples, RunLineByLineRunsEveryKoreanExample)
+{
+    RunLineByLine({
+        {"VemtoCode/Korean-Toru/lesson-print.html", 0, {}, "만나서 반가워, 민아", false},
+        {"VemtoCode/Korean-Toru/lesson-print.html", 1, {}, "끝!", false},
+        {"VemtoCode/Korean-Toru/lesson-print.html", 2, {}, "똑딱 2", true},
+        {"VemtoCode/Korean-Toru/lesson-input.html", 0,
+         {{"name = input(", "민아"}, {"age = int(input(", "12"}}, "내년에는 13 살이 되겠네요", false},
+        {"VemtoCode/Korean-Toru/lesson-input.html", 1,
+         {{"print(\"더 작아요!\")", "3"}, {"\n더 커요!\n", "9"}, {"\n더 작아요!\n", "7"}}, "맞혔어요!", false},
+        {"VemtoCode/Korean-Toru/lesson-blink.html", 0, {}, "    time.sleep(0.5)", true},
+        {"VemtoCode/Korean-Toru/lesson-blink.html", 1, {}, "    time.sleep(0.2)", true},
+    }, "모두");
+}
+
+TEST_F(StudentPages, AnErrorMarksItsLineAndIsExplained)
+{
+    ConnectToBoard();
+    Show("VemtoCode/English-Toru/lesson-print.html");
+    const struct {
+        const char *Message;
+        int Marked;
+        std::string Said;
+    } Errors[] = {
+        {R"({"Code":"BoardError","Error":"NameError","Line":2,"Message":"name 'nmae' isn't defined"})", 2,
+         "Line 2: NameError: name 'nmae' isn't defined\nThis name is not known."},
+        {R"({"Code":"BoardError","Error":"SyntaxError","Line":"3","Message":"invalid syntax"})", 3,
+         "Line 3: SyntaxError: invalid syntax\nPython cannot read this line."},
+        {R"({"Code":"BoardError","Error":"OSError","Line":0,"Message":"[Errno 2] ENOENT"})", 0,
+         "OSError: [Errno 2] ENOENT"},
+        {R"({"Code":"BoardError","Error":"KeyboardInterrupt","Line":4,"Message":""})", 0, "The program was stopped."},
+    };
+    for (const auto &Error : Errors) {
+        SCOPED_TRACE(Error.Message);
+        Press("lab 0", "Run");
+        ASSERT_TRUE(WaitForText("lab 0", ".lab-message", "Started on the board")) << Text("lab 0", ".lab-message");
+        Broadcast(Error.Message);
+        EXPECT_TRUE(WaitForText("lab 0", ".lab-message", Error.Said)) << Text("lab 0", ".lab-message");
+        const int Marked = Page("(() => { const m = document.querySelector('[data-lab] .cm-vemto-error');"
+                                " return m ? [...m.parentNode.children].indexOf(m) + 1 : 0; })()")
+                               .toInt();
+        EXPECT_EQ(Marked, Error.Marked);
+    }
+    // Line numbers of statements typed one by one are their own, so no line is marked for them.
+    Press("lab 0", "Run line by line");
+    Broadcast(R"({"Code":"BoardError","Error":"TypeError","Line":1,"Message":"unsupported types"})");
+    EXPECT_TRUE(WaitForText("lab 0", ".lab-message", "TypeError: unsupported types\nA value of the wrong kind"))
+        << Text("lab 0", ".lab-message");
+    EXPECT_EQ(Page("document.querySelectorAll('.cm-vemto-error').length").toInt(), 0);
+}
+
+TEST_F(StudentPages, TheLibraryUpdateShowsItsProgressAndEnd)
+{
+    ConnectToBoard();
+    Show("VemtoCode/Korean-Toru/index.html");
+    const std::pair<const char *, std::string> Steps[] = {
+        {R"({"Code":"UpdateProgress","Done":3,"Total":5,"Filename":"vemto.py"})",
+         "보드 라이브러리 업데이트: 파일 5개 중 3개 (vemto.py)."},
+        {R"({"Code":"UpdateDone","Ok":true,"Reason":""})", "보드 라이브러리가 최신입니다."},
+        {R"({"Code":"UpdateDone","Ok":false,"Reason":"보드가 응답하지 않습니다"})",
+         "보드 라이브러리를 업데이트하지 못했습니다: 보드가 응답하지 않습니다"},
+    };
+    for (const auto &[Message, Said] : Steps) {
+        Broadcast(Message);
+        EXPECT_TRUE(WaitForText("document", ".board-note", Said)) << Text("document", ".board-note");
+    }
+}
+
+TEST_F(StudentPages, AFirstStartRemembersTheLanguageAndTheChoiceOfNoAccount)
+{
+    Page("document.querySelector('[data-country=AWS]').click()");
+    ASSERT_TRUE(WaitUntil([&] { return Window().frWeb().CurrentURL().find("login-AWS.html") != std::string::npos; },
+                          TimeOutMs));
+    ASSERT_TRUE(WaitUntil([&] { return Page("document.readyState").toString() == "complete"
+                                       && Text("document", "h2").find("No account?") != std::string::npos; },
+                          TimeOutMs));
+    Page("document.querySelector('[data-without-account]').click()");
+    ASSERT_TRUE(WaitUntil([&] { return Window().frWeb().CurrentURL().find("English/index.html") != std::string::npos; },
+                          TimeOutMs));
+    const TUserState Remembered;
+    EXPECT_EQ(Remembered.Country(), "AWS");
+    EXPECT_EQ(Remembered.Language(), "English");
+    EXPECT_EQ(Remembered.Account(), "none");
+}
+
+} // namespace

@@ -1,0 +1,125 @@
+#include <QLabel>
+#include <QSplitter>
+#include <memory>
+
+#include "MainWindowFixture.h"
+#include "board/Serial.h"
+#include "common/DebugCapture.h"
+#include "board/frTerminal.h"
+#include "common/Wait.h"
+#include "core/Core.h"
+#include "core/Globals.h"
+#include "web/WebPage.h"
+#include "web/frWeb.h"
+
+namespace {
+
+// What one start remembers, the next start finds: the language chooser is skipped, a language
+// switch keeps the account choice, the terminal keeps its height.
+TEST_F(TMainWindowFixture, ACountryChosenOnceIsTheCountryOfTheNextStart)
+{
+  ASSERT_EQ(GetCountry(), "Select");
+  TJsonData Country = Message("SetCountry", {{"Country", "Korea"}, {"Language", "Korean"}});
+  Window().rp_SetCountry(Country);
+  SetCountry("Select", "Select");
+
+  const TfmMainOfVemtoCode Next;
+  EXPECT_EQ(GetCountry(), "Korea");
+  EXPECT_EQ(GetLanguage(), "Korean");
+  SetCountry("Select", "Select");
+}
+
+TEST_F(TMainWindowFixture, ALanguageSwitchShowsTheChosenPageOrHomeOnceTheAccountIsChosen)
+{
+  const struct {
+    const char *Name;
+    const char *Account;
+    std::string URL;
+    std::function<void(TfrWeb &)> Expected;
+  } Cases[] = {
+      {"account not chosen", "", "", [](TfrWeb &AWeb) { AWeb.GoLogin(); }},
+      {"without an account", "none", "", [](TfrWeb &AWeb) { AWeb.GoHome(); }},
+      {"the page's counterpart", "none", "file:///program/VemtoCode/Korean-Toru/lesson-print.html",
+       [](TfrWeb &AWeb) { AWeb.GoURL("file:///program/VemtoCode/Korean-Toru/lesson-print.html"); }},
+  };
+  for (const auto &Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    TJsonData Account = Message("SetAccount", {{"Account", Case.Account}});
+    Window().rp_SetAccount(Account);
+    TJsonData Country = Message("SetCountry", {{"Country", "Korea"}, {"Language", "Korean"}, {"URL", Case.URL}});
+    Window().rp_SetCountry(Country);
+    TfrWeb Expected;
+    Case.Expected(Expected);
+    EXPECT_EQ(Window().frWeb().CurrentURL(), Expected.CurrentURL());
+  }
+  EXPECT_EQ(TUserState().Account(), "none");
+  SetCountry("Select", "Select");
+}
+
+TEST_F(TMainWindowFixture, TheTerminalKeepsItsHeightAcrossStarts)
+{
+  TCore Core;
+  {
+    TfmMainOfVemtoCode First(nullptr, &Core);
+    First.show();
+    auto *Splitter = First.findChild<QSplitter *>("Splitter1");
+    ASSERT_NE(Splitter, nullptr);
+    const int Total = Splitter->sizes()[0] + Splitter->sizes()[1];
+    Splitter->setSizes({Total - 250, 250});
+    First.close();
+    ASSERT_TRUE(WaitUntil([&] { return !Core.View().Active(); }));
+  }
+  EXPECT_EQ(TUserState().TerminalHeight(), 250);
+  TfmMainOfVemtoCode Second(nullptr, &Core);
+  Second.show();
+  EXPECT_EQ(Second.frTerminal().height(), 250);
+}
+
+// The board's state follows what happens to the connection.
+TEST_F(TMainWindowFixture, AFailedConnectSaysWhyAndAPulledOutBoardIsLost)
+{
+  TJsonData Missing = Message("VemtoCodeConnect", {{"Port", "/dev/vemto-no-such-port"}});
+  Window().rp_VemtoCodeConnect(Missing);
+  EXPECT_EQ(Window().BoardState().Connection(), TBoardState::TConnection::Failed);
+  EXPECT_EQ(Window().BoardState().Port(), "/dev/vemto-no-such-port");
+  EXPECT_NE(Window().BoardState().Reason().find("No such file"), std::string::npos)
+      << Window().BoardState().Reason();
+
+  auto Unplugged = std::make_unique<TBoardPty>();
+  TJsonData Connect = Message("VemtoCodeConnect", {{"Port", Unplugged->Name()}});
+  Window().rp_VemtoCodeConnect(Connect);
+  ASSERT_TRUE(TSerial::Obj().Connected()) << TSerial::Obj().LastError();
+  TJsonData Opened = Message("PortOpened");
+  Window().rp_PortOpened(Opened);
+  EXPECT_TRUE(Window().BoardState().IsConnected());
+  EXPECT_EQ(Window().UserState().LastPort(), Unplugged->Name());
+
+  Unplugged.reset();
+  Window().CheckPorts();
+  EXPECT_EQ(Window().BoardState().Connection(), TBoardState::TConnection::Lost);
+  EXPECT_FALSE(TSerial::Obj().Connected());
+  EXPECT_EQ(Window().lbTitle().text().toStdString(), GetProductName());
+}
+
+TEST_F(TMainWindowFixture, ABoardIntroducingItselfAfterConnectLeavesThePageWhereItIs)
+{
+  Window().show();
+  ASSERT_TRUE(WaitUntil([&] { return Window().frWeb().Page() && Window().frWeb().Page()->url().isLocalFile(); }));
+  Connect();
+  TJsonData Opened = Message("PortOpened");
+  Window().rp_PortOpened(Opened);
+  const struct {
+    uint32_t After;
+    bool Reloads;
+  } Cases[] = {{3000, false}, {3001, true}};
+  for (const auto &Case : Cases) {
+    SCOPED_TRACE(Case.After);
+    Now = 5000 + Case.After;
+    TDebugCapture Debug;
+    TJsonData Refresh = Message("Refresh");
+    Window().rp_Refresh(Refresh);
+    EXPECT_EQ(Debug.Contains("RefreshContent - "), Case.Reloads);
+  }
+}
+
+} // namespace
