@@ -131,14 +131,15 @@ bool TVemtoBoard::IsPresent(const std::string &APort)
 {
   if (APort.empty())
     return false;
+#ifndef Q_OS_WIN
+  // The device file answers at once; only a port without one needs the system's list.
+  if (QFileInfo::exists(QString::fromStdString(APort.starts_with('/') ? APort : "/dev/" + APort)))
+    return true;
+#endif
   const bool CaseSensitive = FInventory->CaseSensitiveNames();
   for (const IPortInventory::TPortInfo &Info : FInventory->Ports())
     if (CaseSensitive ? Info.Location == APort || Info.Location == "/dev/" + APort
                       : SameText(Info.Location, APort))
       return true;
-#ifdef Q_OS_WIN
   return false;
-#else
-  return QFileInfo::exists(QString::fromStdString(APort.starts_with('/') ? APort : "/dev/" + APort));
-#endif
 }

@@ -28,6 +28,7 @@
 #include "blocks/BitmapWindow.h"
 #include "blocks/fmVemtoBlock.h"
 #include "board/BoardCode.h"
+#include "board/PortFailure.h"
 #include "board/Serial.h"
 #include "board/SerialUnit.h"
 #include "board/UpdateControl.h"
@@ -530,13 +531,17 @@ void TfmMainOfVemtoCode::rp_PortClosed(TJsonData &)
 
 void TfmMainOfVemtoCode::CheckPorts()
 {
-    // A board pulled out ends the connection as a failed write does; the link lets the port go.
-    if (FBoardState.IsConnected()
-        && (!TSerial::Obj().Connected() || !TVemtoBoard::Obj().IsPresent(FBoardState.Port()))) {
-        TSerial::Obj().Close();
+    // The link closes a port whose device failed, and a terminal command may close it too; a
+    // board whose device file went without a failure yet is let go here, said as the link says it.
+    if (FBoardState.IsConnected()) {
         TJsonData Closed;
-        rp_PortClosed(Closed);
-        TCore::Obj().View().sp_PortClosed();
+        if (!TSerial::Obj().Connected()) {
+            rp_PortClosed(Closed);
+        } else if (!TVemtoBoard::Obj().IsPresent(FBoardState.Port())) {
+            TSerial::Obj().Close();
+            rp_PortClosed(Closed);
+            TCore::Obj().View().sp_PortClosed();
+        }
     }
     std::vector<TBoardState::TPort> Ports = TVemtoBoard::Obj().Ports();
     // The port used last is offered too when no list shows it, as a simulated board's.
@@ -615,7 +620,7 @@ void TfmMainOfVemtoCode::rp_VemtoCodeConnect(TJsonData &AJsonData)
     TSerial::Obj().Open();
     if (TSerial::Obj().Connected())
         return;
-    FBoardState.SetFailed(Port, TSerial::Obj().LastError());
+    FBoardState.SetFailed(Port, PortFailureText(Port, TSerial::Obj().LastError()));
     do_BoardStateChanged();
 }
 

@@ -11,6 +11,7 @@
 #include "common/Wait.h"
 #include "core/Core.h"
 #include "core/Globals.h"
+#include "core/MultiLanguage.h"
 #include "core/UserState.h"
 #include "web/frWeb.h"
 
@@ -104,12 +105,14 @@ TEST_F(StudentPages, TheBoardsStateFollowsConnectFailureUnplugAndReconnect)
     const std::string Port = Plugged->LinkName();
 
     SetCountry("AWS", "English");
+    LoadLanguageStrings();
     Show("VemtoCode/English-Toru/index.html");
     EXPECT_TRUE(WaitForText("document", ".board-status", "No board connected")) << Text("document", ".board-status");
 
     Type("document", ".port", "/dev/vemto-no-such-port");
     Press("document", "Connect");
-    EXPECT_TRUE(WaitForText("document", ".board-status", "Could not connect to /dev/vemto-no-such-port"))
+    EXPECT_TRUE(WaitForText("document", ".board-status",
+                            "Not connected. There is no port /dev/vemto-no-such-port. Check the board's cable"))
         << Text("document", ".board-status");
 
     Type("document", ".port", Port);

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "MainWindowFixture.h"
+#include "board/PortFailure.h"
 #include "board/Serial.h"
 #include "common/DebugCapture.h"
 #include "board/frTerminal.h"
@@ -82,8 +83,8 @@ TEST_F(TMainWindowFixture, AFailedConnectSaysWhyAndAPulledOutBoardIsLost)
   Window().rp_VemtoCodeConnect(Missing);
   EXPECT_EQ(Window().BoardState().Connection(), TBoardState::TConnection::Failed);
   EXPECT_EQ(Window().BoardState().Port(), "/dev/vemto-no-such-port");
-  EXPECT_NE(Window().BoardState().Reason().find("No such file"), std::string::npos)
-      << Window().BoardState().Reason();
+  EXPECT_EQ(Window().BoardState().Reason(),
+            PortFailureText("/dev/vemto-no-such-port", "Unable to open com port (Error: 2): No such file or directory"));
 
   auto Unplugged = std::make_unique<TBoardPty>();
   TJsonData Connect = Message("VemtoCodeConnect", {{"Port", Unplugged->Name()}});
