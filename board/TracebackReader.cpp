@@ -17,7 +17,8 @@ std::string WithoutLineEnd(const std::string &AText)
 bool TTracebackReader::Execute(const std::string &AText)
 {
   const std::string Line = WithoutLineEnd(AText);
-  if (Line == Header) {
+  // A program stopped while input() waits prints its report after the question, on its line.
+  if (Line.ends_with(Header)) {
     Clear();
     FInTraceback = true;
     return false;

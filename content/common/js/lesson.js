@@ -46,7 +46,7 @@ const Vemto = (() => {
       otherLanguage: "한국어",
       noApp: "This page is open outside VemtoCODE: there is no board to talk to here.",
       running: "Started on the board. Its output appears in the terminal below.",
-      runningInput: "Started on the board. When it asks a question, type your answer in the box below and press Send.",
+      runningInput: "Started on the board. When it asks a question, type your answer in the answer box and press Send.",
       stopped: "Stopping the program on the board.",
       stoppedDone: "The program was stopped.",
       emptyCode: "The code area is empty.",
@@ -125,7 +125,7 @@ const Vemto = (() => {
       otherLanguage: "English",
       noApp: "이 페이지는 VemtoCODE 밖에서 열려 있어 보드와 통신할 수 없습니다.",
       running: "보드에서 실행을 시작했습니다. 출력은 아래 터미널에 나옵니다.",
-      runningInput: "보드에서 실행을 시작했습니다. 질문이 나오면 아래 칸에 답을 쓰고 보내기를 누르세요.",
+      runningInput: "보드에서 실행을 시작했습니다. 질문이 나오면 답 칸에 답을 쓰고 보내기를 누르세요.",
       stopped: "보드의 프로그램을 멈추는 중입니다.",
       stoppedDone: "프로그램을 멈췄습니다.",
       emptyCode: "코드 칸이 비어 있습니다.",
@@ -632,16 +632,12 @@ const Vemto = (() => {
     };
     const fileBox = el("input", { type: "text", class: "file-name", value: node.dataset.file || "main.py",
       "aria-label": T.fileName, title: T.fileName });
-    node.append(
-      el("div", { class: "toolbar" },
-        button(T.run, () => runCode(lab), "primary"),
-        button(T.runLines, () => runLines(lab)),
-        button(T.stop, () => stop(lab), "danger"),
-        button(T.restore, () => askRestore(lab), "quiet"),
-        el("span", { class: "spacer" }),
-        el("label", {}, T.fileName + " ", fileBox),
-        button(T.save, () => saveToBoard(lab, fileBox.value)),
-        button(T.list, () => listFiles(lab))));
+    // Run, the answer box and what was done stand above the code, in sight however long it is.
+    node.prepend(el("div", { class: "toolbar" },
+      button(T.run, () => runCode(lab), "primary"),
+      button(T.runLines, () => runLines(lab)),
+      button(T.stop, () => stop(lab), "danger"),
+      button(T.restore, () => askRestore(lab), "quiet")));
     if (lab.asks) {
       const answer = el("input", { type: "text", class: "answer", "aria-label": T.inputLabel });
       const send = () => {
@@ -652,10 +648,14 @@ const Vemto = (() => {
       answer.addEventListener("keydown", (event) => {
         if (event.key === "Enter") send();
       });
-      node.append(el("div", { class: "toolbar input-row" },
+      node.firstChild.after(el("div", { class: "toolbar input-row" },
         el("label", {}, T.inputLabel + " ", answer), button(T.inputSend, send, "primary")));
     }
-    node.append(lab.message.node);
+    node.querySelector(".code-box, textarea").before(lab.message.node);
+    node.append(el("div", { class: "toolbar" },
+      el("label", {}, T.fileName + " ", fileBox),
+      button(T.save, () => saveToBoard(lab, fileBox.value)),
+      button(T.list, () => listFiles(lab))));
     if (kept !== null && kept !== lab.original) lab.message.say(T.restored, "");
   }
 
