@@ -288,6 +288,10 @@ TEST_F(StudentPages, AnErrorMarksItsLineAndIsExplained)
     EXPECT_TRUE(WaitForText("lab 0", ".lab-message", "TypeError: unsupported types\nA value of the wrong kind"))
         << Text("lab 0", ".lab-message");
     EXPECT_EQ(Page("document.querySelectorAll('.cm-vemto-error').length").toInt(), 0);
+    // An error after that one comes from something else, such as a line typed in the terminal.
+    Broadcast(R"({"Code":"BoardError","Error":"NameError","Line":1,"Message":"name 'y' isn't defined"})");
+    ExpectAlive("after the typed error");
+    EXPECT_EQ(Text("lab 0", ".lab-message").find("NameError"), std::string::npos) << Text("lab 0", ".lab-message");
 }
 
 TEST_F(StudentPages, TheLibraryUpdateShowsItsProgressAndEnd)

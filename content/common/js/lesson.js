@@ -19,6 +19,11 @@
 //   data-home, data-back links that go home or back through the program when it is there
 //   data-command         a button that sends the message of that Code, without members
 // Every page header (header.top) gets a switch to the same page in the other language.
+//
+// The program's messages to the page: BoardState (after every load and every change), NoBoard
+// and NoLibrary (a board command could not be done), UpdateProgress and UpdateDone (the board
+// library update), LinesProgress (Run line by line) and BoardError (the error that stopped the
+// program sent last). Vemto.receive(message) handles one the same way.
 "use strict";
 
 const Vemto = (() => {
@@ -431,9 +436,11 @@ const Vemto = (() => {
     else say(fill(T.linesProgress, { next: done + 1, total }), "busy");
   }
 
+  // The error ends the program sent last; a later one comes from something else.
   function showBoardError(message) {
     const run = lastRun;
     if (!run) return;
+    lastRun = null;
     const lab = run.lab;
     if (message.Error === "KeyboardInterrupt") {
       lab.message.say(T.stoppedDone, "");
