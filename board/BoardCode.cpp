@@ -4,6 +4,9 @@
 #include "core/Sys.h"
 #include "support/ZunaLibBase.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
 
 void ReplaceAll(std::string &AText, const std::string &AFrom, const std::string &ATo)
@@ -122,7 +125,7 @@ TBoardRequest TBoardCode::WriteLn(const std::string &AText)
                                               "    print(f)",
                                               "print(count, \"file(s)\")"}))
             Entries.push_back(std::move(Entry));
-        return {true, Entries};
+        return {true, Entries, true};
     }
     if (StartsWith(AText, "/view")) {
         const std::string Name = do_FileName(AText, 5, true);
@@ -134,11 +137,23 @@ TBoardRequest TBoardCode::WriteLn(const std::string &AText)
                                   "        break",
                                   "    print(\"> \" + line[:-1])",
                                   "f.close()",
-                                  "print(\"### System.End.View\")"})};
+                                  "print(\"### System.End.View\")"}),
+                true};
     }
     if (StartsWith(AText, "/run"))
         return {true, {"import disk;disk.run(" + PythonString(do_FileName(AText, 4, true)) + ")" + LineEnd}};
     if (StartsWith(AText, "/del"))
         return {false, {"import os; os.remove(" + PythonString(do_FileName(AText, 4, false)) + ")" + LineEnd}};
-    return {false, {AText + LineEnd}};
+    return {false, {AText + LineEnd}, IsTransferLine(AText)};
+}
+
+bool TBoardCode::IsTransferLine(const std::string &AText)
+{
+    static const char *const Lines[] = {"import gc; gc.collect()", "turnoff_pins()", "import machine; machine.reset()",
+                                        "import os; import flashbdev; os.VfsFat.mkfs(flashbdev.bdev)",
+                                        "exec(_codes_)", "r:"};
+    static const char *const Beginnings[] = {"_codes_ = ", "e:", "v:", "o:", "w:", "c:"};
+    return std::any_of(std::begin(Lines), std::end(Lines), [&](const char *ALine) { return AText == ALine; })
+           || std::any_of(std::begin(Beginnings), std::end(Beginnings),
+                          [&](const char *ABeginning) { return StartsWith(AText, ABeginning); });
 }

@@ -8,6 +8,8 @@
 struct TBoardRequest {
     bool NeedStop = false;
     std::vector<std::string> Entries;
+    // The lines are the link's own, not the student's: their echo is hidden from the terminal.
+    bool Hidden = false;
 };
 
 // Builds the texts sent to the board's prompt: programs framed to run as one unit, files
@@ -29,6 +31,9 @@ public:
     static std::vector<std::string> SaveToFile(const std::string &AFilename, const std::string &AText);
     // The command words "/list", "/view", "/run" and "/del", or the text as one line.
     static TBoardRequest WriteLn(const std::string &AText);
+    // Whether a line is one that the link and the program type for themselves rather than for
+    // the student: the clean-up after a stop, restarting and formatting, the library exchange.
+    static bool IsTransferLine(const std::string &AText);
 
 private:
     static std::string do_Escape(const std::string &ALine);

@@ -41,15 +41,19 @@ std::string WithoutLineEnd(const std::string &AEntry)
 
 } // namespace
 
+// The session follows its command by the board's echo of the lines sent, so it asks the link
+// to hand that echo on.
 TBoardSession::TBoardSession(TOutput AOutput)
-    : FOutput(std::move(AOutput))
+    : FOutput(std::move(AOutput)), FShowedTransferEcho(TSerial::Obj().ShowTransferEcho())
 {
+    TSerial::Obj().SetShowTransferEcho(true);
     TCore::Obj().View().Add(this);
 }
 
 TBoardSession::~TBoardSession()
 {
     TCore::Obj().View().Remove(this);
+    TSerial::Obj().SetShowTransferEcho(FShowedTransferEcho);
 }
 
 void TBoardSession::Send(const TBoardRequest &ARequest)

@@ -75,6 +75,8 @@ private:
     static std::string do_StripPrompts(const std::string &ALine, bool &AHadPrompt);
 
     TOutput FOutput;
+    // The link's own echo is shown while the session reads it, and hidden again after.
+    bool FShowedTransferEcho;
     TMode FMode = smEcho;
     // The lines the board will echo: where each text stands in the sending order, how many
     // there are and how many have been seen.

@@ -56,6 +56,7 @@ void TSerial::Open()
 void TSerial::do_Open(const std::string &APort)
 {
     auto Unit = std::make_unique<TSerialUnit>();
+    Unit->SetShowTransferEcho(FShowTransferEcho);
     try {
         Unit->SetPort(APort);
         Unit->Open();
@@ -108,9 +109,18 @@ void TSerial::do_FreeEndedUnits()
 
 TSerialUnit &TSerial::do_Unit()
 {
-    if (!FSerialUnit)
+    if (!FSerialUnit) {
         FSerialUnit = std::make_unique<TSerialUnit>();
+        FSerialUnit->SetShowTransferEcho(FShowTransferEcho);
+    }
     return *FSerialUnit;
+}
+
+void TSerial::SetShowTransferEcho(bool AValue)
+{
+    FShowTransferEcho = AValue;
+    if (FSerialUnit)
+        FSerialUnit->SetShowTransferEcho(AValue);
 }
 
 std::string TSerial::Port()

@@ -35,6 +35,12 @@ public:
     // Device or resource busy"; empty after a successful one.
     const std::string &LastError() const { return FLastError; }
 
+    // Whether the terminal shows the echo of the lines the link types for itself (program
+    // framing, file writes, the library exchange, the clean-up after a stop); hidden unless
+    // asked for. Lasts across connections.
+    void SetShowTransferEcho(bool AValue);
+    bool ShowTransferEcho() const { return FShowTransferEcho; }
+
     void Stop();
     void Write(const std::string &AText);
     void WriteLn(const std::string &AText);
@@ -55,4 +61,5 @@ private:
     std::unique_ptr<TSerialUnit> FSerialUnit;
     std::vector<std::unique_ptr<TSerialUnit>> FRetired;
     std::string FLastError;
+    bool FShowTransferEcho = false;
 };

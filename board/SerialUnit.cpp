@@ -4,6 +4,7 @@
 #include "board/ComPort.h"
 #include "board/SerialLineParser.h"
 #include "board/SerialLock.h"
+#include "board/TransferEcho.h"
 #include "core/Core.h"
 #include "core/Disk.h"
 #include "core/Globals.h"
@@ -19,7 +20,8 @@
 TSerialUnit::TSerialUnit()
     : FComPort(std::make_unique<TComPort>()),
       FSerialLineParser(std::make_unique<TSerialLineParser>()),
-      FSerialLock(std::make_unique<TSerialLock>(InputLockTimeout))
+      FSerialLock(std::make_unique<TSerialLock>(InputLockTimeout)),
+      FTransferEcho(std::make_unique<TTransferEcho>(TSerialLock::SteadyTick))
 {
     FComPort->OnAfterOpen = [this](TComPort *) { on_FComPort_AfterOpen(); };
     FComPort->OnRxChar = [this](TComPort *, int ACount) { on_FComPort_RxChar(ACount); };
@@ -107,7 +109,7 @@ void TSerialUnit::WriteLn(const std::string &AText)
     if (!FComPort->Connected())
         return;
     const TBoardRequest Request = TBoardCode::WriteLn(AText);
-    do_Queue(Request.Entries, Request.NeedStop);
+    do_Queue(Request.Entries, Request.NeedStop, Request.Hidden);
 }
 
 void TSerialUnit::RunCode(const std::string &AText, bool ANeedStop)
@@ -116,7 +118,7 @@ void TSerialUnit::RunCode(const std::string &AText, bool ANeedStop)
     if (FComPort->Connected()
         && do_Fits(AText.size(), GetLanguageString("ProgramTooLarge",
                                                    "The program is too large for the board (%s); it can be at most 1 MB.")))
-        do_Queue(TBoardCode::RunCode(AText), ANeedStop);
+        do_Queue(TBoardCode::RunCode(AText), ANeedStop, true);
 }
 
 void TSerialUnit::SaveToFile(const std::string &AFilename, const std::string &AText, bool ANeedStop)
@@ -129,7 +131,7 @@ void TSerialUnit::SaveToFile(const std::string &AFilename, const std::string &AT
     if (const auto At = Message.find("%s"); At != std::string::npos)
         Message.replace(At, 2, AFilename);
     if (do_Fits(AText.size(), Message))
-        do_Queue(TBoardCode::SaveToFile(AFilename, AText), ANeedStop);
+        do_Queue(TBoardCode::SaveToFile(AFilename, AText), ANeedStop, true);
 }
 
 // A text over the limit is refused at once, with the reason, its size filled in, in the terminal.
@@ -178,16 +180,28 @@ void TSerialUnit::UploadFile(const std::string &AFilename, const std::string &AA
         SaveToFile(AAs, Text, ANeedStop);
 }
 
-void TSerialUnit::do_Queue(const std::vector<std::string> &AEntries, bool ANeedStop)
+void TSerialUnit::do_Queue(const std::vector<std::string> &AEntries, bool ANeedStop, bool AHidden)
 {
     if (ANeedStop)
         do_Stop();
     for (const std::string &Entry : AEntries)
-        FSendBuffer.push_back({Entry});
+        FSendBuffer.push_back({Entry, AHidden});
+}
+
+void TSerialUnit::SetShowTransferEcho(bool AValue)
+{
+    FShowTransferEcho = AValue;
+    if (AValue)
+        FTransferEcho->Clear();
 }
 
 std::string TSerialUnit::GetText()
 {
+    // A prompt held back in case an echo followed is shown once the board has gone quiet.
+    if (std::string Held = FTransferEcho->Release(); !Held.empty()) {
+        Held.erase(std::remove(Held.begin(), Held.end(), '\n'), Held.end());
+        FSerialLineParser->Execute(Held);
+    }
     std::string Text = FSerialLineParser->GetText();
     std::lock_guard Lock(FCS);
     Text += FNotices;
@@ -288,6 +302,9 @@ void TSerialUnit::do_Send()
         Generation = FStopGeneration;
         FWriting = true;
     }
+    // Awaited before it is written, as the echo may come back at once.
+    if (Entry.Hidden && !FShowTransferEcho)
+        FTransferEcho->Expect(Entry.Text.substr(0, Entry.Text.find_last_not_of(TBoardCode::LineEnd) + 1));
     struct TWritten {
         std::atomic<bool> &Writing;
         ~TWritten() { Writing = false; }
@@ -340,6 +357,8 @@ void TSerialUnit::on_FComPort_RxChar(int ACount)
     if (Text.empty())
         return;
     FSerialLock->Input(Text);
+    Text = FTransferEcho->Filter(Text);
     Text.erase(std::remove(Text.begin(), Text.end(), '\n'), Text.end());
-    FSerialLineParser->Execute(Text);
+    if (!Text.empty())
+        FSerialLineParser->Execute(Text);
 }

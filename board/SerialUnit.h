@@ -11,10 +11,13 @@ class TComPort;
 class TSerialLineParser;
 class TSerialLock;
 class TSimpleThread;
+class TTransferEcho;
 
 // One queued piece of sending: text written to the port as one entry.
 struct TSendEntry {
     std::string Text;
+    // A line the link types for itself, whose echo the terminal does not show.
+    bool Hidden = false;
 };
 
 // One connection to the board: the port, the send queue drained by the "TSerial" worker at
@@ -51,6 +54,8 @@ public:
 
     // The board's display text, then any notices of the link itself.
     std::string GetText();
+    // Whether the terminal shows the echo of the lines the link types for itself.
+    void SetShowTransferEcho(bool AValue);
     const std::vector<std::string> &GetPortList();
 
     bool IsTerminated() const { return FIsTerminated; }
@@ -74,7 +79,7 @@ private:
     void do_Send();
     bool do_Write(const std::string &AText, unsigned AGeneration);
     void do_Stop();
-    void do_Queue(const std::vector<std::string> &AEntries, bool ANeedStop);
+    void do_Queue(const std::vector<std::string> &AEntries, bool ANeedStop, bool AHidden);
     bool do_Fits(std::size_t ASize, const std::string &AMessage);
     void do_Notice(const std::string &AText);
     void do_PortLost();
@@ -91,6 +96,8 @@ private:
     std::vector<std::string> FPortList;
     std::unique_ptr<TSerialLineParser> FSerialLineParser;
     std::unique_ptr<TSerialLock> FSerialLock;
+    std::unique_ptr<TTransferEcho> FTransferEcho;
+    std::atomic<bool> FShowTransferEcho{false};
     std::atomic<bool> FIsTerminated{false};
     std::atomic<bool> FWorkerEnded{false};
     std::unique_ptr<TSimpleThread> FSimpleThread;

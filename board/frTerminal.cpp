@@ -254,6 +254,14 @@ void TfrTerminal::do_Enter()
     do_AddHistory(Text);
     FedMsg->clear();
     do_PortList();
+  } else if (StartsWith(Command, "/echo")) {
+    do_AddHistory(Text);
+    FedMsg->clear();
+    if (Command == "/echo on" || Command == "/echo off")
+      TSerial::Obj().SetShowTransferEcho(Command == "/echo on");
+    do_AppendLine(TSerial::Obj().ShowTransferEcho()
+                      ? GetLanguageString("TransferEchoShown", "The lines the program sends to the board are shown (/echo off hides them).")
+                      : GetLanguageString("TransferEchoHidden", "The lines the program sends to the board are hidden (/echo on shows them)."));
   } else if (TSerial::Obj().Connected()) {
     if (FIsShiftPressed) {
       TSerial::Obj().Write(Text + "\t");

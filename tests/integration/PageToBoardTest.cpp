@@ -101,9 +101,10 @@ TEST_F(OutdatedBoard, UpdateFromThePageRewritesOnlyOutdatedFiles)
 {
     ConnectFromPage();
     RebootFromPage();
-    Page("App.run_cmd('Code=VemtoCodeUpdate')");
     // The board's updater reads every line typed until the host's closing "r:", so the next
-    // line waits for that echo and the prompt after it.
+    // line waits for that echo, shown for the purpose, and the prompt after it.
+    TSerial::Obj().SetShowTransferEcho(true);
+    Page("App.run_cmd('Code=VemtoCodeUpdate')");
     EXPECT_TRUE(WaitUntil(
         [this] {
             const std::string Terminal = TerminalText();
@@ -111,6 +112,7 @@ TEST_F(OutdatedBoard, UpdateFromThePageRewritesOnlyOutdatedFiles)
         },
         TimeOutMs))
         << TerminalText();
+    TSerial::Obj().SetShowTransferEcho(false);
     ExpectAlive("updated");
     EXPECT_EQ(Board().ReadFlashFile("boot.py"), CurrentBoot);
     EXPECT_EQ(Board().ReadFlashFile("disk.py"), LibraryFile("disk.py"));

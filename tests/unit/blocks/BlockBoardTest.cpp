@@ -16,6 +16,7 @@
 #include "blocks/JsonUtils.h"
 #include "blocks/frBlockCoding.h"
 #include "board/Serial.h"
+#include "board/SerialUnit.h"
 #include "common/BoardSimulator.h"
 #include "common/Wait.h"
 #include "core/JsonData.h"
@@ -187,16 +188,14 @@ TEST_P(BlockLessonsOnBoard, TheAssembledLessonRunsOnTheBoard)
     ASSERT_TRUE(Assembly.AllUsed());
 
     Frame.btRunClick();
-    // Once the board has echoed the last line of the transfer the program runs, and an answer
-    // typed now goes to its input().
-    ASSERT_TRUE(WaitForOutput([](const std::string &AOutput) { return AOutput.find("exec(_codes_)") != std::string::npos; }))
-        << Output;
+    // Once the whole program has been sent it runs, and an answer typed now goes to its input().
+    ASSERT_TRUE(WaitUntil([] { return TSerial::Obj().Unit()->SendBufferEmpty(); }, 30000));
     if (Case.Answer)
         TSerial::Obj().WriteLn(Case.Answer);
     for (const std::string &Line : Case.Printed)
         EXPECT_TRUE(WaitForOutput([&](const std::string &AOutput) { return HasLine(AOutput, Line); }))
             << Line << " not in:\n" << Output;
-    EXPECT_EQ(Output.find("Traceback", Output.find("exec(_codes_)")), std::string::npos) << Output;
+    EXPECT_EQ(Output.find("Traceback"), std::string::npos) << Output;
 }
 
 // A program built in the block game: the page's Run hands its Python to the program, which
@@ -245,7 +244,7 @@ TEST_F(BlockLessonsOnBoard, TheBlockGamesPythonRunsOnTheBoard)
             Count += Line == "깜빡 42";
         return Count == 3;
     })) << Output;
-    EXPECT_EQ(Output.find("Traceback", Output.find("exec(_codes_)")), std::string::npos) << Output;
+    EXPECT_EQ(Output.find("Traceback"), std::string::npos) << Output;
 
     PageScript(*Window, "document.getElementById('stop').click()");
     EXPECT_TRUE(WaitUntil([&] { return !Recorder.Texts("Stop").empty(); }));

@@ -202,6 +202,8 @@ struct TCommandCase {
     std::string Text;
     bool NeedStop;
     std::vector<std::string> Entries;
+    // The link's own lines, whose echo the terminal hides.
+    bool Hidden;
 };
 
 class CodeTransferCommand : public ::testing::TestWithParam<TCommandCase> {};
@@ -211,21 +213,27 @@ TEST_P(CodeTransferCommand, QueuesTheCommandsProgram)
     const TBoardRequest Request = TBoardCode::WriteLn(GetParam().Text);
     EXPECT_EQ(Request.NeedStop, GetParam().NeedStop);
     EXPECT_EQ(Request.Entries, GetParam().Entries);
+    EXPECT_EQ(Request.Hidden, GetParam().Hidden);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Words, CodeTransferCommand,
     ::testing::Values(
-        TCommandCase{"List", "/list", true, ListProgram()},
-        TCommandCase{"ListingIsList", "/listing", true, ListProgram()},
-        TCommandCase{"ViewAddsExtension", "/view  main ", true, ViewProgram("main.py")},
-        TCommandCase{"ViewKeepsExtension", "/view a.txt", true, ViewProgram("a.txt")},
-        TCommandCase{"RunAddsExtension", "/run blink", true, {"import disk;disk.run('blink.py')\n\r"}},
-        TCommandCase{"RunKeepsExtension", "/run a.txt", true, {"import disk;disk.run('a.txt')\n\r"}},
-        TCommandCase{"DelKeepsNameAsIs", "/del x", false, {"import os; os.remove('x')\n\r"}},
-        TCommandCase{"WordsAreCaseSensitive", "/LIST", false, {"/LIST\n\r"}},
-        TCommandCase{"PlainLine", "import gc; gc.collect()", false, {"import gc; gc.collect()\n\r"}},
-        TCommandCase{"EmptyLine", "", false, {"\n\r"}}),
+        TCommandCase{"List", "/list", true, ListProgram(), true},
+        TCommandCase{"ListingIsList", "/listing", true, ListProgram(), true},
+        TCommandCase{"ViewAddsExtension", "/view  main ", true, ViewProgram("main.py"), true},
+        TCommandCase{"ViewKeepsExtension", "/view a.txt", true, ViewProgram("a.txt"), true},
+        TCommandCase{"RunAddsExtension", "/run blink", true, {"import disk;disk.run('blink.py')\n\r"}, false},
+        TCommandCase{"RunKeepsExtension", "/run a.txt", true, {"import disk;disk.run('a.txt')\n\r"}, false},
+        TCommandCase{"DelKeepsNameAsIs", "/del x", false, {"import os; os.remove('x')\n\r"}, false},
+        TCommandCase{"WordsAreCaseSensitive", "/LIST", false, {"/LIST\n\r"}, false},
+        TCommandCase{"PlainLine", "print(1)", false, {"print(1)\n\r"}, false},
+        TCommandCase{"StopCleanUpLine", "import gc; gc.collect()", false, {"import gc; gc.collect()\n\r"}, true},
+        TCommandCase{"PinsOffLine", "turnoff_pins()", false, {"turnoff_pins()\n\r"}, true},
+        TCommandCase{"UpdaterFraming", "_codes_ = ''", false, {"_codes_ = ''\n\r"}, true},
+        TCommandCase{"UpdaterWrite", "w:print(1)", false, {"w:print(1)\n\r"}, true},
+        TCommandCase{"UpdaterEnd", "r:", false, {"r:\n\r"}, true},
+        TCommandCase{"EmptyLine", "", false, {"\n\r"}, false}),
     [](const ::testing::TestParamInfo<TCommandCase> &AInfo) { return AInfo.param.Name; });
 
 // A unit opened on a pseudo-terminal whose board echoes, so the whole queue goes out quickly.

@@ -5,6 +5,7 @@
 
 #include "BoardLibraryFolder.h"
 #include "board/Serial.h"
+#include "board/SerialUnit.h"
 #include "board/UpdateControl.h"
 #include "common/BoardSimulator.h"
 #include "common/HubRecorder.h"
@@ -79,12 +80,9 @@ TEST_F(SerialLineParserOnBoard, AStoppedProgramReportsKeyboardInterrupt)
 {
   Connect({});
   THubRecorder Recorder;
-  std::string Shown;
   TSerial::Obj().RunCode("n = 0\nwhile True:\n    n = n + 1\n", true);
-  ASSERT_TRUE(WaitUntil([&] {
-    Shown += TSerial::Obj().GetText();
-    return Shown.find("exec(_codes_)") != std::string::npos;
-  }, 20000)) << Shown;
+  // The terminal does not show the program's framing; once it has all been sent the loop runs.
+  ASSERT_TRUE(WaitUntil([&] { return TSerial::Obj().Unit()->SendBufferEmpty(); }, 20000));
   ProcessEventsFor(200);
   TSerial::Obj().Stop();
   ASSERT_TRUE(WaitUntil([&] { return !Recorder.Texts("BoardError").empty(); }, 20000));

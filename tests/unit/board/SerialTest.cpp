@@ -2,6 +2,7 @@
 #include "board/SerialUnit.h"
 
 #include "SerialPty.h"
+#include "common/HubRecorder.h"
 #include "common/Wait.h"
 
 #include <gtest/gtest.h>
@@ -62,16 +63,18 @@ TEST(Serial, PortHeldElsewhereIsReportedBusy)
     EXPECT_EQ(Serial.LastError(), "Unable to open com port (Error: 16): Device or resource busy");
 }
 
+// A freed unit's memory may serve the next one, so the new connection is told by its opening.
 TEST(Serial, OpenReconnectsToTheSamePort)
 {
     TSerialPty Pty;
     TSerial Serial;
+    ProcessEventsFor(20);
+    THubRecorder Recorder;
     Serial.Connect(Pty.Name());
-    TSerialUnit *First = Serial.Unit();
     Serial.Open();
     EXPECT_TRUE(Serial.Connected());
-    EXPECT_NE(Serial.Unit(), First);
     EXPECT_EQ(Serial.Port(), Pty.Name());
+    EXPECT_TRUE(WaitUntil([&] { return Recorder.Texts("PortOpened").size() == 2; }));
 }
 
 TEST(Serial, CloseForgetsTheUnit)

@@ -1,0 +1,91 @@
+#include "board/TransferEcho.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct TEchoCase {
+    const char *Name;
+    std::vector<std::string> Awaited;
+    std::string Board;
+    std::string Shown;
+    // What waits until the board has been quiet for a moment.
+    std::string Held;
+};
+
+class TransferEcho : public ::testing::TestWithParam<TEchoCase> {};
+
+// The board's text may arrive cut anywhere: every cut into two chunks shows the same.
+TEST_P(TransferEcho, HidesTheAwaitedEchoWhereverTheTextIsCut)
+{
+    const TEchoCase &Case = GetParam();
+    for (std::size_t Cut = 0; Cut <= Case.Board.size(); ++Cut) {
+        double Now = 0;
+        TTransferEcho Echo([&] { return Now; });
+        for (const std::string &Line : Case.Awaited)
+            Echo.Expect(Line);
+        std::string Shown = Echo.Filter(Case.Board.substr(0, Cut));
+        Shown += Echo.Filter(Case.Board.substr(Cut));
+        EXPECT_EQ(Shown, Case.Shown) << "cut at " << Cut;
+        EXPECT_EQ(Echo.Release(), "") << "cut at " << Cut;
+        Now += TTransferEcho::AwaitLimitMs;
+        EXPECT_EQ(Echo.Release(), Case.Held) << "cut at " << Cut;
+    }
+}
+
+const std::vector<std::string> Program = {"_codes_ = ''", "_codes_ = _codes_ + 'print(\\'보드\\')\\n'", "exec(_codes_)"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, TransferEcho,
+    ::testing::Values(
+        TEchoCase{"ProgramFramingGoesOutputStays", Program,
+                  "\r\n>>> _codes_ = ''\r\n>>> _codes_ = _codes_ + 'print(\\'보드\\')\\n'\r\n>>> exec(_codes_)\r\n"
+                  "보드\r\n>>> ",
+                  "\r\n보드\r\n", ">>> "},
+        TEchoCase{"TypedLineStays", {}, ">>> print(1)\r\n1\r\n>>> ", ">>> print(1)\r\n1\r\n", ">>> "},
+        TEchoCase{"OnlyTheFirstLikeAnAwaitedEchoIsIt", {"exec(_codes_)"}, "exec(_codes_)\r\nexec(_codes_)\r\n",
+                  "exec(_codes_)\r\n", ""},
+        TEchoCase{"LineLikeTheStartOfAnEchoStays", {"x = 1"}, ">>> x = 12\r\n", ">>> x = 12\r\n", ""},
+        TEchoCase{"QuestionWithoutLineEndShowsAtOnce", {}, "What is your name? ", "What is your name? ", ""},
+        TEchoCase{"LibraryExchangeEchoGoes", {"e:### NextFile", "v:boot.py"},
+                  "e:### NextFile\r\n### NextFile\r\nv:boot.py\r\n### VemtoCODE.Version: boot.py=1.0\r\n",
+                  "### NextFile\r\n### VemtoCODE.Version: boot.py=1.0\r\n", ""},
+        TEchoCase{"SwallowedLineIsSkipped", {"a = 1", "b = 2"}, ">>> b = 2\r\n>>> ", "", ">>> "},
+        TEchoCase{"StartOfAnEchoWaits", {"turnoff_pins()"}, "KeyboardInterrupt: \r\n>>> turnoff_p",
+                  "KeyboardInterrupt: \r\n", ">>> turnoff_p"}),
+    [](const ::testing::TestParamInfo<TEchoCase> &AInfo) { return AInfo.param.Name; });
+
+// Held text waits until it has stopped growing for a moment, and longer while a typed line
+// still awaits its echo; once shown, the rest of an echo still goes.
+TEST(TransferEchoHold, HeldTextWaitsUntilItHasStoppedGrowing)
+{
+    for (const bool Awaiting : {false, true}) {
+        const double Limit = Awaiting ? TTransferEcho::AwaitLimitMs : TTransferEcho::HoldLimitMs;
+        double Now = 0;
+        TTransferEcho Echo([&] { return Now; });
+        if (Awaiting)
+            Echo.Expect("import gc; gc.collect()");
+        EXPECT_EQ(Echo.Filter(">>"), "");
+        Now += Limit - 1;
+        EXPECT_EQ(Echo.Filter("> "), "");
+        Now += Limit - 1;
+        EXPECT_EQ(Echo.Release(), "");
+        Now += 1;
+        EXPECT_EQ(Echo.Release(), ">>> ");
+        EXPECT_EQ(Echo.Filter("import gc; gc.collect()\r\nnext\r\n"),
+                  Awaiting ? "next\r\n" : "import gc; gc.collect()\r\nnext\r\n");
+    }
+}
+
+TEST(TransferEchoHold, ClearedEchoesAreNoLongerAwaited)
+{
+    TTransferEcho Echo([] { return 0.0; });
+    Echo.Expect("x = 1");
+    Echo.Clear();
+    EXPECT_EQ(Echo.Filter("x = 1\r\n"), "x = 1\r\n");
+}
+
+} // namespace
