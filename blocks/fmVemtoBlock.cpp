@@ -9,6 +9,7 @@
 #include <QUrlQuery>
 #include <QWebEngineView>
 
+#include "board/Serial.h"
 #include "core/Disk.h"
 #include "core/FileChooser.h"
 #include "core/Globals.h"
@@ -71,6 +72,8 @@ void TfmVemtoBlock::tmStartTimer()
         FfrWeb->Prepare();
     const std::string Address = PageAddress();
     DebugOutput("TfmVemtoBlock.tmStartTimer - " + Address);
+    connect(FfrWeb->Chromium(), &QWebEngineView::loadFinished, this,
+            [this] { do_TellBoard(TSerial::Obj().Connected()); });
     FfrWeb->Chromium()->load(QUrl(QString::fromStdString(Address)));
 }
 
@@ -78,11 +81,26 @@ void TfmVemtoBlock::rp_SaveVemtoBlock(TJsonData &AJsonData)
 {
     const std::optional<std::string> FileName = TFileChooser::SaveFileName(this, "xml|*.xml|All|*.*", ".xml");
     if (!FileName) {
-        do_TellPage("cancelled", "");
+        do_TellPage("vemtoBlockSaved", {"cancelled", ""});
         return;
     }
     const bool Saved = SaveTextToUTF8(*FileName, AJsonData.Values("Text"));
-    do_TellPage(Saved ? "saved" : "failed", *FileName);
+    do_TellPage("vemtoBlockSaved", {Saved ? "saved" : "failed", QString::fromStdString(*FileName)});
+}
+
+void TfmVemtoBlock::rp_PortOpened(TJsonData &)
+{
+    do_TellBoard(true);
+}
+
+void TfmVemtoBlock::rp_PortClosed(TJsonData &)
+{
+    do_TellBoard(false);
+}
+
+void TfmVemtoBlock::do_TellBoard(bool AConnected)
+{
+    do_TellPage("vemtoBlockBoard", {AConnected});
 }
 
 void TfmVemtoBlock::rp_Terminate(TJsonData &)
@@ -96,12 +114,10 @@ void TfmVemtoBlock::FormClose()
     VemtoBlockWindow = nullptr;
 }
 
-void TfmVemtoBlock::do_TellPage(const std::string &AState, const std::string &AFileName)
+void TfmVemtoBlock::do_TellPage(const std::string &AFunction, const QJsonArray &AArguments)
 {
-    const QByteArray Arguments =
-        QJsonDocument(QJsonArray{QString::fromStdString(AState), QString::fromStdString(AFileName)})
-            .toJson(QJsonDocument::Compact);
-    FfrWeb->RunJS("typeof vemtoBlockSaved === \"function\" && vemtoBlockSaved("
+    const QByteArray Arguments = QJsonDocument(AArguments).toJson(QJsonDocument::Compact);
+    FfrWeb->RunJS("typeof " + AFunction + " === \"function\" && " + AFunction + "("
                   + Arguments.mid(1, Arguments.size() - 2).toStdString() + ")");
 }
 

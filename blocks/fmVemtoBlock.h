@@ -2,6 +2,7 @@
 
 #include "blocks/SkinnedForm.h"
 
+class QJsonArray;
 class QTimer;
 class TfrWeb;
 
@@ -32,6 +33,9 @@ public:
 
     // Writes "Text" to a file the student chooses and tells the page how it went.
     Q_INVOKABLE void rp_SaveVemtoBlock(TJsonData &AJsonData);
+    // The page learns whether a board is connected, so that Run can say when there is none.
+    Q_INVOKABLE void rp_PortOpened(TJsonData &AJsonData);
+    Q_INVOKABLE void rp_PortClosed(TJsonData &AJsonData);
     Q_INVOKABLE void rp_Terminate(TJsonData &AJsonData);
 
 protected:
@@ -40,8 +44,9 @@ protected:
     void resizeEvent(QResizeEvent *AEvent) override;
 
 private:
-    // Calls the page's vemtoBlockSaved with the outcome and the file's full name.
-    void do_TellPage(const std::string &AState, const std::string &AFileName);
+    // Calls the page's function AFunction with the arguments, when the page has it.
+    void do_TellPage(const std::string &AFunction, const QJsonArray &AArguments);
+    void do_TellBoard(bool AConnected);
 
     TfrWeb *FfrWeb = nullptr;
     QTimer *FtmStart = nullptr;

@@ -3,10 +3,12 @@
 // passes the interface language as ?language=Korean or ?language=English.
 //
 // The window answers a save with window.vemtoBlockSaved(state, fileName), state being "saved",
-// "failed" or "cancelled". Tests and the window reach the page through window.VemtoBlock:
+// "failed" or "cancelled", and tells whether a board is connected with
+// window.vemtoBlockBoard(connected) when the page has loaded and whenever that changes. Tests and the window reach the page through window.VemtoBlock:
 //   VemtoBlock.code()        the Python of the workspace
 //   VemtoBlock.xml()         the workspace as the XML text a save writes
 //   VemtoBlock.load(text)    replaces the workspace by a saved XML text; false when it is none
+//   VemtoBlock.board()       whether a board is connected; null until the window has said
 //   VemtoBlock.ready         true once the workspace is up
 import * as Blockly from "blockly/core";
 import "blockly/blocks";
@@ -43,7 +45,8 @@ const TEXTS = {
     question: "What is your name?",
     start: "Drag blocks from the left onto the workspace; their Python appears on the right.",
     restored: "Your blocks from last time are back. \"New\" starts with an empty workspace.",
-    sent: "Sent to the board. What it prints shows in the terminal of the main window; if nothing happens, connect the board there first.",
+    noBoard: "No board is connected: connect it on the lesson page of the main window, then press Run again.",
+    sent: "Sent to the board. What it prints shows in the terminal of the main window.",
     empty: "There are no blocks on the workspace yet.",
     stopped: "Stop sent to the board.",
     noApp: "This page is open outside VemtoCODE: there is no board to talk to here.",
@@ -82,7 +85,8 @@ const TEXTS = {
     question: "이름이 뭐예요?",
     start: "왼쪽에서 블록을 끌어다 놓으세요. 만들어진 파이썬 코드가 오른쪽에 나옵니다.",
     restored: "지난번에 만든 블록을 되살렸습니다. \"새로 만들기\"를 누르면 빈 작업 공간에서 시작합니다.",
-    sent: "보드로 보냈습니다. 보드가 출력하는 내용은 메인 창의 터미널에 나옵니다. 아무 일도 없으면 먼저 보드를 연결하세요.",
+    noBoard: "보드가 연결되어 있지 않습니다. 메인 창의 수업 페이지에서 보드를 연결한 뒤 다시 실행하세요.",
+    sent: "보드로 보냈습니다. 보드가 출력하는 내용은 메인 창의 터미널에 나옵니다.",
     empty: "작업 공간에 아직 블록이 없습니다.",
     stopped: "보드에 멈추기 명령을 보냈습니다.",
     noApp: "이 페이지는 VemtoCODE 밖에서 열려 있어 보드와 통신할 수 없습니다.",
@@ -337,6 +341,12 @@ function showCode() {
   codeBox.textContent = code();
 }
 
+// Unknown until the window says; then Run tells a student without a board what to do.
+let boardConnected = null;
+window.vemtoBlockBoard = (connected) => {
+  boardConnected = Boolean(connected);
+};
+
 let storeTimer = 0;
 workspace.addChangeListener((event) => {
   if (event.isUiEvent) {
@@ -355,6 +365,10 @@ document.getElementById("run").addEventListener("click", () => {
   }
   if (!hasApp()) {
     say(T.noApp, true);
+    return;
+  }
+  if (boardConnected === false) {
+    say(T.noBoard, true);
     return;
   }
   App.run_code(bridgeSafe(program));
@@ -419,4 +433,4 @@ if (stored && load(stored) && workspace.getAllBlocks(false).length) {
 }
 showCode();
 
-window.VemtoBlock = { code, xml, load, ready: true };
+window.VemtoBlock = { code, xml, load, board: () => boardConnected, ready: true };

@@ -11,6 +11,7 @@
 #include "blocks/fmVemtoBlock.h"
 #include "blocks/frBlockCoding.h"
 #include "common/ChooserAnswers.h"
+#include "common/HubRecorder.h"
 #include "common/Wait.h"
 #include "core/Core.h"
 #include "core/Disk.h"
@@ -245,6 +246,27 @@ TEST_F(fmVemtoBlock, ASavedWorkspaceReopensToTheSamePython)
     EXPECT_FALSE(Script(Window, "VemtoBlock.load('<xml><block type=\"no_such_block\"/></xml>')").toBool());
     EXPECT_FALSE(Script(Window, "VemtoBlock.load('not xml at all')").toBool());
     EXPECT_EQ(Script(Window, "VemtoBlock.code()").toString(), Python);
+}
+
+// Without a board Run says what to do and sends nothing; the page hears when one connects.
+TEST_F(fmVemtoBlock, RunWithoutABoardSaysSo)
+{
+    THubRecorder Recorder;
+    TfmVemtoBlock &Window = Open();
+    ASSERT_TRUE(Script(Window, "VemtoBlock.load('<xml xmlns=\"https://developers.google.com/blockly/xml\">"
+                               "<block type=\"vemto_led\" x=\"10\" y=\"10\"><field name=\"STATE\">1</field></block></xml>')")
+                    .toBool());
+    ASSERT_TRUE(WaitUntil([&] { return Script(Window, "VemtoBlock.board() === false").toBool(); }));
+    ClickPage(Window, "run");
+    EXPECT_TRUE(WaitUntil([&] {
+        return Script(Window, "document.getElementById('status').textContent").toString().startsWith("No board is connected");
+    }));
+    TJsonData Opened;
+    Window.rp_PortOpened(Opened);
+    ASSERT_TRUE(WaitUntil([&] { return Script(Window, "VemtoBlock.board() === true").toBool(); }));
+    ClickPage(Window, "run");
+    EXPECT_TRUE(WaitUntil([&] { return !Recorder.Texts("RunCode").empty(); }));
+    EXPECT_EQ(Recorder.Texts("RunCode").size(), 1u);
 }
 
 // The student clicks Open and picks a file; a file that holds no block game leaves the blocks.
