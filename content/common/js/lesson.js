@@ -17,7 +17,8 @@
 //   data-login           a sign-in form (accounts live on the learning platform)
 //   data-without-account a link home that also remembers to go on without an account
 //   data-home, data-back links that go home or back through the program when it is there
-//   data-command         a button that sends the message of that Code, without members
+//   data-command         a button that sends the message of that Code, with the member "ID"
+//                        from data-id when it has one (the block set of a block lesson)
 // Every page header (header.top) gets a switch to the same page in the other language.
 //
 // The program's messages to the page: BoardState (after every load and every change), NoBoard
@@ -830,7 +831,7 @@ const Vemto = (() => {
     document.querySelectorAll("[data-home]").forEach((a) => a.addEventListener("click", goHome));
     document.querySelectorAll("[data-back]").forEach((a) => a.addEventListener("click", goBack));
     document.querySelectorAll("[data-command]").forEach((b) => b.addEventListener("click",
-      () => command({ Code: b.dataset.command })));
+      () => command(b.dataset.id ? { Code: b.dataset.command, ID: b.dataset.id } : { Code: b.dataset.command })));
   }
 
   document.addEventListener("DOMContentLoaded", start);
