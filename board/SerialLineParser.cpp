@@ -138,7 +138,7 @@ void TSerialLineParser::do_Show(std::string_view AText)
 }
 
 // Shows the rest of the unfinished line, unless the line may still turn out to be one that is
-// never shown (a marker line or the board's banner).
+// never shown (a marker line, the board's banner, or any line of the library exchange).
 void TSerialLineParser::do_ShowUnfinished()
 {
   if (FShown == FBuffer.size() || do_MayBecomeHidden())
@@ -149,6 +149,8 @@ void TSerialLineParser::do_ShowUnfinished()
 
 bool TSerialLineParser::do_MayBecomeHidden() const
 {
+  if (TUpdateControl::Obj().Running())
+    return true;
   for (const std::string_view Start : {MarkerStart, BannerStart}) {
     const std::size_t Length = std::min(FBuffer.size(), Start.size());
     if (std::string_view(FBuffer).substr(0, Length) == Start.substr(0, Length))
@@ -159,8 +161,12 @@ bool TSerialLineParser::do_MayBecomeHidden() const
 
 void TSerialLineParser::do_Line(const std::string &ALine, std::size_t AShown)
 {
-  TUpdateControl::Obj().Execute(ALine);
-  if (FTraceback.Execute(ALine))
+  // While the library updater runs, its exchange is kept out of view and an error report
+  // belongs to its program, not to the user's.
+  const bool Updating = TUpdateControl::Obj().Running();
+  if (TUpdateControl::Obj().Execute(ALine))
+    return;
+  if (FTraceback.Execute(ALine) && !Updating)
     do_BoardError();
 
   if (ALine.starts_with("### System.Reboot"))

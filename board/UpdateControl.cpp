@@ -1,11 +1,18 @@
 #include "board/UpdateControl.h"
 
+#include <QCoreApplication>
+#include <QTimer>
+#include <algorithm>
 #include <exception>
 
 #include "board/LibraryVersions.h"
 #include "board/Serial.h"
+#include "core/Core.h"
 #include "core/Disk.h"
 #include "core/Globals.h"
+#include "core/JsonData.h"
+#include "core/MultiLanguage.h"
+#include "core/View.h"
 #include "support/DebugTools.h"
 #include "support/ZunaLibBase.h"
 
@@ -14,6 +21,20 @@ namespace {
 std::string ReadLibraryFile(const std::string &AName)
 {
   return ReadContentAnsi(GetPythonLibPath() + AName);
+}
+
+// The lines the board's updater program reads with input(), which echoes them.
+bool IsExchangeLine(const std::string &ALine)
+{
+  static const char *const Commands[] = {"e:", "v:", "o:", "w:", "c:", "r:"};
+  return std::any_of(std::begin(Commands), std::end(Commands),
+                     [&ALine](const char *ACommand) { return ALine.starts_with(ACommand); });
+}
+
+std::string WithoutLineEnd(const std::string &AText)
+{
+  const auto End = AText.find_last_not_of("\r\n");
+  return End == std::string::npos ? std::string() : AText.substr(0, End + 1);
 }
 
 std::string ReplaceAll(std::string AText, const std::string &AOld, const std::string &ANew)
@@ -31,10 +52,16 @@ TUpdateControl &TUpdateControl::Obj()
   return Instance;
 }
 
-TUpdateControl::TUpdateControl(TLineSender ALineSender) : FLineSender(std::move(ALineSender))
+TUpdateControl::TUpdateControl(TLineSender ALineSender, int AAnswerTimeout)
+    : FLineSender(std::move(ALineSender)), FAnswerTimeout(AAnswerTimeout)
 {
   if (!FLineSender)
     FLineSender = [](const std::string &ALine) { TSerial::Obj().WriteLn(ALine); };
+}
+
+TUpdateControl::~TUpdateControl()
+{
+  delete FWatchdog;
 }
 
 void TUpdateControl::Update()
@@ -44,9 +71,26 @@ void TUpdateControl::Update()
   FLines.clear();
   FFilename.clear();
   FVersion.clear();
+  FEchoes.clear();
+  FAfterEcho = false;
+  FProblems.clear();
+  FTraceback.Clear();
 
   // An unreadable list holds no object and so no files: the board hears "r:" at once.
   FVersions = TLibraryVersions::Expected(GetPythonLibPath());
+  FTotal = static_cast<int>(FVersions.size());
+  FRunning = true;
+  if (!FWatchdog) {
+    FWatchdog = new QTimer(QCoreApplication::instance());
+    FWatchdog->setSingleShot(true);
+    FWatchdog->setInterval(FAnswerTimeout);
+    QObject::connect(FWatchdog, &QTimer::timeout, [this] {
+      std::lock_guard Lock(FCS);
+      if (FRunning)
+        do_Finish(false, GetLanguageString("UpdateNoAnswer", "보드가 응답하지 않습니다"));
+    });
+  }
+  FWatchdog->start();
 
   do_Send("_codes_ = ''");
   for (const std::string &Line : SplitLines(ReadLibraryFile("update.py")))
@@ -55,26 +99,73 @@ void TUpdateControl::Update()
   do_Send("e:### NextFile");
 }
 
-void TUpdateControl::Execute(const std::string &AText)
+bool TUpdateControl::Execute(const std::string &AText)
 {
   std::lock_guard Lock(FCS);
+  // The echo of the last line ("r:") comes after the exchange has ended.
+  const bool Echo = (FRunning || !FEchoes.empty() || FAfterEcho) && do_IsEcho(WithoutLineEnd(AText));
+  if (!FRunning && !Echo)
+    FEchoes.clear();
+  if (FRunning) {
+    if (FWatchdog)
+      FWatchdog->start();
+    if (AText.starts_with("Update: "))
+      FProblems.push_back(Trim(AText.substr(8)));
+    // The board's updater program has stopped: an error, or a Stop from the user.
+    if (FTraceback.Execute(AText))
+      do_Finish(false, FTraceback.Message().empty() ? FTraceback.Error()
+                                                    : FTraceback.Error() + ": " + FTraceback.Message());
+  }
   if (AText.starts_with("### VemtoCODE.Version:"))
     do_version(AText);
   if (AText.starts_with("### NextFile"))
     do_next_file();
   if (AText.starts_with("### NextLine"))
     do_next_line();
+  return Echo;
+}
+
+bool TUpdateControl::Running()
+{
+  std::lock_guard Lock(FCS);
+  return FRunning;
+}
+
+// Each line typed into input() comes back, on some boards followed by an empty line for the
+// second character of the link's line end. Searching onwards keeps the rest in step should an
+// echo be lost.
+bool TUpdateControl::do_IsEcho(const std::string &ALine)
+{
+  const bool AfterEcho = FAfterEcho;
+  FAfterEcho = false;
+  if (ALine.empty())
+    return AfterEcho;
+  const auto Found = std::find(FEchoes.begin(), FEchoes.end(), ALine);
+  if (Found == FEchoes.end())
+    return false;
+  FEchoes.erase(FEchoes.begin(), Found + 1);
+  FAfterEcho = true;
+  return true;
 }
 
 void TUpdateControl::do_next_file()
 {
   if (FVersions.empty()) {
     do_Send("r:");
+    if (FRunning) {
+      do_Progress(FTotal, "");
+      std::string Reason;
+      for (const std::string &Problem : FProblems)
+        Reason += (Reason.empty() ? "" : "; ") + Problem;
+      do_Finish(FProblems.empty(), Reason);
+    }
     return;
   }
   try {
     FFilename = FVersions.front().first;
     FVersion = FVersions.front().second;
+    if (FRunning)
+      do_Progress(FTotal - static_cast<int>(FVersions.size()), FFilename);
     FVersions.erase(FVersions.begin());
     DebugOutput("TUpdateControl.do_next_file - Filename: " + FFilename + ", Versions: " + FVersion);
     do_Send("v:" + FFilename);
@@ -125,5 +216,30 @@ void TUpdateControl::do_next_line()
 
 void TUpdateControl::do_Send(const std::string &ALine)
 {
+  if (FRunning && IsExchangeLine(ALine))
+    FEchoes.push_back(ALine);
   FLineSender(ALine);
+}
+
+void TUpdateControl::do_Progress(int ADone, const std::string &AFilename)
+{
+  TJsonData Message;
+  Message.SetValues("Code", "UpdateProgress");
+  Message.SetIntegers("Done", ADone);
+  Message.SetIntegers("Total", FTotal);
+  Message.SetValues("Filename", AFilename);
+  TCore::Obj().View().AsyncBroadcast(Message.Text());
+}
+
+void TUpdateControl::do_Finish(bool AOk, const std::string &AReason)
+{
+  FRunning = false;
+  if (FWatchdog)
+    FWatchdog->stop();
+  DebugOutput("TUpdateControl.do_Finish - " + std::string(AOk ? "done" : "failed: " + AReason));
+  TJsonData Message;
+  Message.SetValues("Code", "UpdateDone");
+  Message.SetJsonData("Ok", AOk ? "true" : "false");
+  Message.SetValues("Reason", AReason);
+  TCore::Obj().View().AsyncBroadcast(Message.Text());
 }

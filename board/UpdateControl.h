@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -7,32 +8,58 @@
 #include <utility>
 #include <vector>
 
-// Brings the board's Python library up to date file by file through a line exchange with the board.
+#include "board/TracebackReader.h"
+
+class QTimer;
+
+// Brings the board's Python library up to date file by file through a line exchange with the
+// board, and tells the rest of the program how far it got ("UpdateProgress") and how it ended
+// ("UpdateDone").
 class TUpdateControl {
 public:
   using TLineSender = std::function<void(const std::string &)>;
 
+  // How long the board may leave the exchange without a line before the update has failed.
+  static constexpr int AnswerTimeout = 10000;
+
   static TUpdateControl &Obj();
 
   // Without a sender the lines go to the board through the serial link.
-  explicit TUpdateControl(TLineSender ALineSender = {});
+  explicit TUpdateControl(TLineSender ALineSender = {}, int AAnswerTimeout = AnswerTimeout);
+  ~TUpdateControl();
 
   void Update();
-  // AText is one board line with its line end.
-  void Execute(const std::string &AText);
+  // AText is one board line with its line end. Answers whether it is the board's echo of a line
+  // the exchange typed in (or the empty line that follows one), which is not for the user's eyes.
+  bool Execute(const std::string &AText);
+  // From Update until the exchange has ended or failed.
+  bool Running();
 
 private:
   void do_next_file();
   void do_version(const std::string &AText);
   void do_next_line();
   void do_Send(const std::string &ALine);
+  bool do_IsEcho(const std::string &ALine);
+  void do_Progress(int ADone, const std::string &AFilename);
+  void do_Finish(bool AOk, const std::string &AReason);
 
   // Recursive so that a board line handled while a step sends cannot lock the thread out;
   // every step has updated its state before it sends.
   std::recursive_mutex FCS;
   TLineSender FLineSender;
+  int FAnswerTimeout;
   std::vector<std::pair<std::string, std::string>> FVersions;
   std::deque<std::string> FLines;
   std::string FFilename;
   std::string FVersion;
+  bool FRunning = false;
+  int FTotal = 0;
+  // Exchange lines sent whose echo has not come back yet, oldest first.
+  std::deque<std::string> FEchoes;
+  bool FAfterEcho = false;
+  // What the board's updater reported it could not do.
+  std::vector<std::string> FProblems;
+  TTracebackReader FTraceback;
+  QPointer<QTimer> FWatchdog;
 };

@@ -44,6 +44,7 @@ public:
   Q_INVOKABLE void rp_TerminalInput(TJsonData &AJsonData);
   Q_INVOKABLE void rp_Run(TJsonData &AJsonData);
   Q_INVOKABLE void rp_View(TJsonData &AJsonData);
+  Q_INVOKABLE void rp_UpdateDone(TJsonData &AJsonData);
 
 signals:
   // Display text that was just appended, as AppendOutput received it.

@@ -131,6 +131,19 @@ std::string GetLanguageString(const std::string &AKey)
     return GetLanguageString(AKey, "");
 }
 
+std::string FillPlaces(std::string AText, std::initializer_list<std::string> AValues)
+{
+    std::string::size_type From = 0;
+    for (const std::string &Value : AValues) {
+        const auto At = AText.find("%s", From);
+        if (At == std::string::npos)
+            break;
+        AText.replace(At, 2, Value);
+        From = At + Value.size();
+    }
+    return AText;
+}
+
 std::string GetLanguageFile(const std::string &ALanguage)
 {
     const std::string File = GetExecPath() + ALanguage + ".ini";

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <initializer_list>
 #include <string>
 
 // The interface string table of the current language and applying a language file's
@@ -13,6 +14,8 @@ void LoadLanguageStrings();
 std::string GetLanguageString(const std::string &AKey, const std::string &ADefault);
 // As above with the program's built-in default for AKey ("" for an unknown key).
 std::string GetLanguageString(const std::string &AKey);
+// AText with its "%s" places filled by AValues in order; places beyond the values stay.
+std::string FillPlaces(std::string AText, std::initializer_list<std::string> AValues);
 // Program folder + ALanguage + ".ini" when it exists, else program folder + "English.ini".
 std::string GetLanguageFile(const std::string &ALanguage);
 // Sets the text properties of AOwner's descendants from the language file's section named

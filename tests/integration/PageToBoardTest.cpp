@@ -1,6 +1,7 @@
 #include "PageToBoardFixture.h"
 
 #include "board/Serial.h"
+#include "common/HubRecorder.h"
 #include "common/Wait.h"
 
 namespace {
@@ -101,18 +102,12 @@ TEST_F(OutdatedBoard, UpdateFromThePageRewritesOnlyOutdatedFiles)
 {
     ConnectFromPage();
     RebootFromPage();
-    // The board's updater reads every line typed until the host's closing "r:", so the next
-    // line waits for that echo, shown for the purpose, and the prompt after it.
-    TSerial::Obj().SetShowTransferEcho(true);
+    THubRecorder Recorder;
     Page("App.run_cmd('Code=VemtoCodeUpdate')");
-    EXPECT_TRUE(WaitUntil(
-        [this] {
-            const std::string Terminal = TerminalText();
-            return Terminal.find("\nr:") != std::string::npos && Terminal.ends_with(">>> ");
-        },
-        TimeOutMs))
-        << TerminalText();
-    TSerial::Obj().SetShowTransferEcho(false);
+    // The board's updater reads every line typed until the host's closing "r:", which ends the
+    // update; a line typed after it reaches the prompt.
+    EXPECT_TRUE(WaitUntil([&] { return !Recorder.Texts("UpdateDone").empty(); }, TimeOutMs)) << TerminalText();
+    EXPECT_EQ(Recorder.Values("UpdateDone", "Ok"), std::vector<std::string>{"true"});
     ExpectAlive("updated");
     EXPECT_EQ(Board().ReadFlashFile("boot.py"), CurrentBoot);
     EXPECT_EQ(Board().ReadFlashFile("disk.py"), LibraryFile("disk.py"));

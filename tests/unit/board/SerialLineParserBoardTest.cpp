@@ -107,6 +107,7 @@ TEST_F(SerialLineParserOnBoard, TheUpdaterRewritesOnlyOutdatedBoardFiles)
   Board.FlashFiles = {{"vemto.py", "# Version: 1.1\nold = True\n"}, {"tools.py", "# Version: 2.0\nkept = True\n"}};
   Connect(Board);
 
+  THubRecorder Recorder;
   TUpdateControl::Obj().Update();
   const std::string Updated = "# Version: 1.2\nif True:\n    print('it''s \"new\"')\n";
   EXPECT_TRUE(WaitUntil([this, &Updated] { return FBoard->ReadFlashFile("vemto.py") == Updated; }, 60000))
@@ -118,8 +119,13 @@ TEST_F(SerialLineParserOnBoard, TheUpdaterRewritesOnlyOutdatedBoardFiles)
     return Shown.ends_with(">>> ");
   }));
   EXPECT_EQ(Shown.find("Traceback"), std::string::npos) << Shown;
-  // The exchange's own lines stay out of the terminal; only their echoes show.
+  // The exchange stays out of the terminal: neither the board's lines nor the echo of the host's.
   EXPECT_EQ(Shown.find("\n### "), std::string::npos) << Shown;
+  for (const char *Exchange : {"\ne:", "\nv:", "\no:", "\nw:", "\nc:", "\nr:", "\r\n\r\n"})
+    EXPECT_EQ(Shown.find(Exchange), std::string::npos) << Exchange << " in " << Shown;
+  EXPECT_TRUE(WaitUntil([&] { return !Recorder.Texts("UpdateDone").empty(); }));
+  EXPECT_EQ(Recorder.Texts("UpdateDone"), std::vector<std::string>{R"({"Code":"UpdateDone","Ok":true,"Reason":""})"});
+  EXPECT_EQ(Recorder.Values("UpdateProgress", "Filename"), (std::vector<std::string>{"vemto.py", "tools.py", ""}));
 }
 
 }

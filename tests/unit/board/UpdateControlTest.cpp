@@ -5,7 +5,10 @@
 
 #include "BoardLibraryFolder.h"
 #include "common/DebugCapture.h"
+#include "common/HubRecorder.h"
+#include "common/Wait.h"
 #include "board/UpdateControl.h"
+#include "core/MultiLanguage.h"
 
 namespace {
 
@@ -37,8 +40,18 @@ protected:
   }
 
   TBoardLibraryFolder FLibrary;
+  // The messages of AControl's update once it has ended.
+  static TLines Messages(THubRecorder &ARecorder)
+  {
+    WaitUntil([&] { return !ARecorder.Texts("UpdateDone").empty(); });
+    TLines Result = ARecorder.Texts("UpdateProgress");
+    for (const std::string &Done : ARecorder.Texts("UpdateDone"))
+      Result.push_back(Done);
+    return Result;
+  }
+
   TLines FSent;
-  TUpdateControl FControl{[this](const std::string &ALine) { FSent.push_back(ALine); }};
+  TUpdateControl FControl{[this](const std::string &ALine) { FSent.push_back(ALine); }, 300};
 };
 
 TEST_F(UpdateControlTest, SendsTheUpdaterProgramFramedWithOnlySingleQuotesEscaped)
@@ -160,6 +173,76 @@ TEST_F(UpdateControlTest, LeavesABoardFileAloneWhenItsLibraryFileCannotBeRead)
   for (const char *Name : {"gone.py", "blank.py"}) {
     ASSERT_EQ(Answer("### NextFile"), TLines{std::string("v:") + Name});
     EXPECT_EQ(Answer("### VemtoCODE.Version: x=0.9"), TLines{"e:### NextFile"}) << Name;
+  }
+}
+
+TEST_F(UpdateControlTest, ReportsProgressPerFileAndTheEnd)
+{
+  WriteLibraryFile("versions.json", R"({"boot.py": {"Version": "1.2"}, "main.py": {"Version": "2.0"}})");
+  WriteLibraryFile("boot.py", "import os\n");
+  THubRecorder Recorder;
+  Update();
+  for (const std::string Line : {"### NextFile", "### VemtoCODE.Version: boot.py=1.1", "### NextLine", "### NextLine",
+                                 "### NextFile", "### VemtoCODE.Version: main.py=2.0", "### NextFile"})
+    Answer(Line);
+  EXPECT_EQ(Messages(Recorder),
+            (TLines{R"({"Code":"UpdateProgress","Done":0,"Total":2,"Filename":"boot.py"})",
+                    R"({"Code":"UpdateProgress","Done":1,"Total":2,"Filename":"main.py"})",
+                    R"({"Code":"UpdateProgress","Done":2,"Total":2,"Filename":""})",
+                    R"({"Code":"UpdateDone","Ok":true,"Reason":""})"}));
+  EXPECT_FALSE(FControl.Running());
+}
+
+TEST_F(UpdateControlTest, HidesTheEchoOfTheExchangeOnly)
+{
+  WriteLibraryFile("versions.json", R"({"boot.py": {"Version": "1.2"}})");
+  WriteLibraryFile("boot.py", "import os\n");
+  Update();
+  const struct {
+    std::string BoardLine;
+    bool Echo;
+  } Lines[] = {
+      {">>> exec(_codes_)", false}, {"e:### NextFile", true}, {"", true},       {"### NextFile", false},
+      {"v:boot.py", true},         {"v:boot.py", false},      {"hello", false}, {"### VemtoCODE.Version: boot.py=1", false},
+      {"o:boot.py", true},         {"### NextLine", false},   {"w:import os", true}, {"### NextLine", false},
+      {"c:boot.py", true},         {"### NextFile", false},   {"r:", true},     {"", true},
+      {"", false},                 {"r:", false},
+  };
+  for (const auto &Line : Lines)
+    EXPECT_EQ(FControl.Execute(Line.BoardLine + "\r\n"), Line.Echo) << Line.BoardLine;
+}
+
+TEST_F(UpdateControlTest, FailsWhenTheBoardsUpdaterStopsOrCannotWrite)
+{
+  WriteLibraryFile("versions.json", R"({"boot.py": {"Version": "1.2"}, "main.py": {"Version": "2.0"}})");
+  const struct {
+    const char *Name;
+    TLines BoardLines;
+    std::string Done;
+  } Cases[] = {
+      {"stopped",
+       {"### NextFile", "Traceback (most recent call last):", "  File \"<string>\", line 30, in update",
+        "KeyboardInterrupt: "},
+       R"({"Code":"UpdateDone","Ok":false,"Reason":"KeyboardInterrupt"})"},
+      {"error on the board",
+       {"Traceback (most recent call last):", "  File \"<stdin>\", line 1, in <module>", "MemoryError: memory allocation failed"},
+       R"({"Code":"UpdateDone","Ok":false,"Reason":"MemoryError: memory allocation failed"})"},
+      {"file cannot be written",
+       {"### NextFile", "### VemtoCODE.Version: boot.py=1.1", "Update: cannot write boot.py: [Errno 28] ENOSPC",
+        "### NextFile", "### VemtoCODE.Version: main.py=2.0", "### NextFile"},
+       R"({"Code":"UpdateDone","Ok":false,"Reason":"cannot write boot.py: [Errno 28] ENOSPC"})"},
+      {"board silent", {"### NextFile"}, R"({"Code":"UpdateDone","Ok":false,"Reason":")" +
+                                             GetLanguageString("UpdateNoAnswer", "보드가 응답하지 않습니다") + "\"}"},
+  };
+  WriteLibraryFile("boot.py", "import os\n");
+  for (const auto &Case : Cases) {
+    THubRecorder Recorder;
+    Update();
+    for (const std::string &Line : Case.BoardLines)
+      Answer(Line);
+    EXPECT_TRUE(WaitUntil([&] { return !Recorder.Texts("UpdateDone").empty(); })) << Case.Name;
+    EXPECT_EQ(Recorder.Texts("UpdateDone"), TLines{Case.Done}) << Case.Name;
+    EXPECT_FALSE(FControl.Running()) << Case.Name;
   }
 }
 

@@ -353,6 +353,30 @@ TEST_F(TerminalOnPty, PortClosedAddsTheNoticeInTheInterfaceLanguageAsALineOfItsO
   }
 }
 
+TEST_F(TerminalOnPty, TheEndOfALibraryUpdateIsOneLineInTheInterfaceLanguage)
+{
+  qputenv("VEMTO_PROGRAM_DIR", VEMTO_PROGRAM_DIR);
+  const struct {
+    const char *Language;
+    const char *Done;
+    std::string Line;
+  } Cases[] = {
+      {"English", R"({"Code":"UpdateDone","Ok":true,"Reason":""})", "The board library is up to date."},
+      {"English", R"({"Code":"UpdateDone","Ok":false,"Reason":"KeyboardInterrupt"})",
+       "The board library could not be updated: KeyboardInterrupt"},
+      {"Korean", R"({"Code":"UpdateDone","Ok":true,"Reason":""})", "보드 라이브러리를 최신으로 업데이트했습니다."},
+      {"Korean", R"({"Code":"UpdateDone","Ok":false,"Reason":"x"})", "보드 라이브러리를 업데이트하지 못했습니다: x"},
+  };
+  for (const auto &Case : Cases) {
+    SetCountry("Korea", Case.Language);
+    LoadLanguageStrings();
+    Memo().Clear();
+    Memo().AppendText(QStringLiteral(">>> "));
+    TCore::Obj().View().AsyncBroadcast(Case.Done);
+    EXPECT_TRUE(WaitForMemo({">>> ", Case.Line, ""})) << Case.Done;
+  }
+}
+
 TEST_F(TerminalOnPty, PortOpenedAndTerminalClearEmptyTheOutput)
 {
   TView &Hub = TCore::Obj().View();
