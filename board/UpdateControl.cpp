@@ -80,6 +80,12 @@ void TUpdateControl::Update()
   FVersions = TLibraryVersions::Expected(GetPythonLibPath());
   FTotal = static_cast<int>(FVersions.size());
   FRunning = true;
+  // Without its program the board would take the exchange's lines as Python at its prompt.
+  const std::string Program = ReadLibraryFile("update.py");
+  if (Trim(Program).empty()) {
+    do_Finish(false, GetLanguageString("UpdateNoProgram", "업데이트 프로그램(update.py)을 읽을 수 없습니다"));
+    return;
+  }
   if (!FWatchdog) {
     FWatchdog = new QTimer(QCoreApplication::instance());
     FWatchdog->setSingleShot(true);
@@ -93,7 +99,7 @@ void TUpdateControl::Update()
   FWatchdog->start();
 
   do_Send("_codes_ = ''");
-  for (const std::string &Line : SplitLines(ReadLibraryFile("update.py")))
+  for (const std::string &Line : SplitLines(Program))
     do_Send("_codes_ = _codes_ + '" + ReplaceAll(Line, "'", "\\'") + "\\n'");
   do_Send("exec(_codes_)");
   do_Send("e:### NextFile");

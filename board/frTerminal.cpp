@@ -316,6 +316,9 @@ void TfrTerminal::do_AddHistory(const std::string &AText)
 
 void TfrTerminal::do_AppendLine(const std::string &ALine)
 {
+  // What the board printed before this line comes first.
+  if (const std::string Printed = TSerial::Obj().GetText(); !Printed.empty())
+    AppendOutput(Printed);
   FMemo->AppendLine(QString::fromStdString(ALine));
   FMemo->MoveCaretToEnd();
 }

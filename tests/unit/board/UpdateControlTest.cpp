@@ -17,7 +17,11 @@ using TLines = std::vector<std::string>;
 // An updater whose lines for the board are recorded instead of sent, over a library of its own.
 class UpdateControlTest : public ::testing::Test {
 protected:
-  UpdateControlTest() { FLibrary.UseBoard("Toru", "v1.9.4"); }
+  UpdateControlTest()
+  {
+    FLibrary.UseBoard("Toru", "v1.9.4");
+    WriteLibraryFile("update.py", "update()\n");
+  }
 
   void WriteLibraryFile(const std::string &AName, const std::string &AText)
   {
@@ -173,6 +177,19 @@ TEST_F(UpdateControlTest, LeavesABoardFileAloneWhenItsLibraryFileCannotBeRead)
   for (const char *Name : {"gone.py", "blank.py"}) {
     ASSERT_EQ(Answer("### NextFile"), TLines{std::string("v:") + Name});
     EXPECT_EQ(Answer("### VemtoCODE.Version: x=0.9"), TLines{"e:### NextFile"}) << Name;
+  }
+}
+
+TEST_F(UpdateControlTest, WithoutItsProgramTheUpdateFailsAtOnce)
+{
+  for (const std::string Program : {"", " \r\n"}) {
+    WriteLibraryFile("update.py", Program);
+    THubRecorder Recorder;
+    EXPECT_EQ(Update(), TLines{});
+    EXPECT_EQ(Recorder.Values("UpdateDone", "Ok").size(), 0u);
+    EXPECT_TRUE(WaitUntil([&] { return !Recorder.Texts("UpdateDone").empty(); }));
+    EXPECT_EQ(Recorder.Values("UpdateDone", "Ok"), TLines{"false"});
+    EXPECT_FALSE(FControl.Running());
   }
 }
 
