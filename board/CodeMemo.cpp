@@ -50,15 +50,22 @@ void TCodeMemo::AppendText(const QString &AText)
   int i = 0;
   if (FPendingCR && AText[0] == u'\n')
     i = 1;
+  int Column = document()->lastBlock().length() - 1;
   for (; i < Length; ++i) {
     const QChar Char = AText[i];
-    if (Char == u'\r') {
+    if (Char == u'\r' || Char == u'\n') {
       Text += u'\n';
-      if (i + 1 < Length && AText[i + 1] == u'\n')
+      Column = 0;
+      if (Char == u'\r' && i + 1 < Length && AText[i + 1] == u'\n')
         ++i;
-    } else {
-      Text += Char;
+      continue;
     }
+    if (Column == MaxLineLength) {
+      Text += u'\n';
+      Column = 0;
+    }
+    Text += Char;
+    ++Column;
   }
   FPendingCR = AText.back() == u'\r';
   if (Text.isEmpty())

@@ -10,11 +10,16 @@ class TPythonHighlighter;
 class TCodeMemo : public QPlainTextEdit {
   Q_OBJECT
 public:
+  // A longer line goes on in the next line, as a terminal wraps it, so that no line costs more
+  // than this to lay out.
+  static constexpr int MaxLineLength = 1024;
+
   explicit TCodeMemo(QWidget *AParent = nullptr);
   ~TCodeMemo() override;
 
   // Appends raw text at the end: CR LF, a lone CR or a lone LF each end a line, also when a
-  // CR LF pair is split between two pieces; a piece that ends mid-line is continued by the next.
+  // CR LF pair is split between two pieces; a piece that ends mid-line is continued by the next,
+  // up to MaxLineLength characters.
   void AppendText(const QString &AText);
   // Adds a line of its own: a started last line is ended first, and the new line is ended.
   void AppendLine(const QString &ALine);

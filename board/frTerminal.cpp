@@ -144,6 +144,13 @@ void TfrTerminal::AppendOutput(const std::string &AText)
   for (auto At = Text.size(); At > 0 && Breaks <= Weighed;)
     if (Text[--At] == '\n' && ++Breaks > Weighed)
       Text.remove_prefix(At + 1);
+  // Nor can more characters stay than that many full lines hold; the cut keeps whole characters.
+  constexpr std::size_t Held = static_cast<std::size_t>(MaxLines) * TCodeMemo::MaxLineLength;
+  if (Text.size() > Held) {
+    Text.remove_prefix(Text.size() - Held);
+    while (!Text.empty() && (static_cast<unsigned char>(Text.front()) & 0xC0) == 0x80)
+      Text.remove_prefix(1);
+  }
   if (Text.size() < AText.size())
     FMemo->Clear();
   // One edit for the chunk and the trimming: the document is laid out and painted once.

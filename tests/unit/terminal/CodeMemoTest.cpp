@@ -51,6 +51,23 @@ INSTANTIATE_TEST_SUITE_P(
         TAppendCase{{"\r\n\r\n"}, "\n\n", 2},
         TAppendCase{{"\tif x:\r\n", "안녕\r\n"}, "\tif x:\n안녕\n", 2}));
 
+TEST(CodeMemo, WrapsALineLongerThanTheMemoKeepsAsATerminalDoes)
+{
+  TCodeMemo Memo;
+  Memo.AppendText(QStringLiteral("start "));
+  for (int Chunk = 0; Chunk < 30; ++Chunk)
+    Memo.AppendText(QString(100, QChar(u'a' + Chunk % 26)));
+  Memo.AppendText(QStringLiteral("\r\nnext\r\n"));
+  const QStringList Lines = Memo.toPlainText().split(u'\n');
+  ASSERT_EQ(Lines.size(), 5);
+  EXPECT_EQ(Lines[0].size(), TCodeMemo::MaxLineLength);
+  EXPECT_TRUE(Lines[0].startsWith(QStringLiteral("start a")));
+  EXPECT_EQ(Lines[1].size(), TCodeMemo::MaxLineLength);
+  EXPECT_EQ(Lines[2].size(), 6 + 3000 - 2 * TCodeMemo::MaxLineLength);
+  EXPECT_EQ(Lines[3], QStringLiteral("next"));
+  EXPECT_EQ(Lines.join(QString()).size(), 6 + 3000 + 4);
+}
+
 struct TLimitCase {
   int Lines;          // numbered lines "L0".. written, each ended
   const char *Tail;   // then this unended text

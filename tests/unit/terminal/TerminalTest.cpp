@@ -281,7 +281,12 @@ INSTANTIATE_TEST_SUITE_P(
                      {"print(2)\r\n2\r\n", {"1", ">>> print(2)", "2", ""}},
                      {">>> ", {"1", ">>> print(2)", "2", ">>> "}}}},
         TOutputCase{"LineSplitAcrossChunks", {{"ab", {""}}, {"c\r\n", {"abc", ""}}}},
-        TOutputCase{"KoreanAndTabs", {{"안녕\r\n", {"안녕", ""}}, {"\tx\r\n", {"안녕", "\tx", ""}}}}),
+        TOutputCase{"KoreanAndTabs", {{"안녕\r\n", {"안녕", ""}}, {"\tx\r\n", {"안녕", "\tx", ""}}}},
+        TOutputCase{"QuestionWithoutLineEnd", {{"What is your name? ", {"What is your name? "}},
+                                               {"Ann\r\n", {"What is your name? Ann", ""}}}},
+        TOutputCase{"LongLineWithoutLineEnd",
+                    {{std::string(2500, 'x'), {std::string(1024, 'x'), std::string(1024, 'x'), std::string(452, 'x')}},
+                     {"!\r\n", {std::string(1024, 'x'), std::string(1024, 'x'), std::string(452, 'x') + "!", ""}}}}),
     [](const ::testing::TestParamInfo<TOutputCase> &AInfo) { return std::string(AInfo.param.Name); });
 
 struct TCapCase {
