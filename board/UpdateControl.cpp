@@ -18,9 +18,12 @@
 
 namespace {
 
+// A file of the board library by a name from its version list; empty when the name leads out of
+// the library folder, so that a list cannot hand the board a file from elsewhere.
 std::string ReadLibraryFile(const std::string &AName)
 {
-  return ReadContentAnsi(GetPythonLibPath() + AName);
+  const std::string Name = FileInFolder(GetPythonLibPath(), AName);
+  return Name.empty() ? std::string() : ReadContentAnsi(Name);
 }
 
 // The lines the board's updater program reads with input(), which echoes them.
@@ -191,9 +194,12 @@ void TUpdateControl::do_version(const std::string &AText)
   }
   try {
     const std::string Text = ReadLibraryFile(FFilename);
-    // Opening the file on the board empties it, so a file that cannot be read is left alone.
+    // Opening the file on the board empties it, so a file that cannot be read is left alone,
+    // and the update does not end as done.
     if (Trim(Text).empty()) {
       DebugOutput("TUpdateControl.do_version - Cannot read: " + FFilename);
+      FProblems.push_back(FillPlaces(
+          GetLanguageString("UpdateCannotRead", "라이브러리에서 %s 파일을 읽을 수 없습니다"), {FFilename}));
       do_Send("e:### NextFile");
       return;
     }

@@ -1,3 +1,5 @@
+#include <QCoreApplication>
+#include <QFile>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -22,6 +24,10 @@ protected:
     FLibrary.UseBoard("Toru", "v1.9.4");
     WriteLibraryFile("update.py", "update()\n");
   }
+
+  // An update leaves its messages queued for the hub; they are delivered here so that the next
+  // test's recorder hears only its own update.
+  ~UpdateControlTest() override { QCoreApplication::sendPostedEvents(); }
 
   void WriteLibraryFile(const std::string &AName, const std::string &AText)
   {
@@ -169,15 +175,34 @@ TEST_F(UpdateControlTest, AnUnreadableVersionListEndsTheExchangeAtOnce)
   }
 }
 
-TEST_F(UpdateControlTest, LeavesABoardFileAloneWhenItsLibraryFileCannotBeRead)
+TEST_F(UpdateControlTest, LeavesABoardFileAloneWhenItsLibraryFileCannotBeReadAndSaysSo)
 {
-  WriteLibraryFile("versions.json", R"({"gone.py": {"Version": "1.0"}, "blank.py": {"Version": "1.0"}})");
+  // Names that lead out of the library folder are never read, even where a file is there.
+  const std::string Library = FLibrary.AddLibrary("Toru", "v1.9.4");
+  WriteLibraryFile("../secret.py", "SECRET = 1\n");
+  QFile::link(QString::fromStdString(Library + "../secret.py"), QString::fromStdString(Library + "link.py"));
   WriteLibraryFile("blank.py", " \r\n");
+  const TLines Names = {"gone.py", "blank.py", "../secret.py", Library + "../secret.py", "link.py"};
+  std::string Versions;
+  for (const std::string &Name : Names)
+    Versions += (Versions.empty() ? "{" : ", ") + ("\"" + Name + "\": {\"Version\": \"1.0\"}");
+  WriteLibraryFile("versions.json", Versions + "}");
+
+  THubRecorder Recorder;
   Update();
-  for (const char *Name : {"gone.py", "blank.py"}) {
-    ASSERT_EQ(Answer("### NextFile"), TLines{std::string("v:") + Name});
+  TLines Reasons;
+  for (const std::string &Name : Names) {
+    ASSERT_EQ(Answer("### NextFile"), TLines{"v:" + Name});
     EXPECT_EQ(Answer("### VemtoCODE.Version: x=0.9"), TLines{"e:### NextFile"}) << Name;
+    Reasons.push_back(FillPlaces(GetLanguageString("UpdateCannotRead", "라이브러리에서 %s 파일을 읽을 수 없습니다"), {Name}));
   }
+  EXPECT_EQ(Answer("### NextFile"), TLines{"r:"});
+  ASSERT_TRUE(WaitUntil([&] { return !Recorder.Texts("UpdateDone").empty(); }));
+  EXPECT_EQ(Recorder.Values("UpdateDone", "Ok"), TLines{"false"});
+  std::string Reason;
+  for (const std::string &Text : Reasons)
+    Reason += (Reason.empty() ? "" : "; ") + Text;
+  EXPECT_EQ(Recorder.Values("UpdateDone", "Reason"), TLines{Reason});
 }
 
 TEST_F(UpdateControlTest, WithoutItsProgramTheUpdateFailsAtOnce)
