@@ -55,6 +55,10 @@ std::string TTransferEcho::Filter(const std::string &AText)
         From = End + 1;
         if (!do_IsEcho(FLine))
             Shown.append(FLine, FShown);
+        else if (FShown > 0)
+            // A prompt already let through still ends its line, so that what follows the
+            // hidden echo starts a line of its own.
+            Shown += "\r\n";
         FLine.clear();
         FShown = 0;
     }

@@ -106,6 +106,13 @@ TEST_F(SerialLineParserOnBoard, TheUpdaterRewritesOnlyOutdatedBoardFiles)
   TBoardSimulator::TOptions Board;
   Board.FlashFiles = {{"vemto.py", "# Version: 1.1\nold = True\n"}, {"tools.py", "# Version: 2.0\nkept = True\n"}};
   Connect(Board);
+  // The board waits at its prompt, already on screen, as a student's board does.
+  TSerial::Obj().WriteLn("");
+  std::string Before;
+  ASSERT_TRUE(WaitUntil([&Before] {
+    Before += TSerial::Obj().GetText();
+    return Before.ends_with(">>> ");
+  })) << Before;
 
   THubRecorder Recorder;
   TUpdateControl::Obj().Update();

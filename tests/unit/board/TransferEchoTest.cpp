@@ -59,7 +59,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<TEchoCase> &AInfo) { return AInfo.param.Name; });
 
 // Held text waits until it has stopped growing for a moment, and longer while a typed line
-// still awaits its echo; once shown, the rest of an echo still goes.
+// still awaits its echo; once shown, the rest of an echo still goes, and its line end stays.
 TEST(TransferEchoHold, HeldTextWaitsUntilItHasStoppedGrowing)
 {
     for (const bool Awaiting : {false, true}) {
@@ -76,7 +76,7 @@ TEST(TransferEchoHold, HeldTextWaitsUntilItHasStoppedGrowing)
         Now += 1;
         EXPECT_EQ(Echo.Release(), ">>> ");
         EXPECT_EQ(Echo.Filter("import gc; gc.collect()\r\nnext\r\n"),
-                  Awaiting ? "next\r\n" : "import gc; gc.collect()\r\nnext\r\n");
+                  Awaiting ? "\r\nnext\r\n" : "import gc; gc.collect()\r\nnext\r\n");
     }
 }
 
