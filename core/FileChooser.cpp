@@ -31,6 +31,8 @@ std::optional<std::string> ShowFileDialog(const TFileChooser::TRequest &ARequest
     if (!Suffix.empty() && Suffix.front() == '.')
         Suffix.erase(0, 1);
     Dialog.setDefaultSuffix(QString::fromStdString(Suffix));
+    if (!ARequest.Text.empty())
+        Dialog.selectFile(QString::fromStdString(ARequest.Text));
     if (Dialog.exec() != QDialog::Accepted || Dialog.selectedFiles().isEmpty())
         return std::nullopt;
     const QString Chosen = Dialog.selectedFiles().first();
@@ -58,9 +60,10 @@ std::optional<std::string> TFileChooser::OpenFileName(QWidget *AOwner, const std
 }
 
 std::optional<std::string> TFileChooser::SaveFileName(QWidget *AOwner, const std::string &AFilter,
-                                                      const std::string &ADefaultExt)
+                                                      const std::string &ADefaultExt,
+                                                      const std::string &AFileName)
 {
-    return Ask({TKind::Save, AOwner, "", AFilter, ADefaultExt, "", ""});
+    return Ask({TKind::Save, AOwner, "", AFilter, ADefaultExt, "", AFileName});
 }
 
 std::optional<std::string> TFileChooser::InputText(QWidget *AOwner, const std::string &ACaption,

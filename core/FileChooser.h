@@ -16,7 +16,8 @@ public:
 
     // One question. Filter lists description and pattern pairs separated by "|", as in
     // "Python|*.py|All|*.*"; DefaultExt (".py") is added to a saved name that has no extension.
-    // An input box shows Caption as its title and Prompt beside the field, Text filled in.
+    // A save dialog offers Text as the file name; an input box shows Caption as its title and
+    // Prompt beside the field, Text filled in.
     struct TRequest {
         TKind Kind = TKind::Open;
         QWidget *Owner = nullptr;
@@ -31,8 +32,10 @@ public:
 
     static std::optional<std::string> OpenFileName(QWidget *AOwner, const std::string &AFilter,
                                                    const std::string &ADefaultExt);
+    // AFileName, when given, is the name the dialog offers.
     static std::optional<std::string> SaveFileName(QWidget *AOwner, const std::string &AFilter,
-                                                   const std::string &ADefaultExt);
+                                                   const std::string &ADefaultExt,
+                                                   const std::string &AFileName = "");
     static std::optional<std::string> InputText(QWidget *AOwner, const std::string &ACaption,
                                                 const std::string &APrompt, const std::string &AText);
     static std::optional<std::string> Ask(const TRequest &ARequest);

@@ -28,6 +28,11 @@
 #include "web/Classova.h"
 #include "web/JavaScript.h"
 #include "web/WebRuntime.h"
+#include "web/fmEditor.h"
+#include "web/fmMessage.h"
+#include "web/fmSVG.h"
+#include "web/fmSimulation.h"
+#include "web/fmWeb.h"
 
 namespace {
 
@@ -170,6 +175,12 @@ int main(int argc, char **argv)
             TWebRuntime::Initialize();
             auto MainWindow = std::make_unique<TfmMainOfVemtoCode>();
             auto BlockCodingWindow = std::make_unique<TfmBlockCoding>();
+            // The secondary windows, hidden until a message shows them.
+            TfmSimulation Simulation(MainWindow.get());
+            TfmMessage Message(MainWindow.get());
+            TfmWeb Web;
+            TfmEditor Editor;
+            TfmSVG ImageEditor;
 #ifndef Q_OS_WIN
             RouteTerminateSignals(*MainWindow);
 #endif

@@ -13,10 +13,14 @@
 //   box.setText(text)     replaces the text (undo can bring the old one back)
 //   box.markError(line)   marks line 1.. and scrolls it into view; clearError() removes it
 //   box.focus()
+//   box.undo(), box.redo()   as Ctrl+Z and Ctrl+Y
+//   box.find()            opens the find and replace bar (Ctrl+F)
+//   box.setFontSize(px)   the size of the code's letters
 import { basicSetup } from "codemirror";
 import { python } from "@codemirror/lang-python";
 import { indentUnit } from "@codemirror/language";
-import { indentWithTab } from "@codemirror/commands";
+import { indentWithTab, redo, undo } from "@codemirror/commands";
+import { openSearchPanel } from "@codemirror/search";
 import { EditorState, StateEffect, StateField } from "@codemirror/state";
 import { Decoration, EditorView, keymap } from "@codemirror/view";
 
@@ -107,6 +111,13 @@ function create(parent, options = {}) {
     },
     clearError() { view.dispatch({ effects: setError.of(null) }); },
     focus() { view.focus(); },
+    undo() { undo(view); view.focus(); },
+    redo() { redo(view); view.focus(); },
+    find() { openSearchPanel(view); },
+    setFontSize(px) {
+      view.dom.style.fontSize = `${px}px`;
+      view.requestMeasure();
+    },
   };
 }
 

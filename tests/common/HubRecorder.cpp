@@ -21,6 +21,7 @@ void THubRecorder::rp_BoardError(TJsonData &AJsonData) { Record(AJsonData); }
 void THubRecorder::rp_UpdateProgress(TJsonData &AJsonData) { Record(AJsonData); }
 
 void THubRecorder::rp_UpdateDone(TJsonData &AJsonData) { Record(AJsonData); }
+void THubRecorder::rp_SystemRunJS(TJsonData &AJsonData) { Record(AJsonData); }
 
 void THubRecorder::rp_ShowEditor(TJsonData &AJsonData) { Record(AJsonData); }
 

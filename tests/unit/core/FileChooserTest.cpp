@@ -87,17 +87,19 @@ TEST(FileChooser, InstalledAnswererAnswersAndIsReplacedInTurn)
     EXPECT_FALSE(Current);
 }
 
-TEST(FileChooser, SaveDialogAddsTheDefaultExtension)
+TEST(FileChooser, SaveDialogOffersTheNameAndAddsTheDefaultExtension)
 {
     QTemporaryDir Folder;
     WhenOpen<QFileDialog>([&](QFileDialog &ADialog) {
         EXPECT_EQ(ADialog.acceptMode(), QFileDialog::AcceptSave);
         EXPECT_TRUE(ADialog.nameFilters().contains("Python (*.py)"));
+        ASSERT_FALSE(ADialog.selectedFiles().isEmpty());
+        EXPECT_TRUE(ADialog.selectedFiles().first().endsWith("/blink.py")) << "the name offered";
         ADialog.setDirectory(Folder.path());
         ADialog.selectFile("내 프로그램");
         static_cast<QDialog &>(ADialog).accept();
     });
-    const auto Chosen = TFileChooser::SaveFileName(nullptr, "Python|*.py|All|*.*", ".py");
+    const auto Chosen = TFileChooser::SaveFileName(nullptr, "Python|*.py|All|*.*", ".py", "blink.py");
     ASSERT_TRUE(Chosen);
     EXPECT_EQ(QString::fromStdString(*Chosen), QDir(Folder.path()).filePath("내 프로그램.py"));
 }

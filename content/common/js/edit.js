@@ -1,0 +1,267 @@
+// The code editor page (edit.html) of the editor window. The window hands the program over in
+// the shared texts "editor.filename" and "editor.text" and calls these page functions:
+//   save_text()           writes the text being edited to "editor.text" (and its name to
+//                         "editor.filename"); the window calls it when it closes, the page
+//                         before every save and upload
+//   open_file(tag)        shows tag + ".filename" and tag + ".text", which the window's open
+//                         dialog has just filled
+//   file_saved(name)      the text was saved on the computer under that name
+//   file_uploaded(name)   the text is on its way to the board under that name
+// A file keeps its own line ends (CR LF or LF) from opening to saving. Changes that are not
+// saved anywhere are kept in the page's storage, so that a program shown over them (a board
+// file, a lesson's code) cannot lose them: the page offers them back.
+"use strict";
+
+(() => {
+  const TEXTS = {
+    en: {
+      editor: "Editor",
+      untitled: "untitled.py",
+      notSaved: "not saved",
+      open: "Open",
+      saveFile: "Save to computer",
+      saveBoard: "Save to board",
+      run: "Run",
+      stop: "Stop",
+      undo: "Undo (Ctrl+Z)",
+      redo: "Redo (Ctrl+Y)",
+      find: "Find",
+      findHint: "Find and replace (Ctrl+F)",
+      smaller: "Smaller letters",
+      larger: "Larger letters",
+      discard: "Your changes to %s are not saved. Open another file anyway?",
+      opened: "Opened %s.",
+      saved: "Saved on the computer as %s.",
+      uploading: "Saving on the board as %s. The terminal below the lessons shows the board's answer.",
+      noApp: "This page is open outside VemtoCODE: files and the board cannot be reached here.",
+      restore: "Changes to %s that were not saved are still here.",
+      restoreButton: "Bring them back",
+      restored: "Your unsaved changes are back.",
+    },
+    ko: {
+      editor: "코드 편집기",
+      untitled: "untitled.py",
+      notSaved: "저장 안 됨",
+      open: "열기",
+      saveFile: "컴퓨터에 저장",
+      saveBoard: "보드에 저장",
+      run: "실행",
+      stop: "정지",
+      undo: "되돌리기 (Ctrl+Z)",
+      redo: "다시 하기 (Ctrl+Y)",
+      find: "찾기",
+      findHint: "찾기와 바꾸기 (Ctrl+F)",
+      smaller: "글자 작게",
+      larger: "글자 크게",
+      discard: "%s의 바뀐 내용이 저장되지 않았습니다. 그래도 다른 파일을 열까요?",
+      opened: "%s 파일을 열었습니다.",
+      saved: "컴퓨터에 %s(으)로 저장했습니다.",
+      uploading: "보드에 %s(으)로 저장하는 중입니다. 보드의 대답은 레슨 아래 터미널에 나옵니다.",
+      noApp: "이 페이지는 VemtoCODE 밖에서 열려 있어 파일과 보드를 쓸 수 없습니다.",
+      restore: "저장하지 않은 %s의 바뀐 내용이 남아 있습니다.",
+      restoreButton: "되살리기",
+      restored: "저장하지 않았던 내용을 되살렸습니다.",
+    },
+  };
+  const T = TEXTS[document.documentElement.lang === "ko" ? "ko" : "en"];
+  const DRAFT = "vemto.editor.draft";
+  const FONT_SIZE = "vemto.editor.fontSize";
+  const DRAFT_DELAY_MS = 400;
+
+  const hasApp = () => typeof App === "object" && App !== null && typeof App.GetString === "function";
+  const shared = (name) => (hasApp() ? App.GetString(name) || "" : "");
+  const fill = (text, value) => text.replace("%s", value);
+  const normal = (text) => text.replace(/\r\n?/g, "\n");
+
+  let name = "";
+  let saved = "";
+  let lineEnd = "\n";
+  let draftTimer = 0;
+
+  const box = VemtoCodeBox.create(document.getElementById("code"), {
+    fill: true,
+    minLines: 10,
+    onChange: changed,
+    keys: { run, stop, save: saveToComputer },
+  });
+
+  function status(text) {
+    document.getElementById("modified").textContent = text;
+  }
+
+  function shownName() {
+    return name || T.untitled;
+  }
+
+  function isModified() {
+    return box.text !== saved;
+  }
+
+  function showState() {
+    const modified = isModified();
+    document.title = (modified ? "* " : "") + shownName() + " - " + T.editor;
+    document.getElementById("filename").textContent = shownName();
+    document.getElementById("modified").textContent = modified ? T.notSaved : "";
+  }
+
+  function keepDraft() {
+    try {
+      if (isModified()) {
+        localStorage.setItem(DRAFT, JSON.stringify({ name, text: box.text, saved, lineEnd }));
+      } else {
+        localStorage.removeItem(DRAFT);
+      }
+    } catch (error) {
+      // Storage may be full or switched off; the text on screen is unaffected.
+    }
+  }
+
+  function changed() {
+    showState();
+    clearTimeout(draftTimer);
+    draftTimer = setTimeout(keepDraft, DRAFT_DELAY_MS);
+  }
+
+  // Shows a program as it came: its text counts as saved.
+  function take(newName, text) {
+    name = newName;
+    lineEnd = text.includes("\r\n") ? "\r\n" : "\n";
+    saved = normal(text);
+    box.setText(saved);
+    showState();
+    keepDraft();
+  }
+
+  function readDraft() {
+    try {
+      const draft = JSON.parse(localStorage.getItem(DRAFT) || "null");
+      return draft && typeof draft.text === "string" ? draft : null;
+    } catch (error) {
+      return null;
+    }
+  }
+
+  function offerDraft(draft) {
+    const bar = document.getElementById("restore");
+    bar.querySelector("span").textContent = fill(T.restore, draft.name || T.untitled);
+    const button = bar.querySelector("button");
+    button.textContent = T.restoreButton;
+    button.onclick = () => {
+      bar.hidden = true;
+      name = draft.name || "";
+      lineEnd = draft.lineEnd || "\n";
+      saved = draft.saved || "";
+      box.setText(draft.text);
+      showState();
+      keepDraft();
+      status(T.restored);
+      box.focus();
+    };
+    bar.hidden = false;
+  }
+
+  function save_text() {
+    clearTimeout(draftTimer);
+    keepDraft();
+    if (!hasApp()) return;
+    App.SetString("editor.filename", name);
+    App.SetString("editor.text", box.text.replace(/\n/g, lineEnd));
+  }
+
+  function open_file(tag) {
+    document.getElementById("restore").hidden = true;
+    take(shared(tag + ".filename"), shared(tag + ".text"));
+    status(fill(T.opened, shownName()));
+  }
+
+  function file_saved(savedName) {
+    name = savedName;
+    if (normal(shared("editor.text")) === box.text) saved = box.text;
+    showState();
+    keepDraft();
+    status(fill(T.saved, savedName));
+  }
+
+  function file_uploaded(boardName) {
+    status(fill(T.uploading, boardName));
+  }
+
+  function command(fields) {
+    if (!hasApp()) {
+      status(T.noApp);
+      return;
+    }
+    App.run_cmd(Vemto.commandText(fields));
+  }
+
+  function open() {
+    if (isModified() && !confirm(fill(T.discard, shownName()))) return;
+    save_text();
+    command({ Code: "OpenFile", Tag: "editor", Handler: "open_file" });
+  }
+
+  function saveToComputer() {
+    save_text();
+    command({ Code: "SaveFile", Tag: "editor" });
+  }
+
+  function saveToBoard() {
+    save_text();
+    command({ Code: "UploadEditor" });
+  }
+
+  function run() {
+    Vemto.runCode(box.text);
+  }
+
+  function stop() {
+    Vemto.stop();
+  }
+
+  function fontSize(step) {
+    const size = Math.min(40, Math.max(12, (Number(localStorage.getItem(FONT_SIZE)) || 20) + step));
+    localStorage.setItem(FONT_SIZE, String(size));
+    box.setFontSize(size);
+  }
+
+  const ACTIONS = {
+    open: [T.open, "", open],
+    saveFile: [T.saveFile, "", saveToComputer],
+    saveBoard: [T.saveBoard, "", saveToBoard],
+    run: [T.run, "F5", run],
+    stop: [T.stop, "Esc", stop],
+    undo: ["↶", T.undo, () => box.undo()],
+    redo: ["↷", T.redo, () => box.redo()],
+    find: [T.find, T.findHint, () => box.find()],
+    smaller: [null, T.smaller, () => fontSize(-2)],
+    larger: [null, T.larger, () => fontSize(2)],
+  };
+  document.querySelectorAll("#toolbar [data-action]").forEach((button) => {
+    const [caption, hint, action] = ACTIONS[button.dataset.action];
+    if (caption !== null) button.textContent = caption;
+    button.title = hint;
+    button.addEventListener("click", action);
+  });
+
+  Object.assign(window, { save_text, open_file, file_saved, file_uploaded });
+  // A program shown over this one reloads the page: what was typed last goes to the draft.
+  window.addEventListener("pagehide", () => {
+    clearTimeout(draftTimer);
+    keepDraft();
+  });
+
+  const draft = readDraft();
+  const incoming = shared("editor.text");
+  take(shared("editor.filename"), incoming);
+  if (draft && draft.text !== box.text) {
+    offerDraft(draft);
+  } else if (draft && draft.text === box.text) {
+    // The same program back again (the window was closed and opened): it is still unsaved.
+    saved = draft.saved || "";
+    lineEnd = draft.lineEnd || lineEnd;
+    showState();
+    keepDraft();
+  }
+  fontSize(0);
+  box.focus();
+})();

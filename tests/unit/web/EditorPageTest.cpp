@@ -1,0 +1,137 @@
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QTest>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+#include "WindowTestSupport.h"
+#include "common/Wait.h"
+#include "support/NamedShareMemory.h"
+#include "web/WebPage.h"
+#include "web/fmEditor.h"
+#include "web/frWeb.h"
+
+namespace {
+
+const std::string Program = "# 한글 주석\r\nfor i in range(3):\r\n\tprint(\"it's \\\"#\\\" \\\\\", i)  # note\r\n"
+                            "s = '''\r\n    # kept\r\n'''";
+
+} // namespace
+
+// The editor window with its real page, as a student uses it.
+class EditorPage : public TWindowsTest
+{
+protected:
+    // The pages of one test run share their storage: no test leaves a draft to the next.
+    void TearDown() override
+    {
+        if (Editor.frWeb().Page())
+            Run("localStorage.clear()");
+        TWindowsTest::TearDown();
+    }
+
+    void Show(const std::string &AName, const std::string &AText)
+    {
+        TNamedShareMemory::Write("editor.filename", AName);
+        TNamedShareMemory::Write("editor.text", AText);
+        Deliver("ShowEditor");
+        ASSERT_TRUE(Editor.isVisible());
+        ASSERT_TRUE(WaitForTitle(Page(), QString::fromStdString(AName) + " - Editor"));
+    }
+
+    QWebEnginePage &Page() { return *Editor.frWeb().Page(); }
+    QVariant Run(const QString &AScript) { return RunScript(Page(), AScript); }
+    void Click(const char *AAction) { Run(QString("document.querySelector('[data-action=%1]').click()").arg(AAction)); }
+    // What the page holds, read back the way the window reads it.
+    std::string PageText()
+    {
+        Run("save_text()");
+        return TNamedShareMemory::Read("editor.text");
+    }
+    void Type(const QString &AText)
+    {
+        QWidget *Input = Editor.frWeb().Chromium()->focusProxy();
+        ASSERT_NE(Input, nullptr);
+        Run("document.querySelector('.cm-content').focus()");
+        QTest::keyClicks(Input, AText);
+    }
+
+    TfmEditor Editor;
+};
+
+TEST_F(EditorPage, ShowsTheProgramUnderItsNameAndHandsItBackUnchanged)
+{
+    Show("blink.py", Program);
+    EXPECT_EQ(Editor.Filename(), "blink.py");
+    EXPECT_TRUE(Page().url().toString().endsWith("common/edit.html?language=English"));
+    EXPECT_TRUE(WaitUntil([&] { return Editor.lbTitle().text() == "blink.py - Editor"; }));
+    EXPECT_EQ(Run("document.getElementById('filename').textContent").toString(), "blink.py");
+    EXPECT_EQ(PageText(), Program);
+    EXPECT_EQ(TNamedShareMemory::Read("editor.filename"), "blink.py");
+}
+
+TEST_F(EditorPage, TypingMarksTheTitleAndClosingKeepsTheText)
+{
+    Show("blink.py", "x = 1\n");
+    Type("y");
+    ASSERT_TRUE(WaitUntil([&] { return Page().title() == "* blink.py - Editor"; }));
+    EXPECT_TRUE(WaitUntil([&] { return Editor.lbTitle().text() == "* blink.py - Editor"; }));
+    TNamedShareMemory::Write("editor.text", "");
+    Editor.close();
+    EXPECT_TRUE(WaitUntil([] { return TNamedShareMemory::Read("editor.text") == "yx = 1\n"; }));
+
+    // Opened again, the same text is still unsaved.
+    Deliver("ShowEditor");
+    EXPECT_TRUE(WaitForTitle(Page(), "* blink.py - Editor"));
+}
+
+TEST_F(EditorPage, OpenButtonBringsAFileOfTheComputer)
+{
+    Show("blink.py", "print(1)\n");
+    WriteTempFile("my file.py", QByteArray::fromStdString(Program));
+    Chooser.Answer(TempFile("my file.py"));
+    Click("open");
+    ASSERT_TRUE(WaitForTitle(Page(), "my file.py - Editor"));
+    EXPECT_EQ(Run("document.getElementById('modified').textContent").toString(), "Opened my file.py.");
+    EXPECT_EQ(PageText(), Program);
+    EXPECT_EQ(TNamedShareMemory::Read("editor.fullname"), TempFile("my file.py"));
+}
+
+TEST_F(EditorPage, SaveButtonWritesTheFileAndClearsTheMark)
+{
+    Show("blink.py", "print(1)\n");
+    Type("#");
+    ASSERT_TRUE(WaitUntil([&] { return Page().title() == "* blink.py - Editor"; }));
+    Chooser.Answer(TempFile("saved.py"));
+    Click("saveFile");
+    ASSERT_TRUE(WaitForTitle(Page(), "saved.py - Editor"));
+    EXPECT_EQ(FileText(TempFile("saved.py")), "#print(1)\n");
+    ASSERT_EQ(Chooser.Requests().size(), 1u);
+    EXPECT_EQ(Chooser.Requests()[0].Text, "blink.py");
+}
+
+TEST_F(EditorPage, ChangesOverwrittenByAnotherProgramAreOfferedBack)
+{
+    Show("mine.py", "a = 1\n");
+    Type("b");
+    ASSERT_TRUE(WaitUntil([&] { return Page().title() == "* mine.py - Editor"; }));
+    Show("lesson.py", "print('lesson')\n");
+    EXPECT_EQ(PageText(), "print('lesson')\n");
+    ASSERT_FALSE(Run("document.getElementById('restore').hidden").toBool());
+    Run("document.querySelector('#restore button').click()");
+    EXPECT_TRUE(WaitForTitle(Page(), "* mine.py - Editor"));
+    EXPECT_EQ(PageText(), "ba = 1\n");
+}
+
+TEST_F(EditorPage, SpeaksKorean)
+{
+    UseLanguage("Korean");
+    TNamedShareMemory::Write("editor.filename", "");
+    TNamedShareMemory::Write("editor.text", "print('안녕')\n");
+    Deliver("ShowEditor");
+    ASSERT_TRUE(WaitForTitle(Page(), "untitled.py - 코드 편집기"));
+    EXPECT_EQ(Run("document.querySelector('[data-action=open]').textContent").toString(), "열기");
+    EXPECT_EQ(Run("document.querySelector('[data-action=saveBoard]').textContent").toString(), "보드에 저장");
+    EXPECT_EQ(PageText(), "print('안녕')\n");
+}

@@ -1,0 +1,177 @@
+#include <gtest/gtest.h>
+
+#include <QHostAddress>
+#include <QLabel>
+#include <QTcpServer>
+#include <QTest>
+#include <QUrl>
+#include <QWebEnginePage>
+#include <functional>
+#include <memory>
+
+#include "WindowTestSupport.h"
+#include "blocks/BitmapButton.h"
+#include "common/Wait.h"
+#include "core/Core.h"
+#include "web/LoadWatch.h"
+#include "web/WebPage.h"
+#include "web/frWeb.h"
+#include "web/fmEditor.h"
+#include "web/fmSVG.h"
+#include "web/fmWeb.h"
+
+namespace {
+
+struct TWindowKind {
+    const char *Name;
+    std::function<std::unique_ptr<TfmSkinnedWeb>()> Create;
+};
+
+const TWindowKind Kinds[] = {
+    {"fmEditor", [] { return std::make_unique<TfmEditor>(); }},
+    {"fmSVG", [] { return std::make_unique<TfmSVG>(); }},
+    {"fmWeb", [] { return std::make_unique<TfmWeb>(); }},
+};
+
+const char *const SaveTextPage =
+    "<!DOCTYPE html><html><head><title>Help page</title><script>"
+    "function save_text() { document.title = 'save_text ran'; }</script></head><body>help</body></html>";
+
+} // namespace
+
+using SkinnedWindows = TWindowsTest;
+
+TEST_F(SkinnedWindows, AreBorderlessWindowsOfTheirOwnWithTheSkinnedLayout)
+{
+    TfmSVG Window;
+    EXPECT_TRUE(Window.isWindow());
+    EXPECT_EQ(Window.parentWidget(), nullptr) << "its own taskbar button, stacked apart";
+    EXPECT_TRUE(Window.windowFlags().testFlag(Qt::FramelessWindowHint));
+    EXPECT_FALSE(Window.isVisible()) << "created hidden";
+    EXPECT_EQ(Window.size(), QSize(816, 639));
+    EXPECT_EQ(Window.lbTitle().text(), "Vertor Image Editor");
+    EXPECT_TRUE(Window.frWeb().DisableBrowsing());
+    EXPECT_TRUE(Window.frWeb().HideScrollBar());
+
+    Window.show();
+    ASSERT_EQ(Window.size(), QSize(800, 600)) << "the default placement";
+    const auto *Client = Window.findChild<QWidget *>("plClient");
+    ASSERT_NE(Client, nullptr);
+    EXPECT_EQ(Client->geometry(), QRect(5, 34, 790, 561));
+    EXPECT_EQ(Window.frWeb().parentWidget(), Client);
+    EXPECT_EQ(Window.btClose().geometry(), QRect(800 - 6 - 24, 4, 24, 24));
+    EXPECT_EQ(Window.btFullScreen().geometry(), QRect(800 - 6 - 24 - 26, 4, 24, 24));
+    EXPECT_EQ(Window.btMinimize().geometry(), QRect(800 - 6 - 24 - 52, 4, 24, 24));
+
+    TfmWeb Web;
+    EXPECT_FALSE(Web.frWeb().HideScrollBar());
+    EXPECT_EQ(Web.lbTitle().text(), "VemtoCode");
+}
+
+TEST_F(SkinnedWindows, ButtonsMinimiseMaximiseAndCloseTheWindow)
+{
+    TfmEditor Window;
+    Window.show();
+    QTest::mouseClick(&Window.btFullScreen(), Qt::LeftButton);
+    EXPECT_TRUE(WaitUntil([&] { return Window.isMaximized(); }));
+    QTest::mouseClick(&Window.btFullScreen(), Qt::LeftButton);
+    EXPECT_TRUE(WaitUntil([&] { return !Window.isMaximized(); }));
+    QTest::mouseClick(&Window.btMinimize(), Qt::LeftButton);
+    EXPECT_TRUE(WaitUntil([&] { return Window.isMinimized(); }));
+    Window.showNormal();
+    QTest::mouseClick(&Window.btClose(), Qt::LeftButton);
+    EXPECT_TRUE(WaitUntil([&] { return !Window.isVisible(); }));
+}
+
+TEST_F(SkinnedWindows, KeepTheirPlacementOnlyWhenClosedAtLeast800By600)
+{
+    for (const TWindowKind &Kind : Kinds) {
+        SCOPED_TRACE(Kind.Name);
+        auto Window = Kind.Create();
+        Window->show();
+        Window->move(40, 30);
+        Window->resize(900, 650);
+        Window->close();
+        EXPECT_EQ(Placement(Kind.Name, "Left"), 40);
+        EXPECT_EQ(Placement(Kind.Name, "Top"), 30);
+        EXPECT_EQ(Placement(Kind.Name, "Width"), 900);
+        EXPECT_EQ(Placement(Kind.Name, "Height"), 650);
+
+        Window->show();
+        EXPECT_EQ(Window->geometry().size(), QSize(900, 650));
+        EXPECT_EQ(Window->pos(), QPoint(40, 30));
+        Window->move(10, 10);
+        Window->resize(799, 700);
+        Window->close();
+        EXPECT_EQ(Placement(Kind.Name, "Left"), 40) << "closed narrower than 800";
+        EXPECT_EQ(Placement(Kind.Name, "Width"), 900);
+
+        SavePlacement(Kind.Name, 20, 20, 640, 480);
+        Window->show();
+        EXPECT_EQ(Window->size(), QSize(800, 600)) << "raised to the least size when shown";
+        Window->close();
+    }
+}
+
+TEST_F(SkinnedWindows, FinalizeClosesTheOpenWindowsAndLeavesTheOthersPlacementAlone)
+{
+    TfmEditor Shown;
+    TfmWeb NeverShown;
+    SavePlacement("fmWeb", 60, 70, 1000, 700);
+    Shown.show();
+    Shown.move(15, 25);
+    TCore::Obj().View().sp_Finalize();
+    EXPECT_FALSE(Shown.isVisible());
+    EXPECT_EQ(Placement("fmEditor", "Left"), 15);
+    EXPECT_FALSE(NeverShown.isVisible());
+    EXPECT_EQ(Placement("fmWeb", "Left"), 60);
+    EXPECT_EQ(Placement("fmWeb", "Width"), 1000);
+}
+
+TEST_F(SkinnedWindows, WebWindowShowsThePopUpTitledByItsNameThenByThePage)
+{
+    WriteTempFile("help.html", SaveTextPage);
+    const std::string Address = QUrl::fromLocalFile(QString::fromStdString(TempFile("help.html"))).toString().toStdString();
+    TfmWeb Window;
+    Deliver("ShowWeb", {{"Title", "HelpWindow"}, {"URL", Address}});
+    EXPECT_TRUE(Window.isVisible());
+    EXPECT_EQ(Window.Home(), Address);
+    EXPECT_EQ(Window.lbTitle().text(), "HelpWindow");
+    ASSERT_TRUE(WaitForTitle(*Window.frWeb().Page(), "Help page"));
+    EXPECT_TRUE(WaitUntil([&] { return Window.lbTitle().text() == "Help page"; }));
+    EXPECT_EQ(Window.frWeb().Page()->url().toString().toStdString(), Address);
+
+    Window.close();
+    EXPECT_TRUE(WaitForTitle(*Window.frWeb().Page(), "save_text ran")) << "the page keeps its text";
+}
+
+TEST_F(SkinnedWindows, ImageEditorDoesNotAskItsPageToSaveWhenClosed)
+{
+    WriteTempFile("drawing.html", SaveTextPage);
+    TfmSVG Window;
+    Window.show();
+    Window.frWeb().Prepare();
+    Window.frWeb().Page()->load(QUrl::fromLocalFile(QString::fromStdString(TempFile("drawing.html"))));
+    ASSERT_TRUE(WaitForTitle(*Window.frWeb().Page(), "Help page"));
+    Window.close();
+    EXPECT_EQ(RunScript(*Window.frWeb().Page(), "document.title").toString(), "Help page");
+}
+
+TEST_F(SkinnedWindows, PagesThatFailOrNeverAnswerAreReplacedByAClearMessage)
+{
+    TfmWeb Window;
+    const std::string Missing = QUrl::fromLocalFile(QString::fromStdString(TempFile("missing.html"))).toString().toStdString();
+    Deliver("ShowWeb", {{"Title", "Missing"}, {"URL", Missing}});
+    EXPECT_TRUE(WaitForTitle(*Window.frWeb().Page(), "The page could not be loaded."));
+    EXPECT_EQ(Window.LoadWatch().FailedUrl().toString().toStdString(), Missing);
+    EXPECT_TRUE(RunScript(*Window.frWeb().Page(), "document.body.innerText").toString().contains("missing.html"));
+
+    // A server that takes the connection and never answers.
+    QTcpServer Silent;
+    ASSERT_TRUE(Silent.listen(QHostAddress::LocalHost));
+    Window.LoadWatch().SetTimeOutMs(500);
+    const std::string Address = "http://127.0.0.1:" + std::to_string(Silent.serverPort()) + "/lesson.html";
+    Deliver("ShowWeb", {{"Title", "Silent"}, {"URL", Address}});
+    EXPECT_TRUE(WaitForTitle(*Window.frWeb().Page(), "The page did not answer, so loading was stopped."));
+    EXPECT_EQ(Window.LoadWatch().FailedUrl().toString().toStdString(), Address);
+}

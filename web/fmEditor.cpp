@@ -1,0 +1,107 @@
+#include "web/fmEditor.h"
+
+#include <QEvent>
+
+#include "board/Serial.h"
+#include "core/Core.h"
+#include "core/FileChooser.h"
+#include "core/Globals.h"
+#include "core/MultiLanguage.h"
+#include "support/DebugTools.h"
+#include "support/NamedShareMemory.h"
+#include "support/ZunaLibBase.h"
+#include "web/UploadName.h"
+#include "web/frWeb.h"
+
+namespace {
+
+const char *const EditorTag = "editor";
+
+void TellUploadProblem(TUploadName::TProblem AProblem, const std::string &AName)
+{
+    switch (AProblem) {
+    case TUploadName::TProblem::Empty:
+        TfmSkinnedWeb::TellUser("UploadNameEmpty", "파일 이름이 비어 있어 보드에 저장하지 않았습니다.");
+        break;
+    case TUploadName::TProblem::BadCharacters:
+        TfmSkinnedWeb::TellUser("UploadNameInvalid",
+             "파일 이름은 영문자, 숫자, \"_\", \"-\", \".\"만 쓸 수 있습니다 (예: blink.py). 보드에 저장하지 않았습니다: %s",
+             AName);
+        break;
+    case TUploadName::TProblem::LibraryFile:
+        TfmSkinnedWeb::TellUser("UploadNameReserved", "%s 파일은 보드 라이브러리가 씁니다. 다른 이름을 고르세요.", AName);
+        break;
+    case TUploadName::TProblem::None:
+        break;
+    }
+}
+
+} // namespace
+
+TfmEditor::TfmEditor() : TfmSkinnedWeb("fmEditor", "Editor", {DesignWidth, DesignHeight})
+{
+    frWeb().SetHideScrollBar(true);
+    // The page's title carries the file name and the mark of unsaved changes.
+    SetFollowsPageTitle(true);
+}
+
+void TfmEditor::rp_ShowEditor(TJsonData &)
+{
+    FFilename = TNamedShareMemory::Read("editor.filename");
+    ShowPage(GetCommonPath() + "edit.html?language=" + GetLanguage("English"));
+}
+
+void TfmEditor::rp_OpenFile(TJsonData &AJsonData)
+{
+    if (AJsonData.Values("Tag") == EditorTag)
+        OpenSharedFile(EditorTag, AJsonData.Values("Handler"), Filter, DefaultExt);
+}
+
+void TfmEditor::rp_SaveFile(TJsonData &AJsonData)
+{
+    if (AJsonData.Values("Tag") == EditorTag)
+        SaveSharedFile(EditorTag, Filter, DefaultExt);
+}
+
+void TfmEditor::rp_UploadEditor(TJsonData &)
+{
+    do_UploadEditor();
+}
+
+void TfmEditor::do_UploadEditor()
+{
+    if (!TSerial::Obj().Connected()) {
+        TfmSkinnedWeb::TellUser("BoardNotConnected", "보드가 연결되어 있지 않습니다. 먼저 보드를 연결하세요.");
+        return;
+    }
+    const auto Answer = TFileChooser::InputText(this, GetLanguageString("EnterFilename"),
+                                                GetLanguageString("Filename"), "");
+    if (!Answer)
+        return;
+    FFilename = Trim(*Answer);
+    const std::string Name = TUploadName::FromAnswer(FFilename);
+    const TUploadName::TProblem Problem = TUploadName::Check(Name);
+    if (Problem != TUploadName::TProblem::None) {
+        TellUploadProblem(Problem, Name);
+        return;
+    }
+    TSerial::Obj().SaveToFile(Name, TNamedShareMemory::Read("editor.text"), true);
+    TellPage("file_uploaded", Name);
+}
+
+void TfmEditor::FormClose()
+{
+    frWeb().RunJS("save_text()");
+}
+
+// Another window may have made the editor stay on top; once the student works in it, it stacks
+// like any other window again.
+void TfmEditor::changeEvent(QEvent *AEvent)
+{
+    TfmSkinnedWeb::changeEvent(AEvent);
+    if (AEvent->type() == QEvent::ActivationChange && isActiveWindow()
+        && windowFlags().testFlag(Qt::WindowStaysOnTopHint)) {
+        setWindowFlag(Qt::WindowStaysOnTopHint, false);
+        show();
+    }
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <string>
+
+#include "web/fmSkinnedWeb.h"
+
+// The code editor window: shows the common folder's editor page with the program handed over in
+// the shared texts "editor.filename" and "editor.text", opens files from the computer for the
+// pages, saves the editor's text on the computer and stores it on the board under a name the
+// student types.
+class TfmEditor : public TfmSkinnedWeb
+{
+    Q_OBJECT
+
+public:
+    static constexpr const char *Filter = "Python|*.py|Text|*.txt|All|*.*";
+    static constexpr const char *DefaultExt = ".py";
+
+    TfmEditor();
+
+    // The name of the program last shown or stored on the board.
+    const std::string &Filename() const { return FFilename; }
+
+    Q_INVOKABLE void rp_ShowEditor(TJsonData &AJsonData);
+    Q_INVOKABLE void rp_OpenFile(TJsonData &AJsonData);
+    Q_INVOKABLE void rp_SaveFile(TJsonData &AJsonData);
+    Q_INVOKABLE void rp_UploadEditor(TJsonData &AJsonData);
+
+protected:
+    void FormClose() override;
+    void changeEvent(QEvent *AEvent) override;
+
+private:
+    void do_UploadEditor();
+
+    std::string FFilename;
+};

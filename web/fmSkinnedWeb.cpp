@@ -1,0 +1,264 @@
+#include "web/fmSkinnedWeb.h"
+
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QVBoxLayout>
+#include <QWebEnginePage>
+#include <algorithm>
+#include <regex>
+
+#include "blocks/BitmapButton.h"
+#include "blocks/BitmapWindow.h"
+#include "core/Core.h"
+#include "core/Disk.h"
+#include "core/FileChooser.h"
+#include "core/FormUtils.h"
+#include "core/MultiLanguage.h"
+#include "support/DebugTools.h"
+#include "support/NamedShareMemory.h"
+#include "web/EditorFile.h"
+#include "web/LoadWatch.h"
+#include "web/WebNavigation.h"
+#include "web/WebPage.h"
+#include "web/frWeb.h"
+
+namespace {
+
+constexpr int ClientLeft = 5;
+constexpr int ClientTop = 34;
+constexpr int ClientMargin = 5;
+constexpr int ButtonSize = 24;
+constexpr int ButtonTop = 4;
+constexpr int ButtonGap = 2;
+constexpr int CloseRightGap = 6;
+
+// A page function named by a page: a plain or dotted script name, so that the name cannot carry
+// script of its own into every page that runs the call.
+bool IsFunctionName(const std::string &AName)
+{
+    static const std::regex Name("[A-Za-z_$][A-Za-z0-9_$]*(\\.[A-Za-z_$][A-Za-z0-9_$]*)*");
+    return std::regex_match(AName, Name);
+}
+
+std::string BareName(const std::string &AFileName)
+{
+    return QFileInfo(QString::fromStdString(AFileName)).fileName().toStdString();
+}
+
+void TellProblem(TEditorFile::TProblem AProblem, const std::string &AName)
+{
+    switch (AProblem) {
+    case TEditorFile::TProblem::Missing:
+        TfmSkinnedWeb::TellUser("FileNotOpened", "파일을 열 수 없습니다: %s", AName);
+        break;
+    case TEditorFile::TProblem::TooLarge:
+        TfmSkinnedWeb::TellUser("EditorFileTooLarge", "파일이 너무 커서 열 수 없습니다 (1 MB까지): %s", AName);
+        break;
+    case TEditorFile::TProblem::NotText:
+        TfmSkinnedWeb::TellUser("FileNotText", "UTF-8 텍스트 파일이 아니어서 열 수 없습니다: %s", AName);
+        break;
+    case TEditorFile::TProblem::None:
+        break;
+    }
+}
+
+} // namespace
+
+TfmSkinnedWeb::TfmSkinnedWeb(const char *AName, const std::string &ATitle, QSize AClientSize)
+    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint)
+{
+    setObjectName(AName);
+    resize(AClientSize);
+
+    FBitmapWindow = new TBitmapWindow(this);
+    FBitmapWindow->setObjectName("BitmapWindow");
+    FBitmapWindow->SetBitmap(TSkinPainter::WindowSkin());
+    FBitmapWindow->SetActiveMouse(true);
+
+    FlbTitle = new QLabel(this);
+    FlbTitle->setObjectName("lbTitle");
+    FlbTitle->move(12, 9);
+    QFont TitleFont = TSkinPainter::CaptionFont(13);
+    TitleFont.setBold(true);
+    FlbTitle->setFont(TitleFont);
+    FlbTitle->setStyleSheet("color: white");
+    FlbTitle->setAttribute(Qt::WA_TransparentForMouseEvents);
+    SetTitle(ATitle);
+
+    FplClient = new QWidget(this);
+    FplClient->setObjectName("plClient");
+    auto *ClientLayout = new QVBoxLayout(FplClient);
+    ClientLayout->setContentsMargins(0, 0, 0, 0);
+    FfrWeb = new TfrWeb(FplClient);
+    FfrWeb->SetDisableBrowsing(true);
+    ClientLayout->addWidget(FfrWeb);
+    FLoadWatch = new TLoadWatch(this);
+
+    FbtMinimize = do_CreateButton("btMinimize", TSkinPainter::TGlyph::Minimize);
+    FbtFullScreen = do_CreateButton("btFullScreen", TSkinPainter::TGlyph::Maximize);
+    FbtClose = do_CreateButton("btClose", TSkinPainter::TGlyph::Close);
+    connect(FbtMinimize, &TBitmapButton::OnClick, this, &QWidget::showMinimized);
+    connect(FbtFullScreen, &TBitmapButton::OnClick, this, &TfmSkinnedWeb::btFullScreenClick);
+    connect(FbtClose, &TBitmapButton::OnClick, this, &QWidget::close);
+
+    TCore::Obj().View().Add(this);
+}
+
+TfmSkinnedWeb::~TfmSkinnedWeb()
+{
+    TCore::Obj().View().Remove(this);
+}
+
+TBitmapButton *TfmSkinnedWeb::do_CreateButton(const char *AName, TSkinPainter::TGlyph AGlyph)
+{
+    auto *Button = new TBitmapButton(this);
+    Button->setObjectName(AName);
+    Button->SetBitmap(TSkinPainter::ButtonStrip(AGlyph, {ButtonSize, ButtonSize}));
+    Button->resize(ButtonSize, ButtonSize);
+    return Button;
+}
+
+void TfmSkinnedWeb::btFullScreenClick()
+{
+    if (isMaximized())
+        showNormal();
+    else
+        showMaximized();
+}
+
+void TfmSkinnedWeb::SetTitle(const std::string &ATitle)
+{
+    FlbTitle->setText(QString::fromStdString(ATitle));
+    FlbTitle->adjustSize();
+    setWindowTitle(QString::fromStdString(ATitle));
+}
+
+void TfmSkinnedWeb::on_Page_TitleChanged(const QString &ATitle)
+{
+    if (FFollowsPageTitle && !ATitle.isEmpty())
+        SetTitle(ATitle.toStdString());
+}
+
+void TfmSkinnedWeb::ShowPage(const std::string &AAddress)
+{
+    if (!FfrWeb->Page())
+        FfrWeb->Prepare();
+    FLoadWatch->Watch(*FfrWeb->Page());
+    connect(FfrWeb->Page(), &QWebEnginePage::titleChanged, this, &TfmSkinnedWeb::on_Page_TitleChanged,
+            Qt::UniqueConnection);
+    FfrWeb->Page()->load(AddressToUrl(AAddress));
+    setWindowState(windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized));
+    show();
+    raise();
+    activateWindow();
+}
+
+void TfmSkinnedWeb::OpenSharedFile(const std::string &ATag, const std::string &AHandler,
+                                   const char *AFilter, const char *ADefaultExt)
+{
+    if (!IsFunctionName(AHandler)) {
+        DebugOutput("TfmSkinnedWeb.OpenSharedFile - not a function name: " + AHandler);
+        return;
+    }
+    TNamedShareMemory::Write(ATag + ".fullname", "");
+    TNamedShareMemory::Write(ATag + ".filename", "");
+    TNamedShareMemory::Write(ATag + ".text", "");
+    const auto Chosen = TFileChooser::OpenFileName(this, AFilter, ADefaultExt);
+    if (!Chosen)
+        return;
+    const std::string Name = BareName(*Chosen);
+    const TEditorFile::TResult File = TEditorFile::Read(*Chosen);
+    if (File.Problem != TEditorFile::TProblem::None) {
+        TellProblem(File.Problem, Name);
+        return;
+    }
+    TNamedShareMemory::Write(ATag + ".fullname", *Chosen);
+    TNamedShareMemory::Write(ATag + ".filename", Name);
+    TNamedShareMemory::Write(ATag + ".text", File.Text);
+    TCore::Obj().View().sp_SystemRunJS(AHandler + "(\"" + ATag + "\")");
+}
+
+void TfmSkinnedWeb::SaveSharedFile(const std::string &ATag, const char *AFilter, const char *ADefaultExt)
+{
+    const auto Chosen = TFileChooser::SaveFileName(this, AFilter, ADefaultExt,
+                                                   TNamedShareMemory::Read(ATag + ".filename"));
+    if (!Chosen)
+        return;
+    const std::string Text = TNamedShareMemory::Read(ATag + ".text");
+    SaveTextToUTF8(*Chosen, Text);
+    // The writer only logs its failures; the file's size tells whether the text arrived.
+    const QFileInfo Written(QString::fromStdString(*Chosen));
+    if (!Written.isFile() || Written.size() != static_cast<qint64>(Text.size())) {
+        TellUser("FileNotSaved", "파일을 저장하지 못했습니다: %s", *Chosen);
+        return;
+    }
+    const std::string Name = BareName(*Chosen);
+    TNamedShareMemory::Write(ATag + ".fullname", *Chosen);
+    TNamedShareMemory::Write(ATag + ".filename", Name);
+    TellPage("file_saved", Name);
+}
+
+void TfmSkinnedWeb::TellPage(const std::string &AFunction, const std::string &AArgument)
+{
+    const QByteArray Argument =
+        QJsonDocument(QJsonArray{QString::fromStdString(AArgument)}).toJson(QJsonDocument::Compact);
+    FfrWeb->RunJS("typeof " + AFunction + " === \"function\" && " + AFunction + "("
+                  + Argument.mid(1, Argument.size() - 2).toStdString() + ")");
+}
+
+void TfmSkinnedWeb::TellUser(const std::string &AKey, const std::string &ADefault, const std::string &AName)
+{
+    std::string Text = GetLanguageString(AKey, ADefault);
+    const std::size_t At = Text.find("%s");
+    if (At != std::string::npos)
+        Text.replace(At, 2, AName);
+    TCore::Obj().View().sp_SystemMessage(Text, 0);
+}
+
+void TfmSkinnedWeb::rp_ViewIsReady(TJsonData &)
+{
+    FfrWeb->Prepare();
+}
+
+void TfmSkinnedWeb::rp_Finalize(TJsonData &)
+{
+    // A window the user never opened keeps the placement it saved in an earlier run.
+    if (isVisible())
+        close();
+}
+
+void TfmSkinnedWeb::showEvent(QShowEvent *AEvent)
+{
+    QWidget::showEvent(AEvent);
+    if (AEvent->spontaneous())
+        return;
+    LoadFormPosition(GetSettingsFolder(), *this, DesignWidth, DesignHeight);
+    resize(std::max(width(), DesignWidth), std::max(height(), DesignHeight));
+}
+
+void TfmSkinnedWeb::closeEvent(QCloseEvent *AEvent)
+{
+    QWidget::closeEvent(AEvent);
+    if (isVisible() && width() >= DesignWidth && height() >= DesignHeight)
+        SaveFormPosition(GetSettingsFolder(), *this);
+    FormClose();
+}
+
+// The frame follows the window by itself; the page panel and the buttons keep their distance
+// to the edges they are anchored to.
+void TfmSkinnedWeb::resizeEvent(QResizeEvent *AEvent)
+{
+    QWidget::resizeEvent(AEvent);
+    FplClient->setGeometry(ClientLeft, ClientTop, width() - ClientLeft - ClientMargin,
+                           height() - ClientTop - ClientMargin);
+    const int CloseLeft = width() - CloseRightGap - ButtonSize;
+    FbtClose->move(CloseLeft, ButtonTop);
+    FbtFullScreen->move(CloseLeft - (ButtonSize + ButtonGap), ButtonTop);
+    FbtMinimize->move(CloseLeft - 2 * (ButtonSize + ButtonGap), ButtonTop);
+    FlbTitle->raise();
+    for (TBitmapButton *Button : {FbtMinimize, FbtFullScreen, FbtClose})
+        Button->raise();
+}
