@@ -1,6 +1,7 @@
-# Version: 1.0
+# Version: 1.1
 # Messages from a board program to the desktop program. Each is one printed line that the
 # desktop program reads and turns into an event instead of showing it in the terminal.
+import machine
 
 
 def send_event(name, value):
@@ -21,3 +22,37 @@ def run_js(script):
 def reboot():
     # The desktop program answers by resetting the board.
     print("### System.Reboot")
+
+
+# The simulation window's picture of the board follows these functions. Each drives the real
+# pin as well, so a program behaves the same with and without the window.
+def sim(call):
+    # Runs one call of the simulation page's VemtoSim object; other pages ignore it.
+    run_js("window.VemtoSim && VemtoSim." + call)
+
+
+def led(pin, value):
+    # Lights the LED wired to the pin (any true value) or puts it out; pin 2 is the LED on
+    # the board itself.
+    level = 1 if value else 0
+    machine.Pin(pin, machine.Pin.OUT).value(level)
+    sim("led(%d, %d)" % (pin, level))
+
+
+def pin_out(pin, value):
+    # Sets an output pin high or low and shows its level.
+    level = 1 if value else 0
+    machine.Pin(pin, machine.Pin.OUT).value(level)
+    sim("pin(%d, %d)" % (pin, level))
+
+
+def pwm(pin, duty, freq=1000):
+    # Dims the LED on the pin: duty from 0 (off) to 1023 (full brightness).
+    duty = max(0, min(1023, int(duty)))
+    machine.PWM(machine.Pin(pin), freq=freq, duty=duty)
+    sim("pwm(%d, %d)" % (pin, duty))
+
+
+def sim_reset():
+    # Puts out every LED and pin of the picture.
+    sim("reset()")

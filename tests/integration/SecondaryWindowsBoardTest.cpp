@@ -1,0 +1,90 @@
+#include <gtest/gtest.h>
+
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+#include "PageToBoardFixture.h"
+#include "common/ChooserAnswers.h"
+#include "common/Wait.h"
+#include "core/Core.h"
+#include "support/NamedShareMemory.h"
+#include "web/fmEditor.h"
+#include "web/fmMessage.h"
+#include "web/fmSimulation.h"
+
+namespace {
+
+// The main window with the editor, simulation and notice windows beside a simulated board that
+// has the board library on its flash.
+class SecondaryWindowsBoard : public PageToBoardFixture
+{
+protected:
+    std::map<std::string, std::string> BoardFiles() const override
+    {
+        return {{"boot.py", LibraryFile("boot.py")}, {"vemto.py", LibraryFile("vemto.py")}};
+    }
+
+    QVariant Simulated(const QString &AScript)
+    {
+        QVariant Result;
+        bool Done = false;
+        Simulation.Chromium()->page()->runJavaScript(AScript, [&](const QVariant &AValue) {
+            Result = AValue;
+            Done = true;
+        });
+        WaitUntil([&] { return Done; }, TimeOutMs);
+        return Result;
+    }
+
+    TfmSimulation Simulation{&Window()};
+    TfmMessage Message{&Window()};
+    TfmEditor Editor;
+    TChooserAnswers Chooser;
+};
+
+} // namespace
+
+TEST_F(SecondaryWindowsBoard, TheSimulatedLedFollowsTheBoardProgram)
+{
+    ConnectFromPage();
+    Page("App.run_cmd('Code=ShowSimulation/Page=Toru')");
+    ASSERT_TRUE(WaitUntil([&] { return Simulation.Chromium() != nullptr; }, TimeOutMs));
+    ASSERT_TRUE(WaitUntil([&] { return Simulated("typeof VemtoSim").toString() == "object"; }, TimeOutMs));
+
+    Page("App.run_code(" + JsString("from vemto import led, pwm\nled(2, 1)\npwm(4, 1023)") + ")");
+    EXPECT_TRUE(WaitUntil([&] { return Simulated("VemtoSim.state(2).brightness").toDouble() == 1.0; }, TimeOutMs))
+        << TerminalText();
+    EXPECT_TRUE(WaitUntil([&] { return Simulated("VemtoSim.state(4).brightness").toDouble() == 1.0; }, TimeOutMs));
+    EXPECT_EQ(TerminalText().find("### System.Line."), std::string::npos) << "the board's events are not shown";
+
+    Page("App.run_code(" + JsString("from vemto import led\nled(2, 0)") + ")");
+    EXPECT_TRUE(WaitUntil([&] { return Simulated("VemtoSim.state(2).brightness").toDouble() == 0.0; }, TimeOutMs));
+}
+
+TEST_F(SecondaryWindowsBoard, UploadEditorStoresTheProgramExactly)
+{
+    ConnectFromPage();
+    const std::string Program = "# 한글: \"따옴표\" 'quotes'\n"
+                                "text = \"a # not a comment\"  # a comment\n"
+                                "path = 'C:\\\\temp\\\\new'\n"
+                                "for i in range(2):\n"
+                                "\tprint(\"tab\\there\", i, '#', text)\n"
+                                "    \n"
+                                "print(\"끝\")\n";
+    TNamedShareMemory::Write("editor.text", Program);
+    Chooser.Answer("prog.txt");
+    Page("App.run_cmd('Code=UploadEditor')");
+    EXPECT_TRUE(WaitUntil([&] { return Board().FlashFileExists("prog.py") && Board().ReadFlashFile("prog.py") == Program; },
+                          TimeOutMs))
+        << Board().ReadFlashFile("prog.py");
+    ExpectAlive("after the upload");
+}
+
+TEST_F(SecondaryWindowsBoard, ABoardThatGoesAwayShowsTheNotice)
+{
+    ConnectFromPage();
+    Board().Stop();
+    // Sending is what finds the board gone.
+    Page("App.run_cmd('Code=Input/Text=print(1)')");
+    EXPECT_TRUE(WaitUntil([&] { return Message.isVisible(); }, TimeOutMs));
+}
