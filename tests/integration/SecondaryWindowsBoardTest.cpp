@@ -64,13 +64,14 @@ TEST_F(SecondaryWindowsBoard, TheSimulatedLedFollowsTheBoardProgram)
 TEST_F(SecondaryWindowsBoard, UploadEditorStoresTheProgramExactly)
 {
     ConnectFromPage();
-    const std::string Program = "# 한글: \"따옴표\" 'quotes'\n"
-                                "text = \"a # not a comment\"  # a comment\n"
-                                "path = 'C:\\\\temp\\\\new'\n"
+    // Quotes of both kinds, "#" inside strings, backslashes, tabs (leading and inside a string)
+    // and Korean.
+    const std::string Program = "title = \"한글: '따옴표' # 아님\"\n"
+                                "text = 'a # not a comment, \\'quoted\\''\n"
+                                "path = 'C:\\\\temp\\\\new\\\\'\n"
                                 "for i in range(2):\n"
-                                "\tprint(\"tab\\there\", i, '#', text)\n"
-                                "    \n"
-                                "print(\"끝\")\n";
+                                "\tprint(\"tab\there\", i, '#', text, \"\t\")\n"
+                                "print(\"끝\", path)\n";
     TNamedShareMemory::Write("editor.text", Program);
     Chooser.Answer("prog.txt");
     Page("App.run_cmd('Code=UploadEditor')");
