@@ -25,11 +25,10 @@ void ReportError(const char *AWhat, int AErrorCode)
     DebugOutput("[ERROR] " + std::string(AWhat) + " = " + std::to_string(AErrorCode));
 }
 
-// Region names are single path components; anything outside a safe set is hex-escaped, and the
-// user id keeps the regions of different users apart.
-std::string RegionName(const std::string &AName)
+// Anything outside a safe set of name characters, hex-escaped.
+std::string EscapedName(const std::string &AName)
 {
-    std::string Result = "/vemto." + std::to_string(getuid()) + ".";
+    std::string Result;
     for (const unsigned char Char : AName) {
         if (std::isalnum(Char) || Char == '.' || Char == '-' || Char == '_') {
             Result += static_cast<char>(Char);
@@ -40,6 +39,17 @@ std::string RegionName(const std::string &AName)
         }
     }
     return Result;
+}
+
+// Region names are single path components. The user id keeps the regions of different users
+// apart; the environment variable VEMTO_SHARE_SCOPE, when set, keeps a group of processes (the
+// tests that run side by side) apart from every other one of the same user.
+std::string RegionName(const std::string &AName)
+{
+    std::string Result = "/vemto." + std::to_string(getuid()) + ".";
+    if (const char *Scope = std::getenv("VEMTO_SHARE_SCOPE"); Scope && *Scope)
+        Result += EscapedName(Scope) + ".";
+    return Result + EscapedName(AName);
 }
 
 // Closes a region's descriptor when the operation leaves, whichever way it leaves.

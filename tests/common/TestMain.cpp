@@ -7,6 +7,9 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    // Tests run side by side: each test process, with the programs it starts, has shared texts
+    // of its own.
+    qputenv("VEMTO_SHARE_SCOPE", QByteArray::number(QCoreApplication::applicationPid()));
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
