@@ -144,16 +144,28 @@ void TfmSkinnedWeb::on_Page_TitleChanged(const QString &ATitle)
 
 void TfmSkinnedWeb::ShowPage(const std::string &AAddress)
 {
-    if (!FfrWeb->Page())
+    const QUrl Address = AddressToUrl(AAddress);
+    if (FfrWeb->Page()) {
+        do_Load(Address);
+    } else {
+        // A browser starts on "about:blank"; the page follows once that has loaded, so that its
+        // scripts run with its own address in force.
         FfrWeb->Prepare();
-    FLoadWatch->Watch(*FfrWeb->Page());
-    connect(FfrWeb->Page(), &QWebEnginePage::titleChanged, this, &TfmSkinnedWeb::on_Page_TitleChanged,
-            Qt::UniqueConnection);
-    FfrWeb->Page()->load(AddressToUrl(AAddress));
+        connect(FfrWeb->Page(), &QWebEnginePage::loadFinished, this, [this, Address] { do_Load(Address); },
+                Qt::SingleShotConnection);
+    }
     setWindowState(windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized));
     show();
     raise();
     activateWindow();
+}
+
+void TfmSkinnedWeb::do_Load(const QUrl &AAddress)
+{
+    FLoadWatch->Watch(*FfrWeb->Page());
+    connect(FfrWeb->Page(), &QWebEnginePage::titleChanged, this, &TfmSkinnedWeb::on_Page_TitleChanged,
+            Qt::UniqueConnection);
+    FfrWeb->Page()->load(AAddress);
 }
 
 void TfmSkinnedWeb::OpenSharedFile(const std::string &ATag, const std::string &AHandler,

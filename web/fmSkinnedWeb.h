@@ -7,6 +7,7 @@
 #include "core/JsonData.h"
 
 class QLabel;
+class QUrl;
 class TBitmapButton;
 class TBitmapWindow;
 class TfrWeb;
@@ -72,6 +73,7 @@ protected:
 private:
     TBitmapButton *do_CreateButton(const char *AName, TSkinPainter::TGlyph AGlyph);
     void btFullScreenClick();
+    void do_Load(const QUrl &AAddress);
     void on_Page_TitleChanged(const QString &ATitle);
 
     TBitmapWindow *FBitmapWindow = nullptr;

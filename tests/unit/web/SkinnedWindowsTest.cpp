@@ -13,7 +13,10 @@
 #include "blocks/BitmapButton.h"
 #include "common/Wait.h"
 #include "core/Core.h"
+#include "core/Globals.h"
+#include "support/NamedShareMemory.h"
 #include "web/LoadWatch.h"
+#include "web/WebNavigation.h"
 #include "web/WebPage.h"
 #include "web/frWeb.h"
 #include "web/fmEditor.h"
@@ -32,10 +35,6 @@ const TWindowKind Kinds[] = {
     {"fmSVG", [] { return std::make_unique<TfmSVG>(); }},
     {"fmWeb", [] { return std::make_unique<TfmWeb>(); }},
 };
-
-const char *const SaveTextPage =
-    "<!DOCTYPE html><html><head><title>Help page</title><script>"
-    "function save_text() { document.title = 'save_text ran'; }</script></head><body>help</body></html>";
 
 } // namespace
 
@@ -130,7 +129,7 @@ TEST_F(SkinnedWindows, FinalizeClosesTheOpenWindowsAndLeavesTheOthersPlacementAl
 
 TEST_F(SkinnedWindows, WebWindowShowsThePopUpTitledByItsNameThenByThePage)
 {
-    WriteTempFile("help.html", SaveTextPage);
+    WriteTempFile("help.html", "<!DOCTYPE html><html><head><title>Help page</title></head><body>help</body></html>");
     const std::string Address = QUrl::fromLocalFile(QString::fromStdString(TempFile("help.html"))).toString().toStdString();
     TfmWeb Window;
     Deliver("ShowWeb", {{"Title", "HelpWindow"}, {"URL", Address}});
@@ -140,21 +139,40 @@ TEST_F(SkinnedWindows, WebWindowShowsThePopUpTitledByItsNameThenByThePage)
     ASSERT_TRUE(WaitForTitle(*Window.frWeb().Page(), "Help page"));
     EXPECT_TRUE(WaitUntil([&] { return Window.lbTitle().text() == "Help page"; }));
     EXPECT_EQ(Window.frWeb().Page()->url().toString().toStdString(), Address);
-
-    Window.close();
-    EXPECT_TRUE(WaitForTitle(*Window.frWeb().Page(), "save_text ran")) << "the page keeps its text";
 }
 
-TEST_F(SkinnedWindows, ImageEditorDoesNotAskItsPageToSaveWhenClosed)
+// The program's code editor page has save_text(), which hands its text to "editor.text".
+class SaveTextOnClose : public SkinnedWindows
 {
-    WriteTempFile("drawing.html", SaveTextPage);
-    TfmSVG Window;
-    Window.show();
-    Window.frWeb().Prepare();
-    Window.frWeb().Page()->load(QUrl::fromLocalFile(QString::fromStdString(TempFile("drawing.html"))));
-    ASSERT_TRUE(WaitForTitle(*Window.frWeb().Page(), "Help page"));
+protected:
+    void ShowEditorPage(TfmSkinnedWeb &AWindow)
+    {
+        TNamedShareMemory::Write("editor.filename", "page.py");
+        TNamedShareMemory::Write("editor.text", "print('page')\n");
+        AWindow.show();
+        AWindow.frWeb().Prepare();
+        AWindow.frWeb().Page()->load(AddressToUrl(GetCommonPath() + "edit.html"));
+        ASSERT_TRUE(WaitForTitle(*AWindow.frWeb().Page(), "page.py - Editor"));
+        TNamedShareMemory::Write("editor.text", "");
+    }
+};
+
+TEST_F(SaveTextOnClose, WebWindowAsksItsPageToSave)
+{
+    TfmWeb Window;
+    ShowEditorPage(Window);
     Window.close();
-    EXPECT_EQ(RunScript(*Window.frWeb().Page(), "document.title").toString(), "Help page");
+    EXPECT_TRUE(WaitUntil([] { return TNamedShareMemory::Read("editor.text") == "print('page')\n"; }));
+}
+
+TEST_F(SaveTextOnClose, ImageEditorDoesNot)
+{
+    TfmSVG Window;
+    ShowEditorPage(Window);
+    Window.close();
+    // Scripts run in the order they were asked for: a save_text() of the close ran before this.
+    EXPECT_EQ(RunScript(*Window.frWeb().Page(), "document.title").toString(), "page.py - Editor");
+    EXPECT_EQ(TNamedShareMemory::Read("editor.text"), "");
 }
 
 TEST_F(SkinnedWindows, PagesThatFailOrNeverAnswerAreReplacedByAClearMessage)
