@@ -11,6 +11,8 @@
 #include "web/fmEditor.h"
 #include "web/fmMessage.h"
 #include "web/fmSimulation.h"
+#include "web/frWeb.h"
+#include "web/WebPage.h"
 
 namespace {
 
@@ -21,7 +23,9 @@ class SecondaryWindowsBoard : public PageToBoardFixture
 protected:
     std::map<std::string, std::string> BoardFiles() const override
     {
-        return {{"boot.py", LibraryFile("boot.py")}, {"vemto.py", LibraryFile("vemto.py")}};
+        return {{"boot.py", LibraryFile("boot.py")},
+                {"vemto.py", LibraryFile("vemto.py")},
+                {"blink.py", "from vemto import led\nled(2, 1)  # 켜기\nprint('on')\n"}};
     }
 
     QVariant Simulated(const QString &AScript)
@@ -79,6 +83,21 @@ TEST_F(SecondaryWindowsBoard, UploadEditorStoresTheProgramExactly)
                           TimeOutMs))
         << Board().ReadFlashFile("prog.py");
     ExpectAlive("after the upload");
+}
+
+TEST_F(SecondaryWindowsBoard, AFileViewedOnTheBoardOpensInTheEditor)
+{
+    ConnectFromPage();
+    Page("App.run_cmd(" + JsString("Code=Input/Text=\\view blink.py") + ")");
+    ASSERT_TRUE(WaitUntil([&] { return Editor.isVisible() && Editor.frWeb().Page(); }, TimeOutMs)) << TerminalText();
+    QWebEnginePage &EditorPage = *Editor.frWeb().Page();
+    ASSERT_TRUE(WaitUntil([&] { return EditorPage.title() == "blink.py - Editor"; }, TimeOutMs));
+    EditorPage.runJavaScript("save_text()", [](const QVariant &) {});
+    ASSERT_TRUE(WaitUntil([&] { return TNamedShareMemory::Read("editor.text").find("print('on')") != std::string::npos; },
+                          TimeOutMs));
+    std::string Shown = TNamedShareMemory::Read("editor.text");
+    std::erase(Shown, '\r');
+    EXPECT_EQ(Shown, Board().ReadFlashFile("blink.py"));
 }
 
 TEST_F(SecondaryWindowsBoard, ABoardThatGoesAwayShowsTheNotice)

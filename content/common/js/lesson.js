@@ -5,8 +5,10 @@
 //
 // Pages mark what they want with data attributes and this script builds the rest:
 //   data-lab             a code area (a <textarea> inside) becomes a code editor with run, run
-//                        line by line, stop, start over and save; data-file names the default
-//                        board file, data-input adds a box whose text goes to input()
+//                        line by line, stop, start over and save, open in the code editor or
+//                        from the board, show the simulation; data-file names the default
+//                        board file, data-input adds a box whose text goes to input(),
+//                        data-simulation names the simulation page (Toru when absent)
 //   data-board-bar       the board's state in one line, the port box, connect, library update
 //                        and connection help
 //   data-board-heading   a heading that says whether a board is connected (the help page)
@@ -107,6 +109,12 @@ const Vemto = (() => {
       restored: "Your earlier code was restored. \"Start over\" brings back the lesson's code.",
       boardHeadingNone: "No board is connected yet",
       boardHeadingConnected: "Your board is connected",
+      openEditor: "Open in editor",
+      showSimulation: "Show simulation",
+      viewBoard: "Open from board",
+      editorOpened: "The code is open in the editor window.",
+      simulationShown: "The simulation window shows the board; board library functions such as led(2, 1) light it.",
+      viewing: "Asked the board for {name}; the editor shows it once it arrives.",
     },
     ko: {
       run: "실행",
@@ -186,6 +194,12 @@ const Vemto = (() => {
       restored: "전에 쓰던 코드를 되살렸습니다. \"처음 코드로\"를 누르면 레슨의 코드로 돌아갑니다.",
       boardHeadingNone: "아직 연결된 보드가 없습니다",
       boardHeadingConnected: "보드가 연결되었습니다",
+      openEditor: "편집기에서 열기",
+      showSimulation: "시뮬레이션 보기",
+      viewBoard: "보드에서 열기",
+      editorOpened: "코드를 편집기 창에서 열었습니다.",
+      simulationShown: "시뮬레이션 창에 보드가 나옵니다. led(2, 1) 같은 보드 라이브러리 함수로 켜집니다.",
+      viewing: "보드에 {name} 파일을 요청했습니다. 파일이 도착하면 편집기에 나옵니다.",
     },
   };
   const LANG = document.documentElement.lang === "ko" ? "ko" : "en";
@@ -582,6 +596,31 @@ const Vemto = (() => {
     lab.message.say(fill(T.saving, { name: file.name }), "busy");
   }
 
+  // The code editor window takes its program from the shared texts "editor.filename" and
+  // "editor.text"; the simulation window shows simulation/<page>/index.html of the common folder.
+  function openInEditor(lab, name) {
+    if (!hasApp()) return lab.message.say(T.noApp, "error");
+    App.SetString("editor.filename", name.trim());
+    App.SetString("editor.text", lab.editor.text);
+    command({ Code: "ShowEditor" });
+    lab.message.say(T.editorOpened, "ok");
+  }
+
+  function showSimulation(lab, page) {
+    if (!command({ Code: "ShowSimulation", Page: page })) return lab.message.say(T.noApp, "error");
+    lab.message.say(T.simulationShown, "ok");
+  }
+
+  // The board prints the file between its view markers, which open it in the editor.
+  function viewOnBoard(lab, name) {
+    const file = boardFileName(name);
+    if (file.error) return lab.message.say(file.error, "error");
+    if (!canSend(lab)) return;
+    lastRun = null;
+    command({ Code: "Input", Text: "/view " + file.name });
+    lab.message.say(fill(T.viewing, { name: file.name }), "busy");
+  }
+
   function listFiles(lab) {
     if (!canSend(lab)) return;
     lastRun = null;
@@ -645,7 +684,9 @@ const Vemto = (() => {
       button(T.run, () => runCode(lab), "primary"),
       button(T.runLines, () => runLines(lab)),
       button(T.stop, () => stop(lab), "danger"),
-      button(T.restore, () => askRestore(lab), "quiet")));
+      button(T.restore, () => askRestore(lab), "quiet"),
+      button(T.openEditor, () => openInEditor(lab, fileBox.value)),
+      button(T.showSimulation, () => showSimulation(lab, node.dataset.simulation || "Toru"))));
     if (lab.asks) {
       const answer = el("input", { type: "text", class: "answer", "aria-label": T.inputLabel });
       const send = () => {
@@ -663,7 +704,8 @@ const Vemto = (() => {
     node.append(el("div", { class: "toolbar" },
       el("label", {}, T.fileName + " ", fileBox),
       button(T.save, () => saveToBoard(lab, fileBox.value)),
-      button(T.list, () => listFiles(lab))));
+      button(T.list, () => listFiles(lab)),
+      button(T.viewBoard, () => viewOnBoard(lab, fileBox.value))));
     if (kept !== null && kept !== lab.original) lab.message.say(T.restored, "");
   }
 
