@@ -1,5 +1,6 @@
 #include "core/FileChooser.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
@@ -10,14 +11,16 @@ namespace {
 
 std::mutex AnswererLock;
 TFileChooser::TAnswerer Answerer;
-// The folder of the last file chosen, where the next dialog starts; GUI thread only.
+// The folder of the last file chosen; GUI thread only.
 QString LastFolder;
 
+// The folder of the last file chosen, else the user's documents or, without one, home.
 QString StartFolder()
 {
-    if (!LastFolder.isEmpty())
+    if (!LastFolder.isEmpty() && QDir(LastFolder).exists())
         return LastFolder;
-    return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString Documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return QDir(Documents).exists() ? Documents : QDir::homePath();
 }
 
 std::optional<std::string> ShowFileDialog(const TFileChooser::TRequest &ARequest)

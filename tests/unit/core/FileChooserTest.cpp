@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QInputDialog>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -112,7 +113,10 @@ TEST(FileChooser, OpenDialogAnswersTheFileAndTheNextStartsInItsFolder)
     WhenOpen<QFileDialog>([&](QFileDialog &ADialog) {
         EXPECT_EQ(ADialog.fileMode(), QFileDialog::ExistingFile);
         ADialog.setDirectory(Folder.path());
-        ADialog.selectFile(File);
+        // Typed as a person types it: the list of the folder fills in the background.
+        auto *Name = ADialog.findChild<QLineEdit *>("fileNameEdit");
+        ASSERT_NE(Name, nullptr);
+        Name->setText(File);
         static_cast<QDialog &>(ADialog).accept();
     });
     EXPECT_EQ(TFileChooser::OpenFileName(nullptr, "Python|*.py", ".py"), File.toStdString());
@@ -141,4 +145,22 @@ TEST(FileChooser, InputBoxAnswersTheTypedTextOrNothingWhenCancelled)
         ABox.reject();
     });
     EXPECT_EQ(TFileChooser::InputText(nullptr, "c", "p", ""), std::nullopt);
+}
+
+TEST(FileChooser, DialogsStartAtHomeWhenThereIsNoDocumentsFolder)
+{
+    QTemporaryDir Home;
+    const QByteArray OldHome = qgetenv("HOME");
+    qputenv("HOME", Home.path().toUtf8());
+    QString StartedIn;
+    QString OfferedName;
+    WhenOpen<QFileDialog>([&](QFileDialog &ADialog) {
+        StartedIn = ADialog.directory().absolutePath();
+        OfferedName = ADialog.selectedFiles().value(0);
+        ADialog.reject();
+    });
+    TFileChooser::SaveFileName(nullptr, "SVG|*.svg", ".svg");
+    qputenv("HOME", OldHome);
+    EXPECT_EQ(StartedIn, QDir(Home.path()).absolutePath());
+    EXPECT_FALSE(OfferedName.endsWith("Documents")) << OfferedName.toStdString();
 }
