@@ -86,7 +86,7 @@
   });
 
   function status(text) {
-    document.getElementById("modified").textContent = text;
+    document.getElementById("status").textContent = text;
   }
 
   function shownName() {

@@ -93,7 +93,7 @@ TEST_F(EditorPage, OpenButtonBringsAFileOfTheComputer)
     Chooser.Answer(TempFile("my file.py"));
     Click("open");
     ASSERT_TRUE(WaitForTitle(Page(), "my file.py - Editor"));
-    EXPECT_EQ(Run("document.getElementById('modified').textContent").toString(), "Opened my file.py.");
+    EXPECT_EQ(Run("document.getElementById('status').textContent").toString(), "Opened my file.py.");
     EXPECT_EQ(PageText(), Program);
     EXPECT_EQ(TNamedShareMemory::Read("editor.fullname"), TempFile("my file.py"));
 }
