@@ -89,6 +89,26 @@ void TfmEditor::do_UploadEditor()
     TellPage("file_uploaded", Name);
 }
 
+void TfmEditor::rp_PortOpened(TJsonData &)
+{
+    do_TellBoardState();
+}
+
+void TfmEditor::rp_PortClosed(TJsonData &)
+{
+    do_TellBoardState();
+}
+
+void TfmEditor::PageReady()
+{
+    do_TellBoardState();
+}
+
+void TfmEditor::do_TellBoardState()
+{
+    TellPage("board_state", TSerial::Obj().Connected() ? "connected" : "none");
+}
+
 void TfmEditor::FormClose()
 {
     frWeb().RunJS("save_text()");

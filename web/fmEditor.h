@@ -25,13 +25,18 @@ public:
     Q_INVOKABLE void rp_OpenFile(TJsonData &AJsonData);
     Q_INVOKABLE void rp_SaveFile(TJsonData &AJsonData);
     Q_INVOKABLE void rp_UploadEditor(TJsonData &AJsonData);
+    Q_INVOKABLE void rp_PortOpened(TJsonData &AJsonData);
+    Q_INVOKABLE void rp_PortClosed(TJsonData &AJsonData);
 
 protected:
     void FormClose() override;
+    void PageReady() override;
     void changeEvent(QEvent *AEvent) override;
 
 private:
     void do_UploadEditor();
+    // Tells the page whether a board is connected, so that it can say so before sending.
+    void do_TellBoardState();
 
     std::string FFilename;
 };

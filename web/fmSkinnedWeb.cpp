@@ -142,6 +142,12 @@ void TfmSkinnedWeb::on_Page_TitleChanged(const QString &ATitle)
         SetTitle(ATitle.toStdString());
 }
 
+void TfmSkinnedWeb::on_Page_LoadFinished(bool AOk)
+{
+    if (AOk)
+        PageReady();
+}
+
 void TfmSkinnedWeb::ShowPage(const std::string &AAddress)
 {
     const QUrl Address = AddressToUrl(AAddress);
@@ -164,6 +170,8 @@ void TfmSkinnedWeb::do_Load(const QUrl &AAddress)
 {
     FLoadWatch->Watch(*FfrWeb->Page());
     connect(FfrWeb->Page(), &QWebEnginePage::titleChanged, this, &TfmSkinnedWeb::on_Page_TitleChanged,
+            Qt::UniqueConnection);
+    connect(FfrWeb->Page(), &QWebEnginePage::loadFinished, this, &TfmSkinnedWeb::on_Page_LoadFinished,
             Qt::UniqueConnection);
     FfrWeb->Page()->load(AAddress);
 }

@@ -65,6 +65,8 @@ protected:
     void TellPage(const std::string &AFunction, const std::string &AArgument);
     // Runs after the placement is saved when the window closes.
     virtual void FormClose() {}
+    // Runs whenever a page of the window has loaded.
+    virtual void PageReady() {}
 
     void showEvent(QShowEvent *AEvent) override;
     void closeEvent(QCloseEvent *AEvent) override;
@@ -75,6 +77,7 @@ private:
     void btFullScreenClick();
     void do_Load(const QUrl &AAddress);
     void on_Page_TitleChanged(const QString &ATitle);
+    void on_Page_LoadFinished(bool AOk);
 
     TBitmapWindow *FBitmapWindow = nullptr;
     QLabel *FlbTitle = nullptr;

@@ -108,3 +108,17 @@ TEST_F(SecondaryWindowsBoard, ABoardThatGoesAwayShowsTheNotice)
     Page("App.run_cmd('Code=Input/Text=print(1)')");
     EXPECT_TRUE(WaitUntil([&] { return Message.isVisible(); }, TimeOutMs));
 }
+
+TEST_F(SecondaryWindowsBoard, TheEditorRunsItsProgramOnTheConnectedBoard)
+{
+    ConnectFromPage();
+    TNamedShareMemory::Write("editor.filename", "sum.py");
+    TNamedShareMemory::Write("editor.text", "print('총', 6 * 7)\n");
+    Page("App.run_cmd('Code=ShowEditor')");
+    ASSERT_TRUE(WaitUntil([&] { return Editor.isVisible() && Editor.frWeb().Page(); }, TimeOutMs));
+    QWebEnginePage &EditorPage = *Editor.frWeb().Page();
+    ASSERT_TRUE(WaitUntil([&] { return EditorPage.title() == "sum.py - Editor"; }, TimeOutMs));
+    EditorPage.runJavaScript("document.querySelector('[data-action=run]').click()", [](const QVariant &) {});
+    EXPECT_TRUE(WaitUntil([&] { return TerminalText().find("총 42") != std::string::npos; }, TimeOutMs))
+        << TerminalText();
+}

@@ -7,6 +7,7 @@
 //                         dialog has just filled
 //   file_saved(name)      the text was saved on the computer under that name
 //   file_uploaded(name)   the text is on its way to the board under that name
+//   board_state(state)    "connected" or "none": whether a board is connected now
 // A file keeps its own line ends (CR LF or LF) from opening to saving. Changes that are not
 // saved anywhere are kept in the page's storage, so that a program shown over them (a board
 // file, a lesson's code) cannot lose them: the page offers them back.
@@ -37,6 +38,10 @@
       restore: "Changes to %s that were not saved are still here.",
       restoreButton: "Bring them back",
       restored: "Your unsaved changes are back.",
+      noBoard: "No board is connected. Connect it in the lesson window first.",
+      emptyCode: "There is no code to run.",
+      running: "Sent to the board. The terminal below the lessons shows what it prints.",
+      stopped: "Stop sent to the board.",
     },
     ko: {
       editor: "코드 편집기",
@@ -61,6 +66,10 @@
       restore: "저장하지 않은 %s의 바뀐 내용이 남아 있습니다.",
       restoreButton: "되살리기",
       restored: "저장하지 않았던 내용을 되살렸습니다.",
+      noBoard: "연결된 보드가 없습니다. 먼저 레슨 창에서 보드를 연결하세요.",
+      emptyCode: "실행할 코드가 없습니다.",
+      running: "보드에 보냈습니다. 보드가 출력하는 내용은 레슨 아래 터미널에 나옵니다.",
+      stopped: "보드에 정지 명령을 보냈습니다.",
     },
   };
   const T = TEXTS[document.documentElement.lang === "ko" ? "ko" : "en"];
@@ -77,6 +86,8 @@
   let saved = "";
   let lineEnd = "\n";
   let draftTimer = 0;
+  // Whether a board is connected, as the window last said; unknown until it does.
+  let board = "";
 
   const box = VemtoCodeBox.create(document.getElementById("code"), {
     fill: true,
@@ -186,6 +197,17 @@
     status(fill(T.uploading, boardName));
   }
 
+  function board_state(state) {
+    board = state;
+  }
+
+  // Says why nothing can be sent, when that is so.
+  function cannotSend() {
+    if (!hasApp()) return T.noApp;
+    if (board === "none") return T.noBoard;
+    return "";
+  }
+
   function command(fields) {
     if (!hasApp()) {
       status(T.noApp);
@@ -206,16 +228,22 @@
   }
 
   function saveToBoard() {
+    if (cannotSend()) return status(cannotSend());
     save_text();
     command({ Code: "UploadEditor" });
   }
 
   function run() {
-    Vemto.runCode(box.text);
+    if (cannotSend()) return status(cannotSend());
+    if (!box.text.trim()) return status(T.emptyCode);
+    App.run_code(Vemto.bridgeSafe(box.text));
+    status(T.running);
   }
 
   function stop() {
-    Vemto.stop();
+    if (cannotSend()) return status(cannotSend());
+    command({ Code: "Stop" });
+    status(T.stopped);
   }
 
   function fontSize(step) {
@@ -243,7 +271,7 @@
     button.addEventListener("click", action);
   });
 
-  Object.assign(window, { save_text, open_file, file_saved, file_uploaded });
+  Object.assign(window, { save_text, open_file, file_saved, file_uploaded, board_state });
   // A program shown over this one reloads the page: what was typed last goes to the draft.
   window.addEventListener("pagehide", () => {
     clearTimeout(draftTimer);

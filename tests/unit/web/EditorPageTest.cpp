@@ -135,3 +135,16 @@ TEST_F(EditorPage, SpeaksKorean)
     EXPECT_EQ(Run("document.querySelector('[data-action=saveBoard]').textContent").toString(), "보드에 저장");
     EXPECT_EQ(PageText(), "print('안녕')\n");
 }
+
+TEST_F(EditorPage, RunWithoutABoardSaysSoAndSendsNothing)
+{
+    Show("blink.py", "print(1)\n");
+    EXPECT_TRUE(WaitUntil([&] { return Run("typeof board_state").toString() == "function"; }));
+    Click("run");
+    EXPECT_TRUE(WaitUntil([&] {
+        return Run("document.getElementById('status').textContent").toString()
+               == "No board is connected. Connect it in the lesson window first.";
+    }));
+    Deliver("Refresh");
+    EXPECT_TRUE(Recorder.Texts("RunCode").empty());
+}

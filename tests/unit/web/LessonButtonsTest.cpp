@@ -48,7 +48,8 @@ TEST_F(LessonButtons, OpenInEditorShowsTheLessonCodeUnderItsFileName)
     Click("blink.py", "Open in editor");
     ASSERT_TRUE(WaitUntil([&] { return Editor.isVisible(); }, 30000));
     ASSERT_TRUE(WaitForTitle(*Editor.frWeb().Page(), "blink.py - Editor"));
-    const std::string Code = Run("document.querySelector('[data-lab][data-file=\"blink.py\"] textarea').value")
+    const std::string Code = Run("[...document.querySelectorAll('[data-lab][data-file=\"blink.py\"] .cm-line')]"
+                                 ".map((line) => line.textContent).join('\\n')")
                                  .toString()
                                  .toStdString();
     EXPECT_NE(Code.find("led = Pin(2, Pin.OUT)"), std::string::npos);
@@ -67,10 +68,19 @@ TEST_F(LessonButtons, ShowSimulationOpensTheBoardPicture)
 TEST_F(LessonButtons, OpenFromBoardAsksTheBoardToShowTheFile)
 {
     Open("English-Toru");
-    Run("document.querySelector('[data-lab][data-file=\"main.py\"] input.file-name').value = 'blink'");
+    Run("Vemto.receive({Code: 'BoardState', State: 'none'})");
+    const QString Lab = "document.querySelector('[data-lab][data-file=\"main.py\"]')";
+    Run(Lab + ".querySelector('input.file-name').value = 'blink'");
+    Click("main.py", "Open from board");
+    EXPECT_TRUE(Run(Lab + ".querySelector('.lab-message').textContent").toString().startsWith("No board"))
+        << "without a board nothing is asked";
+    EXPECT_TRUE(Recorder.Values("Input", "Text").empty());
+
+    Run("Vemto.receive({Code: 'BoardState', State: 'connected', Port: '/dev/ttyUSB0'})");
     Click("main.py", "Open from board");
     EXPECT_TRUE(WaitUntil([&] { return Recorder.Values("Input", "Text") == std::vector<std::string>{"/view blink.py"}; }));
-    Run("document.querySelector('[data-lab][data-file=\"main.py\"] input.file-name').value = 'two words'");
+    Run(Lab + ".querySelector('input.file-name').value = 'two words'");
     Click("main.py", "Open from board");
-    EXPECT_EQ(Run("document.getElementById('vemto-note').className").toString(), "show error");
+    EXPECT_TRUE(Run(Lab + ".querySelector('.lab-message').className").toString().contains("error"));
+    EXPECT_EQ(Recorder.Values("Input", "Text").size(), 1u);
 }
