@@ -83,6 +83,7 @@ void TfrBlockCoding::do_CreateLayout()
     FlbStatus = new QLabel(FPanel1);
     FlbStatus->setObjectName("lbStatus");
     FlbStatus->setFont(TSkinPainter::CaptionFont(13));
+    FlbStatus->setWordWrap(true);
     QPalette StatusPalette = FlbStatus->palette();
     StatusPalette.setColor(QPalette::WindowText, CStatusColor);
     FlbStatus->setPalette(StatusPalette);
@@ -245,6 +246,13 @@ void TfrBlockCoding::rp_BoardError(TJsonData &AJsonData)
 {
     if (!isVisible() || AJsonData.Values("Error") == "KeyboardInterrupt")
         return;
+    // Stop switches the pins off with a function of the board library, which a fresh board
+    // lacks; what the student needs then is the library, not the name of the missing function.
+    if (AJsonData.Values("Error") == "NameError"
+        && AJsonData.Values("Message").find("'turnoff_pins'") != std::string::npos) {
+        do_ShowStatus(GetLanguageString("BlockNoLibrary", "멈췄습니다. 보드 라이브러리가 없습니다: 수업 페이지에서 \"보드 라이브러리 업데이트\"를 누르세요."));
+        return;
+    }
     do_ShowStatus(WithName(GetLanguageString("BlockBoardError", "보드에서 오류가 났습니다: %s"),
                            AJsonData.Values("Error") + ": " + AJsonData.Values("Message")));
 }

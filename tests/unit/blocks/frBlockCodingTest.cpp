@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <QApplication>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -136,17 +138,37 @@ TEST(frBlockCoding, RunAndStopWithoutABoardSaySo)
     EXPECT_EQ(Frame.Status(), NoBoard);
 }
 
+// What the board reports shows in the editor, except a stop the student asked for; a board
+// without its library cannot switch the pins off on Stop, and the student is told what to do.
 TEST(frBlockCoding, TheBoardsErrorShowsWhileTheEditorIsOpen)
 {
+    const struct
+    {
+        const char *Error;
+        std::optional<std::string> Shown; // none: what was shown before stays
+    } Cases[] = {
+        {R"j({"Code":"BoardError","Error":"NameError","Line":2,"Message":"name 'x' isn't defined"})j",
+         "보드에서 오류가 났습니다: NameError: name 'x' isn't defined"},
+        {R"j({"Code":"BoardError","Error":"NameError","Line":1,"Message":"name 'turnoff_pins' isn't defined"})j",
+         "멈췄습니다. 보드 라이브러리가 없습니다: 수업 페이지에서 \"보드 라이브러리 업데이트\"를 누르세요."},
+        {R"j({"Code":"BoardError","Error":"KeyboardInterrupt","Line":0,"Message":""})j", std::nullopt},
+    };
     TfrBlockCoding Frame;
     Frame.show();
-    TJsonData Error(R"j({"Code":"BoardError","Error":"NameError","Line":2,"Message":"name 'x' isn't defined"})j");
-    Frame.rp_BoardError(Error);
-    EXPECT_NE(Frame.Status().find("NameError: name 'x' isn't defined"), std::string::npos) << Frame.Status();
-    const std::string Shown = Frame.Status();
-    TJsonData Stop(R"j({"Code":"BoardError","Error":"KeyboardInterrupt","Line":0,"Message":""})j");
-    Frame.rp_BoardError(Stop);
-    EXPECT_EQ(Frame.Status(), Shown);
+    for (const auto &Case : Cases) {
+        SCOPED_TRACE(Case.Error);
+        TJsonData Before(R"j({"Code":"BoardError","Error":"E","Line":0,"Message":"before"})j");
+        Frame.rp_BoardError(Before);
+        const std::string Earlier = Frame.Status();
+        TJsonData Error(Case.Error);
+        Frame.rp_BoardError(Error);
+        EXPECT_EQ(Frame.Status(), Case.Shown.value_or(Earlier));
+    }
+    Frame.hide();
+    TJsonData Hidden(R"j({"Code":"BoardError","Error":"NameError","Line":2,"Message":"name 'y' isn't defined"})j");
+    const std::string WhileShown = Frame.Status();
+    Frame.rp_BoardError(Hidden);
+    EXPECT_EQ(Frame.Status(), WhileShown);
 }
 
 TEST(frBlockCoding, CaptionsComeFromTheLanguageFile)
