@@ -98,6 +98,18 @@ void TfmVemtoBlock::rp_PortClosed(TJsonData &)
     do_TellBoard(false);
 }
 
+void TfmVemtoBlock::rp_RunCode(TJsonData &)
+{
+    do_TellPage("vemtoBlockRan", {});
+}
+
+void TfmVemtoBlock::rp_BoardError(TJsonData &AJsonData)
+{
+    do_TellPage("vemtoBlockError", {QString::fromStdString(AJsonData.Values("Error")),
+                                    QString::fromStdString(AJsonData.Values("Message")),
+                                    QString::fromStdString(AJsonData.Values("Line"))});
+}
+
 void TfmVemtoBlock::do_TellBoard(bool AConnected)
 {
     do_TellPage("vemtoBlockBoard", {AConnected});

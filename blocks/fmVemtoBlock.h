@@ -36,6 +36,10 @@ public:
     // The page learns whether a board is connected, so that Run can say when there is none.
     Q_INVOKABLE void rp_PortOpened(TJsonData &AJsonData);
     Q_INVOKABLE void rp_PortClosed(TJsonData &AJsonData);
+    // The page hears of every program sent to the board and of the error that ended one, so
+    // that it shows the error of its own program beside its Python.
+    Q_INVOKABLE void rp_RunCode(TJsonData &AJsonData);
+    Q_INVOKABLE void rp_BoardError(TJsonData &AJsonData);
     Q_INVOKABLE void rp_Terminate(TJsonData &AJsonData);
 
 protected:

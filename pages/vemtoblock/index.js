@@ -4,7 +4,10 @@
 //
 // The window answers a save with window.vemtoBlockSaved(state, fileName), state being "saved",
 // "failed" or "cancelled", and tells whether a board is connected with
-// window.vemtoBlockBoard(connected) when the page has loaded and whenever that changes. Tests and the window reach the page through window.VemtoBlock:
+// window.vemtoBlockBoard(connected) when the page has loaded and whenever that changes. It
+// passes on every program sent to the board with window.vemtoBlockRan() and the error
+// that ended one with window.vemtoBlockError(error, message, line). Tests and the window reach
+// the page through window.VemtoBlock:
 //   VemtoBlock.code()        the Python of the workspace
 //   VemtoBlock.xml()         the workspace as the XML text a save writes
 //   VemtoBlock.load(text)    replaces the workspace by a saved XML text; false when it is none
@@ -50,6 +53,8 @@ const TEXTS = {
     empty: "There are no blocks on the workspace yet.",
     stopped: "Stop sent to the board.",
     noApp: "This page is open outside VemtoCODE: there is no board to talk to here.",
+    errorAt: "The board stopped at line {line} of the Python: {error}: {message}",
+    errorNoLine: "The board reports an error: {error}: {message}",
     confirmNew: "Remove every block from the workspace?",
     saved: "Saved to",
     saveFailed: "Could not save to %s. Choose another folder and save again.",
@@ -90,6 +95,8 @@ const TEXTS = {
     empty: "작업 공간에 아직 블록이 없습니다.",
     stopped: "보드에 멈추기 명령을 보냈습니다.",
     noApp: "이 페이지는 VemtoCODE 밖에서 열려 있어 보드와 통신할 수 없습니다.",
+    errorAt: "보드가 파이썬 {line}번째 줄에서 멈췄습니다: {error}: {message}",
+    errorNoLine: "보드에서 오류가 났습니다: {error}: {message}",
     confirmNew: "작업 공간의 블록을 모두 지울까요?",
     saved: "저장했습니다:",
     saveFailed: "%s에 저장하지 못했습니다. 다른 폴더를 골라 다시 저장하세요.",
@@ -337,14 +344,63 @@ function bridgeSafe(program) {
   return typeof Vemto === "object" ? Vemto.bridgeSafe(program) : program;
 }
 
-function showCode() {
-  codeBox.textContent = code();
+function fill(text, values) {
+  return text.replace(/\{(\w+)\}/g, (whole, name) => (name in values ? String(values[name]) : whole));
+}
+
+// The Python beside the blocks; errorLine, counted from 1, is marked as the line that failed.
+function showCode(errorLine = 0) {
+  const lines = code().split("\n");
+  codeBox.replaceChildren();
+  lines.forEach((line, index) => {
+    if (index + 1 === errorLine) {
+      const marked = document.createElement("mark");
+      marked.className = "error-line";
+      marked.textContent = line;
+      codeBox.append(marked);
+    } else {
+      codeBox.append(line);
+    }
+    if (index + 1 < lines.length) {
+      codeBox.append("\n");
+    }
+  });
 }
 
 // Unknown until the window says; then Run tells a student without a board what to do.
 let boardConnected = null;
 window.vemtoBlockBoard = (connected) => {
   boardConnected = Boolean(connected);
+};
+
+// The program Run sent last and the lines its trimming took off the top of the Python. The
+// first program the board is given after Run is this page's; while the board runs it, an
+// error belongs to this page.
+let sentProgram = null;
+let sentFromLine = 0;
+let sending = false;
+let boardRunsOurs = false;
+
+window.vemtoBlockRan = () => {
+  boardRunsOurs = sending;
+  sending = false;
+};
+
+window.vemtoBlockError = (error, message, line) => {
+  if (!boardRunsOurs) {
+    return;
+  }
+  boardRunsOurs = false;
+  if (error === "KeyboardInterrupt") {
+    return;
+  }
+  const number = Number(line) || 0;
+  if (number > 0 && code().trim() === sentProgram) {
+    showCode(number + sentFromLine);
+    say(fill(T.errorAt, { line: number + sentFromLine, error, message }), true);
+  } else {
+    say(fill(T.errorNoLine, { error, message }), true);
+  }
 };
 
 let storeTimer = 0;
@@ -358,7 +414,8 @@ workspace.addChangeListener((event) => {
 });
 
 document.getElementById("run").addEventListener("click", () => {
-  const program = code().trim();
+  const python = code();
+  const program = python.trim();
   if (!program) {
     say(T.empty, true);
     return;
@@ -371,6 +428,10 @@ document.getElementById("run").addEventListener("click", () => {
     say(T.noBoard, true);
     return;
   }
+  sentProgram = program;
+  sending = true;
+  sentFromLine = python.slice(0, python.indexOf(program)).split("\n").length - 1;
+  showCode();
   App.run_code(bridgeSafe(program));
   say(T.sent);
 });

@@ -10,6 +10,7 @@
 #include "blocks/fmVemtoBlock.h"
 #include "blocks/frBlockCoding.h"
 #include "core/Globals.h"
+#include "common/HubRecorder.h"
 #include "common/VemtoBlockPage.h"
 #include "common/Wait.h"
 
@@ -39,6 +40,40 @@ TEST_F(PageToBoardFixture, TheBlockGameRunsItsProgramOnTheBoard)
     EXPECT_TRUE(WaitForTerminal("done\n")) << TerminalText();
     EXPECT_NE(TerminalText().find("\n2\na\\b 'c' 50% \\n\ndone\n"), std::string::npos) << TerminalText();
     EXPECT_EQ(TerminalText().find("Error"), std::string::npos) << TerminalText();
+    Game->close();
+    EXPECT_TRUE(WaitUntil([&] { return Game.isNull(); }));
+}
+
+// A program of the block game that fails on the board: the page names the line of its Python
+// and marks it; an error of a program sent from elsewhere is not the page's to show.
+TEST_F(PageToBoardFixture, TheBlockGameShowsTheErrorOfItsProgram)
+{
+    ConnectFromPage();
+    QPointer<TfmVemtoBlock> Game = OpenVemtoBlock();
+    ASSERT_TRUE(Game);
+    const QString Work = R"j(<xml xmlns="https://developers.google.com/blockly/xml">
+      <block type="vemto_led" x="20" y="20"><field name="STATE">1</field>
+        <next><block type="vemto_print"><value name="VALUE"><block type="math_arithmetic"><field name="OP">DIVIDE</field>
+          <value name="A"><shadow type="math_number"><field name="NUM">1</field></shadow></value>
+          <value name="B"><shadow type="math_number"><field name="NUM">0</field></shadow></value></block></value>
+        </block></next></block></xml>)j";
+    ASSERT_TRUE(PageScript(*Game, "VemtoBlock.load(" + JsQuoted(Work) + ")").toBool());
+    const QStringList Python = PageScript(*Game, "VemtoBlock.code()").toString().split('\n');
+    const int Failing = static_cast<int>(Python.indexOf("print(1 / 0)")) + 1;
+    ASSERT_GT(Failing, 1) << Python.join('\n').toStdString();
+    const auto Status = [&] { return PageScript(*Game, "document.getElementById('status').textContent").toString(); };
+    ClickPage(*Game, "run");
+    const QString Expected = QString("The board stopped at line %1 of the Python: ZeroDivisionError: divide by zero").arg(Failing);
+    EXPECT_TRUE(WaitUntil([&] { return Status() == Expected; }, TimeOutMs)) << Status().toStdString() << "\n" << TerminalText();
+    EXPECT_EQ(PageScript(*Game, "document.querySelector('#code .error-line').textContent").toString(), "print(1 / 0)");
+
+    PageScript(*Game, "document.getElementById('status').textContent = 'before'");
+    THubRecorder Recorder;
+    Page("App.run_code('print(undefined_name)')");
+    ASSERT_TRUE(WaitUntil([&] { return !Recorder.Values("BoardError", "Error").empty(); }, TimeOutMs)) << TerminalText();
+    EXPECT_EQ(Recorder.Values("BoardError", "Error").front(), "NameError");
+    // The page is told in order, so by this script it has heard of the error.
+    EXPECT_EQ(Status(), "before");
     Game->close();
     EXPECT_TRUE(WaitUntil([&] { return Game.isNull(); }));
 }
