@@ -4,6 +4,8 @@
 #include "core/Sys.h"
 #include "support/ZunaLibBase.h"
 
+#include <QStringDecoder>
+
 #include <algorithm>
 #include <iterator>
 
@@ -14,6 +16,20 @@ void ReplaceAll(std::string &AText, const std::string &AFrom, const std::string 
     for (std::size_t Position = AText.find(AFrom); Position != std::string::npos;
          Position = AText.find(AFrom, Position + ATo.size()))
         AText.replace(Position, AFrom.size(), ATo);
+}
+
+bool IsUtf8(const std::string &AText)
+{
+    QStringDecoder Decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString Text = Decoder.decode(QByteArrayView(AText.data(), static_cast<qsizetype>(AText.size())));
+    return !Decoder.hasError();
+}
+
+// A byte as a Python string escape, such as \x03.
+std::string HexEscape(unsigned char AByte)
+{
+    static const char Digits[] = "0123456789abcdef";
+    return {'\\', 'x', Digits[AByte >> 4], Digits[AByte & 0xF]};
 }
 
 bool StartsWith(const std::string &AText, const char *APrefix)
@@ -29,8 +45,7 @@ std::string TBoardCode::PythonString(const std::string &AText, char AQuote)
     for (const char Char : AText) {
         const auto Byte = static_cast<unsigned char>(Char);
         if (Char == '\\' || Char == AQuote) {
-            Result += '\\';
-            Result += Char;
+            Result += {'\\', Char};
         } else if (Char == '\n') {
             Result += "\\n";
         } else if (Char == '\r') {
@@ -38,10 +53,7 @@ std::string TBoardCode::PythonString(const std::string &AText, char AQuote)
         } else if (Char == '\t') {
             Result += "\\t";
         } else if (Byte < 0x20 || Byte == 0x7F) {
-            static const char Digits[] = "0123456789abcdef";
-            Result += "\\x";
-            Result += Digits[Byte >> 4];
-            Result += Digits[Byte & 0xF];
+            Result += HexEscape(Byte);
         } else {
             Result += Char;
         }
@@ -49,22 +61,60 @@ std::string TBoardCode::PythonString(const std::string &AText, char AQuote)
     return Result + AQuote;
 }
 
+// The inside of a single-quoted literal: a control character typed raw would act on the
+// board's line editor (Ctrl-C interrupts, a backspace deletes) instead of arriving.
 std::string TBoardCode::do_Escape(const std::string &ALine)
 {
-    std::string Line = ALine;
-    ReplaceAll(Line, "\\", "\\\\");
-    ReplaceAll(Line, "'", "\\'");
-    ReplaceAll(Line, "\t", "\\t");
-    return Line;
+    const std::string Literal = PythonString(ALine);
+    return Literal.substr(1, Literal.size() - 2);
+}
+
+std::string TBoardCode::DataLiteral(const std::string &AData)
+{
+    if (IsUtf8(AData))
+        return PythonString(AData);
+    std::string Result = "b'";
+    for (const char Char : AData) {
+        const auto Byte = static_cast<unsigned char>(Char);
+        if (Char == '\\' || Char == '\'')
+            Result += {'\\', Char};
+        else if (Byte < 0x20 || Byte >= 0x7F)
+            Result += HexEscape(Byte);
+        else
+            Result += Char;
+    }
+    return Result + "'";
+}
+
+std::string TBoardCode::FillPlaceholders(const std::string &AText)
+{
+    std::string Text = AText;
+    ReplaceAll(Text, "{mod}", "%");
+    if (Text.find("@@NOW") != std::string::npos)
+        ReplaceAll(Text, "@@NOW", GetBoardDateTime());
+    return Text;
 }
 
 std::string TBoardCode::EscapeLine(const std::string &APreparedLine)
 {
-    std::string Line = do_Escape(APreparedLine);
-    ReplaceAll(Line, "{mod}", "%");
-    if (Line.find("@@NOW") != std::string::npos)
-        ReplaceAll(Line, "@@NOW", GetBoardDateTime());
-    return Line;
+    return FillPlaceholders(do_Escape(APreparedLine));
+}
+
+std::string TBoardCode::TemporaryName(const std::string &AFilename)
+{
+    return AFilename + ".tmp";
+}
+
+// Some firmware refuses to rename onto an existing name; the old file then goes first.
+std::string TBoardCode::ReplaceFile(const std::string &AFilename)
+{
+    const std::string Rename = "os.rename(" + PythonString(TemporaryName(AFilename)) + ", " + PythonString(AFilename) + ")\n";
+    return "import os\ntry:\n    " + Rename + "except OSError:\n    os.remove(" + PythonString(AFilename) + ")\n    " + Rename;
+}
+
+std::string TBoardCode::do_Line(const std::string &AText)
+{
+    return AText + LineEnd;
 }
 
 std::vector<std::string> TBoardCode::do_Program(const std::vector<std::string> &AEscapedLines)
@@ -93,14 +143,21 @@ std::vector<std::string> TBoardCode::RunCode(const std::string &AText)
     return do_Program(Lines);
 }
 
+// The text is written as it stands, line by line with its own line ends, and the board answers
+// no count for each write; an unplug leaves the file's old contents under its name.
 std::vector<std::string> TBoardCode::SaveToFile(const std::string &AFilename, const std::string &AText)
 {
-    std::vector<std::string> Entries{"print(" + PythonString("### System.Start.Upload: " + AFilename, '"') + ")" + LineEnd,
-                                     "f = open(" + PythonString(AFilename) + ", 'w')" + LineEnd};
-    for (const std::string &Line : TCodePreparation::Lines(AText))
-        Entries.push_back("f.write('" + EscapeLine(Line) + "\\n')" + LineEnd);
-    Entries.push_back(std::string("f.close()") + LineEnd);
-    Entries.push_back(std::string("print(\"### System.End.Upload\")") + LineEnd);
+    const std::string Temporary = PythonString(TemporaryName(AFilename));
+    std::vector<std::string> Entries{do_Line("print(" + PythonString("### System.Start.Upload: " + AFilename, '"') + ")"),
+                                     do_Line("f = open(" + Temporary + ", 'wb')")};
+    for (std::size_t Start = 0; Start < AText.size();) {
+        const std::size_t End = std::min(AText.find('\n', Start), AText.size() - 1) + 1;
+        Entries.push_back(do_Line("_ = f.write(" + DataLiteral(AText.substr(Start, End - Start)) + ")"));
+        Start = End;
+    }
+    Entries.push_back(do_Line("f.close()"));
+    Entries.push_back(do_Line("exec(" + PythonString(ReplaceFile(AFilename)) + ")"));
+    Entries.push_back(do_Line("print(\"### System.End.Upload\")"));
     return Entries;
 }
 

@@ -23,11 +23,22 @@ public:
     // AText as a Python string literal in AQuote quotes that gives back exactly AText, for
     // names and texts written into board code.
     static std::string PythonString(const std::string &AText, char AQuote = '\'');
-    // A prepared line made ready for a single-quoted string on the board, its placeholders
-    // "{mod}" (a percent sign) and "@@NOW" (the board clock's tuple) filled in.
+    // A literal whose value, written to a file opened in binary mode, is exactly AData: a text
+    // literal when AData is UTF-8 (its characters stay as they are), else a bytes literal.
+    static std::string DataLiteral(const std::string &AData);
+    // AText with its placeholders filled in: "{mod}" is a percent sign (which pages cannot
+    // pass) and "@@NOW" the board clock's tuple for the present moment.
+    static std::string FillPlaceholders(const std::string &AText);
+    // A prepared line made ready for a single-quoted string on the board, placeholders filled.
     static std::string EscapeLine(const std::string &APreparedLine);
+    // The temporary name a file is written under until it is complete.
+    static std::string TemporaryName(const std::string &AFilename);
+
+    // Board code that gives the complete temporary file its own name, in place of the old file.
+    static std::string ReplaceFile(const std::string &AFilename);
 
     static std::vector<std::string> RunCode(const std::string &AText);
+    // Writes the file byte for byte under its temporary name, then gives it its own name.
     static std::vector<std::string> SaveToFile(const std::string &AFilename, const std::string &AText);
     // The command words "/list", "/view", "/run" and "/del", or the text as one line.
     static TBoardRequest WriteLn(const std::string &AText);
@@ -39,5 +50,6 @@ private:
     static std::string do_Escape(const std::string &ALine);
     static std::vector<std::string> do_Program(const std::vector<std::string> &AEscapedLines);
     static std::vector<std::string> do_FixedProgram(const std::vector<std::string> &AFixedLines);
+    static std::string do_Line(const std::string &AText);
     static std::string do_FileName(const std::string &AText, std::size_t AWordLength, bool AAddExtension);
 };

@@ -160,7 +160,8 @@ void TSerialUnit::UploadFile(const std::string &AFilename, bool ANeedStop)
     UploadFile(AFilename, AFilename, ANeedStop);
 }
 
-// The file may come over the network, so it is read before the lock is taken.
+// The file may come over the network, so it is read before the lock is taken. It goes to the
+// board byte for byte, as it lies in the library.
 void TSerialUnit::UploadFile(const std::string &AFilename, const std::string &AAs, bool ANeedStop)
 {
     if (!FComPort->Connected())
@@ -175,7 +176,7 @@ void TSerialUnit::UploadFile(const std::string &AFilename, const std::string &AA
         do_Notice(Text);
         return;
     }
-    const std::string Text = ReadContentAnsi(Name);
+    const std::string Text = ReadContentBytes(Name);
     if (!Trim(Text).empty())
         SaveToFile(AAs, Text, ANeedStop);
 }

@@ -472,6 +472,23 @@ std::string ReadContentAnsi(const std::string &AName)
     return IsWebAddress(AName) ? WebGetAnsi(WebAddressOf(AName)) : LoadFileAsUTF8(AName);
 }
 
+std::string ReadContentBytes(const std::string &AName)
+{
+    if (IsWebAddress(AName)) {
+        const TWebResult Result = WebGet(WebAddressOf(AName), true);
+        if (Result.Answered && Result.Status < 400)
+            return Result.Body.toStdString();
+        DebugOutput("ReadContentBytes - " + AName + ": " + (Result.Answered ? "HTTP status " + std::to_string(Result.Status) : Result.Error));
+        return "";
+    }
+    QFile File(ToQ(AName));
+    if (!File.open(QIODevice::ReadOnly)) {
+        DebugOutput("ReadContentBytes - " + File.errorString().toStdString() + " (" + AName + ")");
+        return "";
+    }
+    return File.readAll().toStdString();
+}
+
 std::string WebGetUTF8(const std::string &AAddress)
 {
     const TWebResult Result = WebGet(AAddress, false);

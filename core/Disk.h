@@ -60,6 +60,9 @@ std::string FileInFolder(const std::string &AFolder, const std::string &AName);
 // from disk. ReadContent raises std::runtime_error for failed requests; ReadContentAnsi never.
 std::string ReadContent(const std::string &AName);
 std::string ReadContentAnsi(const std::string &AName);
+// A content file byte for byte, as it lies on disk or as the server sends it; "" when it cannot
+// be read or the server answers an error.
+std::string ReadContentBytes(const std::string &AName);
 // HTTP GET; std::runtime_error on a failed connection, a time-out or an error status.
 std::string WebGetUTF8(const std::string &AAddress);
 // HTTP GET bypassing caches; "" when nothing answers; an error status's body is returned.

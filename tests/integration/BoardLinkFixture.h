@@ -36,10 +36,12 @@ protected:
         SetBoardVersion("");
     }
 
-    void StartBoard(std::map<std::string, std::string> AFiles = {})
+    // AFolder keeps the board's files past its end; empty uses a folder of its own.
+    void StartBoard(std::map<std::string, std::string> AFiles = {}, const std::string &AFolder = {})
     {
         TBoardSimulator::TOptions Options;
         Options.FlashFiles = std::move(AFiles);
+        Options.Folder = AFolder;
         FBoard = std::make_unique<TBoardSimulator>(Options);
         ASSERT_TRUE(FBoard->Start()) << FBoard->ErrorText();
         TSerial::Obj().Connect(FBoard->PortName());

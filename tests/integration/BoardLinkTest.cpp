@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QObject>
+#include <QTemporaryDir>
 
 #include <fstream>
 #include <sstream>
@@ -105,17 +106,37 @@ TEST_F(BoardLinkFixture, StopsAnEndlessLoopAndRunsTheNextProgram)
 TEST_F(BoardLinkFixture, SavedFileIsViewedBackIntoTheEditorTexts)
 {
     StartBoard();
-    // The link drops comments and writes indentation as tabs when it saves.
-    FSession->SaveToFile("hello.py", "if True:\n    print('#ok', \"\\\\\") # note\nprint('인사')\n");
+    const std::string Saved = "if True:\n    print('#ok', \"\\\\\") # note\nprint('인사')\n";
+    FSession->SaveToFile("hello.py", Saved);
     EXPECT_EQ(Finish(), "");
-    const std::string Saved = "if True:\n\tprint('#ok', \"\\\\\") \nprint('인사')\n";
     EXPECT_EQ(FBoard->ReadFlashFile("hello.py"), Saved);
 
     FSession->Command("/view hello");
     EXPECT_EQ(Finish(), Saved);
     WaitUntil([] { return TNamedShareMemory::Read("editor.filename") == "hello.py"; });
     EXPECT_EQ(TNamedShareMemory::Read("editor.filename"), "hello.py");
-    EXPECT_EQ(TNamedShareMemory::Read("editor.text"), "if True:\r\n\tprint('#ok', \"\\\\\") \r\nprint('인사')\r\n");
+    EXPECT_EQ(TNamedShareMemory::Read("editor.text"), "if True:\r\n    print('#ok', \"\\\\\") # note\r\nprint('인사')\r\n");
+}
+
+// A file is data: comments, blanks, placeholders, line ends and bytes that are not text arrive
+// as they stand, under the file's own name only once complete.
+TEST_F(BoardLinkFixture, SavedFilesKeepEveryByte)
+{
+    StartBoard({{"old.py", "old\n"}});
+    const std::pair<std::string, std::string> Files[] = {
+        {"old.py", "# Version: 1.2\nx = 7 {mod} 3  # @@NOW\n"},
+        {"strings.py", "s = '''a\n    b # c\n'''\nt = \"it's\" + 'q\\'\\\\'\r\nu = 'a\\\n    b'\n"},
+        {"tabs.py", "if 1:\n\tx = '\t'\n        y = 1\n"},
+        {"korean.py", "print('안녕 보드')\n"},
+        {"long.py", std::string(3000, 'x') + "\n" + std::string(3000, '#')},
+        {"binary.bin", std::string("\x00\x03\x04\xff\r\n\b'\\\xeb", 10)},
+    };
+    for (const auto &[Name, Text] : Files) {
+        FSession->SaveToFile(Name, Text);
+        EXPECT_EQ(Finish(), "") << Name;
+        EXPECT_EQ(FBoard->ReadFlashFile(Name), Text) << Name;
+        EXPECT_FALSE(FBoard->FlashFileExists(TBoardCode::TemporaryName(Name))) << Name;
+    }
 }
 
 TEST_F(BoardLinkFixture, ListRunAndDeleteWorkOnTheFlash)
@@ -161,22 +182,26 @@ TEST_F(BoardLinkFixture, FileNamesAreWrittenIntoBoardCodeAsLiterals)
     EXPECT_FALSE(FBoard->FlashFileExists("y.py"));
 }
 
-// The port goes away under a running command: the command ends at once, and so does the link.
+// The port goes away under a running command: the command ends at once, and so does the link;
+// a file being saved keeps its old contents.
 TEST_F(BoardLinkFixture, BoardThatDisappearsEndsTheCommandAndTheLink)
 {
     for (const bool Saving : {false, true}) {
-        StartBoard();
+        QTemporaryDir Folder;
+        ASSERT_TRUE(Folder.isValid());
+        StartBoard({{"long.py", "old\n"}}, Folder.path().toStdString());
         if (Saving)
             FSession->SaveToFile("long.py", std::string(2000, '\n'));
         else
             FSession->RunCode("import time\nwhile True:\n    print('tick')\n    time.sleep(0.05)\n");
         ASSERT_TRUE(WaitUntil([&] {
             FSession->Poll();
-            return Saving ? FBoard->FlashFileExists("long.py") : FOutput.find("tick") != std::string::npos;
+            return Saving ? FBoard->FlashFileExists("long.py.tmp") : FOutput.find("tick") != std::string::npos;
         }, CommandTimeOutMs));
         FBoard->Stop();
         EXPECT_EQ(FSession->Wait(CommandTimeOutMs), TBoardSession::srPortClosed) << Saving;
         EXPECT_FALSE(TSerial::Obj().Connected()) << Saving;
+        EXPECT_EQ(FBoard->ReadFlashFile("long.py"), "old\n") << Saving;
         FOutput.clear();
     }
 }

@@ -90,7 +90,8 @@ INSTANTIATE_TEST_SUITE_P(
         TPrepareCase{"RawStringWithEscapedQuote", "r'\\'#'", "r\\'\\\\\\'#\\'"},
         TPrepareCase{"WholeLineComment", "# comment", ""},
         TPrepareCase{"ModPlaceholder", "print(7 {mod} 3)", "print(7 % 3)"},
-        TPrepareCase{"TabInText", "a\tb", "a\\tb"}),
+        TPrepareCase{"TabInText", "a\tb", "a\\tb"},
+        TPrepareCase{"ControlCharacterIsEscaped", "print('\x03\x08')", "print(\\'\\x03\\x08\\')"}),
     [](const ::testing::TestParamInfo<TPrepareCase> &AInfo) { return AInfo.param.Name; });
 
 struct TSourceCase {
@@ -165,20 +166,52 @@ TEST(CodeTransfer, RunCodeFramesTheProgram)
     EXPECT_EQ(TBoardCode::RunCode(""), Program({}));
 }
 
-TEST(CodeTransfer, SaveToFileWritesEveryLine)
+std::vector<std::string> Saving(const std::string &AName, const std::vector<std::string> &AWrites)
 {
-    EXPECT_EQ(TBoardCode::SaveToFile("a.py", "x = 1\n    y = 'q'\n"),
-              (std::vector<std::string>{"print(\"### System.Start.Upload: a.py\")\n\r", "f = open('a.py', 'w')\n\r",
-                                        "f.write('x = 1\\n')\n\r", "f.write('\\ty = \\'q\\'\\n')\n\r",
-                                        "f.close()\n\r", "print(\"### System.End.Upload\")\n\r"}));
+    std::vector<std::string> Entries{"print(\"### System.Start.Upload: " + AName + "\")\n\r",
+                                     "f = open('" + AName + ".tmp', 'wb')\n\r"};
+    for (const std::string &Write : AWrites)
+        Entries.push_back("_ = f.write(" + Write + ")\n\r");
+    Entries.push_back("f.close()\n\r");
+    Entries.push_back("exec(" + TBoardCode::PythonString(TBoardCode::ReplaceFile(AName)) + ")\n\r");
+    Entries.push_back("print(\"### System.End.Upload\")\n\r");
+    return Entries;
 }
 
-TEST(CodeTransfer, SaveToFileOfAnEmptyTextStillOpensAndCloses)
+// A saved file keeps its comments, blanks, placeholders and line ends: it is data, not code to run.
+TEST(CodeTransfer, SaveToFileWritesTheTextAsItStands)
 {
-    EXPECT_EQ(TBoardCode::SaveToFile("e.py", ""),
-              (std::vector<std::string>{"print(\"### System.Start.Upload: e.py\")\n\r", "f = open('e.py', 'w')\n\r",
-                                        "f.close()\n\r", "print(\"### System.End.Upload\")\n\r"}));
+    EXPECT_EQ(TBoardCode::SaveToFile("a.py", "x = 1 # {mod}\r\n    y = 'q'"),
+              Saving("a.py", {"'x = 1 # {mod}\\r\\n'", "'    y = \\'q\\''"}));
+    EXPECT_EQ(TBoardCode::SaveToFile("e.py", ""), Saving("e.py", {}));
 }
+
+TEST(CodeTransfer, ReplaceFileRenamesTheTemporaryFileOverTheOldOne)
+{
+    EXPECT_EQ(TBoardCode::ReplaceFile("it's.py"), "import os\ntry:\n    os.rename('it\\'s.py.tmp', 'it\\'s.py')\n"
+                                                  "except OSError:\n    os.remove('it\\'s.py')\n"
+                                                  "    os.rename('it\\'s.py.tmp', 'it\\'s.py')\n");
+}
+
+struct TDataCase {
+    const char *Name;
+    std::string Data;
+    std::string Literal;
+};
+
+class CodeTransferData : public ::testing::TestWithParam<TDataCase> {};
+
+TEST_P(CodeTransferData, WritesALiteralOfTheBytes)
+{
+    EXPECT_EQ(TBoardCode::DataLiteral(GetParam().Data), GetParam().Literal);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Data, CodeTransferData,
+    ::testing::Values(TDataCase{"TextStaysText", "보드 'x'\n", "'보드 \\'x\\'\\n'"},
+                      TDataCase{"BinaryBecomesBytes", std::string("a\xff\0'\\", 5), "b'a\\xff\\x00\\'\\\\'"},
+                      TDataCase{"CutCharacterIsBinary", "\xeb\xb3", "b'\\xeb\\xb3'"}),
+    [](const ::testing::TestParamInfo<TDataCase> &AInfo) { return AInfo.param.Name; });
 
 std::vector<std::string> ListProgram()
 {

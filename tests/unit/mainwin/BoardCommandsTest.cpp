@@ -4,6 +4,7 @@
 
 #include "MainWindowFixture.h"
 #include "common/Wait.h"
+#include "board/BoardCode.h"
 #include "board/Serial.h"
 #include "board/SerialUnit.h"
 #include "core/Globals.h"
@@ -92,8 +93,8 @@ TEST_P(Uploads, WriteTheFileOnTheBoard)
   TJsonData Record = Message(GetParam().Code, {{"Filename", "blink.py"}, {"As", GetParam().As}});
   (Window().*GetParam().Handler)(Record);
   const std::string Received = Settle();
-  EXPECT_NE(Received.find("f = open('" + GetParam().Target + "', 'w')"), std::string::npos) << Received;
-  EXPECT_NE(Received.find("f.write('led = 2\\n')"), std::string::npos) << Received;
+  for (const std::string &Entry : TBoardCode::SaveToFile(GetParam().Target, "led = 2\n"))
+    EXPECT_NE(Received.find(Entry), std::string::npos) << Entry << Received;
 }
 
 INSTANTIATE_TEST_SUITE_P(Handlers, Uploads,
