@@ -2,7 +2,10 @@
 // MicroPython VM runs in a worker thread (vm.mjs) so that it can block in input() and
 // sleep() and so that Ctrl-C can reach it while it runs a loop.
 //
-//   node board.mjs --flash <folder> [--pace <baud>]
+//   node board.mjs --flash <folder> [--pace <baud>] [--firmware v1.9.4|v1.22.2]
+//
+// The firmware sets the banner and whether the raw REPL offers raw-paste (v1.22.2 does, the
+// ESP32's v1.9.4, the default, does not).
 //
 // Only what the board would print goes to stdout; diagnostics go to stderr.
 import { Worker } from "node:worker_threads";
@@ -12,13 +15,15 @@ import { fileURLToPath } from "node:url";
 import { Ctrl, RING_OFFSET, RING_SIZE, CONTROL_BYTES, State } from "./shared.mjs";
 
 function parseArguments(argv) {
-  const options = { flash: "", pace: 0 };
+  const options = { flash: "", pace: 0, firmware: "v1.9.4" };
   for (let i = 0; i < argv.length; i++) {
     if (argv[i] === "--flash" && i + 1 < argv.length) options.flash = argv[++i];
     else if (argv[i] === "--pace" && i + 1 < argv.length) options.pace = Number(argv[++i]);
+    else if (argv[i] === "--firmware" && i + 1 < argv.length) options.firmware = argv[++i];
     else throw new Error(`unknown argument: ${argv[i]}`);
   }
   if (!options.flash) throw new Error("--flash <folder> is required");
+  if (!["v1.9.4", "v1.22.2"].includes(options.firmware)) throw new Error("--firmware is v1.9.4 or v1.22.2");
   if (!Number.isFinite(options.pace) || options.pace < 0) throw new Error("--pace needs a baud rate");
   return options;
 }
@@ -140,7 +145,7 @@ function startWorker(reason) {
   vmMemory = null;
   Atomics.store(ctrl, Ctrl.STATE, State.RUNNING);
   worker = new Worker(path.join(path.dirname(fileURLToPath(import.meta.url)), "vm.mjs"), {
-    workerData: { control, flash: path.resolve(options.flash), reason },
+    workerData: { control, flash: path.resolve(options.flash), reason, firmware: options.firmware },
     stdout: true,
   });
   const current = worker;

@@ -7,9 +7,15 @@ import { fileURLToPath } from "node:url";
 import { Ctrl, RING_OFFSET, RING_SIZE, State, OUT_LIMIT } from "./shared.mjs";
 import { TFlashMirror } from "./flash.mjs";
 
-const BANNER =
-  "MicroPython v1.9.4-8-ga9a3caad0 on 2018-05-11; ESP32 module with ESP32\r\n" +
-  'Type "help()" for more information.\r\n';
+// The firmware the board plays: what its banner says and whether its raw REPL offers raw-paste
+// (MicroPython 1.14 and later), with the flow-control window it announces.
+const FIRMWARES = {
+  "v1.9.4": { name: "MicroPython v1.9.4-8-ga9a3caad0 on 2018-05-11; ESP32 module with ESP32", rawPaste: false },
+  "v1.22.2": { name: "MicroPython v1.22.2 on 2024-02-22; Generic ESP32 module with ESP32", rawPaste: true },
+};
+const FIRMWARE = FIRMWARES[workerData.firmware];
+const BANNER = FIRMWARE.name + "\r\n" + 'Type "help()" for more information.\r\n';
+const PASTE_WINDOW = 128;
 const RESET_TEXT = {
   power: "ets Jun  8 2016 00:22:57\r\n\r\nrst:0x1 (POWERON_RESET),boot:0x13 (SPI_FAST_FLASH_BOOT)\r\n",
   machine: "ets Jun  8 2016 00:22:57\r\n\r\nrst:0xc (SW_CPU_RESET),boot:0x13 (SPI_FAST_FLASH_BOOT)\r\n",
@@ -18,7 +24,7 @@ const RESET_TEXT = {
 };
 const FLASH_ROOT = "/flash";
 const SHIM_ROOT = "/board";
-const CR = 13, LF = 10, CTRL_B = 2, CTRL_C = 3, CTRL_D = 4, BACKSPACE = 8, DELETE = 127;
+const CR = 13, LF = 10, CTRL_A = 1, CTRL_B = 2, CTRL_C = 3, CTRL_D = 4, CTRL_E = 5, BACKSPACE = 8, DELETE = 127;
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const ctrl = new Int32Array(workerData.control, 0, RING_OFFSET / 4);
@@ -62,9 +68,15 @@ let outBytes = [];
 let lastByte = 0;
 let muted = false;
 let captured = null;
+// Bytes of the VM's own output to leave out: the raw REPL's "OK", which raw-paste never says.
+let dropped = 0;
 
 function emit(byte) {
   if (muted) return;
+  if (dropped > 0) {
+    dropped--;
+    return;
+  }
   if (captured) {
     captured.push(byte);
     return;
@@ -258,8 +270,8 @@ emitText(BANNER + ">>> ");
 flush();
 
 // ---- the REPL ----
-function feed(byte) {
-  const runsCode = byte === CR || byte === CTRL_D;
+// In the raw REPL a carriage return is only part of the program; Ctrl-D alone runs it.
+function feed(byte, runsCode = byte === CR || byte === CTRL_D) {
   if (runsCode) flash.syncIn();
   beginRun();
   const result = mp.replProcessChar(byte);
@@ -282,6 +294,92 @@ function feedCtrlB() {
   flush();
 }
 
+// ---- the raw REPL ----
+// The VM's own raw REPL runs the programs; the board keeps to itself what firmware differs in:
+// whether a raw-paste request is answered, and the flow control of raw-paste.
+let mode = "friendly"; // or "raw", or "paste"
+let rawStart = []; // the first bytes of the raw REPL's line, enough to tell a raw-paste request
+let paste = null;
+
+// Ctrl-A on an empty line enters the raw REPL, which the VM's answer shows.
+function feedCtrlA() {
+  captured = [];
+  feed(CTRL_A);
+  const text = Buffer.from(captured).toString("utf8");
+  captured = null;
+  if (text.includes("raw REPL; CTRL-B to exit")) {
+    mode = "raw";
+    rawStart = [];
+  }
+  emitText(text);
+  flush();
+}
+
+function rawByte(byte) {
+  if (byte === CTRL_A) {
+    const pasteAsked = FIRMWARE.rawPaste && rawStart.length === 2 && rawStart[0] === CTRL_E && rawStart[1] === 0x41;
+    // The VM's line is cleared first, so that it never acts on the request itself: firmware
+    // without raw-paste just starts the raw REPL again.
+    feed(CTRL_C);
+    if (pasteAsked) startPaste();
+    else feed(CTRL_A);
+    rawStart = [];
+  } else if (byte === CTRL_B) {
+    mode = "friendly";
+    feedCtrlB();
+  } else if (byte === CTRL_D) {
+    // "OK" leaves before the program runs, as a board sends it, however long the program takes.
+    emitText("OK");
+    flush();
+    dropped = 2;
+    feed(CTRL_D);
+    rawStart = [];
+  } else {
+    feed(byte, false);
+    if (byte === CTRL_C) rawStart = [];
+    else if (rawStart.length < 3) rawStart.push(byte);
+  }
+}
+
+// Raw-paste: the window announced, one more window each time one has been taken, and the
+// program run once Ctrl-D ends it, as the raw REPL runs it but without its "OK".
+function startPaste() {
+  for (const byte of [0x52, 0x01, PASTE_WINDOW & 0xff, PASTE_WINDOW >> 8, 0x01]) emit(byte);
+  flush();
+  mode = "paste";
+  paste = { data: [], remain: PASTE_WINDOW };
+}
+
+function pasteByte(byte) {
+  if (byte === CTRL_D) {
+    emit(CTRL_D);
+    flush();
+    mode = "raw";
+    const data = paste.data;
+    paste = null;
+    if (!data.length) {
+      emitText("\x04\x04>");
+      flush();
+      return;
+    }
+    for (const b of data) feed(b, false);
+    dropped = 2;
+    feed(CTRL_D);
+  } else if (byte === CTRL_C) {
+    mode = "raw";
+    paste = null;
+    emitText("\x04\x04KeyboardInterrupt: \r\n\x04>");
+    flush();
+  } else {
+    paste.data.push(byte);
+    if (--paste.remain === 0) {
+      emit(0x01);
+      flush();
+      paste.remain = PASTE_WINDOW;
+    }
+  }
+}
+
 // The VM's line editor takes printable ASCII only. A character beyond ASCII is typed as its
 // Python escape instead, which gives the same text inside string literals (where such
 // characters live in programs), while the host sees its own character echoed.
@@ -300,10 +398,14 @@ let pending = [];
 let expected = 0;
 for (;;) {
   const byte = waitByte(Atomics.load(ctrl, Ctrl.INTERRUPTS), 1000);
-  if (byte < 0 || byte === LF) continue;
-  if (byte < 0x80) {
+  if (byte < 0) continue;
+  if (mode === "paste") pasteByte(byte);
+  else if (mode === "raw") rawByte(byte);
+  else if (byte === LF) continue;
+  else if (byte < 0x80) {
     pending = [];
     if (byte === CTRL_B) feedCtrlB();
+    else if (byte === CTRL_A) feedCtrlA();
     else feed(byte);
   } else if ((byte & 0xc0) === 0x80 && pending.length) {
     pending.push(byte);

@@ -65,7 +65,8 @@ bool TBoardSimulator::Start() {
   const QString Socat = QStandardPaths::findExecutable("socat");
   if (Node.isEmpty() || Socat.isEmpty())
     return Fail("node and socat must be on the PATH");
-  if (!SafeForSocat(FFolder) || !SafeForSocat(Script) || !SafeForSocat(Node.toStdString()))
+  if (!SafeForSocat(FFolder) || !SafeForSocat(Script) || !SafeForSocat(Node.toStdString()) ||
+      !SafeForSocat(FOptions.Firmware))
     return Fail("paths for socat must not contain blanks or any of ,:!\"'\\");
 
   std::error_code Error;
@@ -79,6 +80,8 @@ bool TBoardSimulator::Start() {
   std::string Command = Node.toStdString() + " " + Script + " --flash " + FlashFolder();
   if (FOptions.PaceBaud > 0)
     Command += " --pace " + std::to_string(FOptions.PaceBaud);
+  if (!FOptions.Firmware.empty())
+    Command += " --firmware " + FOptions.Firmware;
   FProcess = std::make_unique<QProcess>();
   FProcess->setProcessChannelMode(QProcess::ForwardedErrorChannel);
   FProcess->setStandardOutputFile(QProcess::nullDevice());

@@ -14,6 +14,9 @@ public:
   struct TOptions {
     // Bytes per second on the wire are PaceBaud / 10 in both directions; 0 sends at once.
     int PaceBaud = 0;
+    // The firmware the board plays: "v1.9.4" (the ESP32's, no raw-paste) or "v1.22.2" (with
+    // raw-paste); empty is v1.9.4.
+    std::string Firmware;
     // Files put into the flash folder before the board boots (name relative to the flash root).
     std::map<std::string, std::string> FlashFiles;
     // Folder to work in (it must exist); empty makes a temporary folder that Stop() removes.

@@ -12,10 +12,12 @@
 // A started simulated board and a host connected to it through its pty.
 class BoardFixture : public ::testing::Test {
 protected:
-  void StartBoard(std::map<std::string, std::string> AFiles = {}, int APaceBaud = 0) {
+  void StartBoard(std::map<std::string, std::string> AFiles = {}, int APaceBaud = 0,
+                  const std::string &AFirmware = {}) {
     TBoardSimulator::TOptions Options;
     Options.FlashFiles = std::move(AFiles);
     Options.PaceBaud = APaceBaud;
+    Options.Firmware = AFirmware;
     FBoard = std::make_unique<TBoardSimulator>(Options);
     ASSERT_TRUE(FBoard->Start()) << FBoard->ErrorText();
     ASSERT_TRUE(FHost.Open(FBoard->PortName())) << FBoard->PortName();
