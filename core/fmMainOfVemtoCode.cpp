@@ -711,8 +711,10 @@ void TfmMainOfVemtoCode::rp_UpdateDone(TJsonData &AJsonData)
 
 void TfmMainOfVemtoCode::rp_BoardError(TJsonData &AJsonData)
 {
-    // The statements after a failed one would only fail in turn.
-    FLineByLine.Cancel();
+    // The statements after a failed one would only fail in turn. An interruption is the end
+    // of what ran before a Stop or a new run, which has already decided what comes next.
+    if (AJsonData.Values("Error") != "KeyboardInterrupt")
+        FLineByLine.Cancel();
     do_TellPage(AJsonData);
 }
 

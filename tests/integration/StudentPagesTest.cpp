@@ -2,6 +2,8 @@
 
 #include <QLabel>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QWebEngineView>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -85,6 +87,62 @@ protected:
     static void Broadcast(const std::string &AText) { TCore::Obj().View().AsyncBroadcast(AText); }
 
     std::string Title() { return Window().lbTitle().text().toStdString(); }
+
+    // Clicks the first element matching ASelector whose text holds AText, which leads to
+    // another page, and waits until a page whose address holds AAddress has loaded.
+    void Follow(const QString &ASelector, const std::string &AText, const std::string &AAddress)
+    {
+        const QString Found = Page(QString("(() => { const e = [...document.querySelectorAll('%1')]"
+                                           ".find((x) => x.textContent.includes(%2)); window.leaving = !!e;"
+                                           " if (e) e.click(); return !!e; })()")
+                                       .arg(ASelector, JsString(AText)))
+                                  .toString();
+        ASSERT_EQ(Found, "true") << AText;
+        const QString Arrived = QString("!window.leaving && document.readyState === 'complete'"
+                                        " && location.pathname.endsWith(%1)")
+                                    .arg(JsString("/" + AAddress));
+        ASSERT_TRUE(WaitUntil([&] { return Page(Arrived).toBool(); }, TimeOutMs))
+            << Page("location.href").toString().toStdString();
+    }
+
+    // The code of lab ALab as its editor shows it.
+    std::string Code(int ALab)
+    {
+        return Page(QString("[...document.querySelectorAll('[data-lab]')[%1].querySelectorAll('.cm-line')]"
+                            ".map((line) => line.textContent).join('\\n')")
+                        .arg(ALab))
+            .toString()
+            .toStdString();
+    }
+
+    // The line of lab ALab that is marked as an error's, 0 when none is.
+    int MarkedLine(int ALab)
+    {
+        return Page(QString("(() => { const m = document.querySelectorAll('[data-lab]')[%1].querySelector('.cm-vemto-error');"
+                            " return m ? [...m.parentNode.children].indexOf(m) + 1 : 0; })()")
+                        .arg(ALab))
+            .toInt();
+    }
+
+    // The keyboard of the page: key presses go where the page's focus is.
+    QWidget *Keyboard() { return Window().frWeb().Chromium()->focusProxy(); }
+
+    // Puts the keyboard's focus into the code editor of lab ALab, at the end of its text.
+    void TypeAtEnd(int ALab)
+    {
+        Window().activateWindow();
+        Window().frWeb().Chromium()->setFocus();
+        Page(QString("document.querySelectorAll('[data-lab]')[%1].querySelector('.cm-content').focus()").arg(ALab));
+        QTest::keyClick(Keyboard(), Qt::Key_End, Qt::ControlModifier);
+    }
+
+    // Presses the keys of a line of text, then Enter when AEnter.
+    void TypeLine(const char *AText, bool AEnter)
+    {
+        QTest::keyClicks(Keyboard(), AText);
+        if (AEnter)
+            QTest::keyClick(Keyboard(), Qt::Key_Return);
+    }
 
     // Connects from the page and waits until the board has introduced itself, after which
     // nothing reloads the page.
@@ -269,7 +327,6 @@ TEST_F(StudentPages, AnErrorMarksItsLineAndIsExplained)
          "Line 3: SyntaxError: invalid syntax\nPython cannot read this line."},
         {R"({"Code":"BoardError","Error":"OSError","Line":0,"Message":"[Errno 2] ENOENT"})", 0,
          "OSError: [Errno 2] ENOENT"},
-        {R"({"Code":"BoardError","Error":"KeyboardInterrupt","Line":4,"Message":""})", 0, "The program was stopped."},
     };
     for (const auto &Error : Errors) {
         SCOPED_TRACE(Error.Message);
@@ -282,6 +339,17 @@ TEST_F(StudentPages, AnErrorMarksItsLineAndIsExplained)
                                .toInt();
         EXPECT_EQ(Marked, Error.Marked);
     }
+    // Run stops what ran before it; that interruption leaves the new program's lab alone.
+    const char *Interrupted = R"({"Code":"BoardError","Error":"KeyboardInterrupt","Line":4,"Message":""})";
+    Press("lab 0", "Run");
+    Broadcast(Interrupted);
+    Broadcast(R"({"Code":"BoardError","Error":"ZeroDivisionError","Line":4,"Message":"divide by zero"})");
+    EXPECT_TRUE(WaitForText("lab 0", ".lab-message", "Line 4: ZeroDivisionError: divide by zero"))
+        << Text("lab 0", ".lab-message");
+    Press("lab 0", "Run");
+    Press("lab 0", "Stop");
+    Broadcast(Interrupted);
+    EXPECT_TRUE(WaitForText("lab 0", ".lab-message", "The program was stopped.")) << Text("lab 0", ".lab-message");
     // Line numbers of statements typed one by one are their own, so no line is marked for them.
     Press("lab 0", "Run line by line");
     Broadcast(R"({"Code":"BoardError","Error":"TypeError","Line":1,"Message":"unsupported types"})");
@@ -292,6 +360,32 @@ TEST_F(StudentPages, AnErrorMarksItsLineAndIsExplained)
     Broadcast(R"({"Code":"BoardError","Error":"NameError","Line":1,"Message":"name 'y' isn't defined"})");
     ExpectAlive("after the typed error");
     EXPECT_EQ(Text("lab 0", ".lab-message").find("NameError"), std::string::npos) << Text("lab 0", ".lab-message");
+}
+
+// A program still running is stopped by the next Run; its interruption is no word on the new one.
+TEST_F(StudentPages, RunningAnotherProgramStopsTheOneThatRuns)
+{
+    ConnectToBoard();
+    Show("VemtoCode/English-Toru/lesson-print.html");
+    const struct {
+        QString Button;
+        std::string Said;
+    } Runs[] = {
+        {"Run line by line", "All 3 statements were typed into the board's prompt."},
+        {"Run", "Started on the board."},
+    };
+    for (const auto &Run : Runs) {
+        SCOPED_TRACE(Run.Button.toStdString());
+        ASSERT_TRUE(WaitTyped(">>> "));
+        Window().frTerminal().Clear();
+        Press("lab 2", "Run");
+        ASSERT_TRUE(WaitForTerminal("Tick 2")) << TerminalText();
+        Press("lab 0", Run.Button);
+        EXPECT_TRUE(WaitForTerminal("KeyboardInterrupt")) << TerminalText();
+        EXPECT_TRUE(WaitForTerminal("Nice to meet you, Mina")) << TerminalText();
+        ExpectAlive("after the runs");
+        EXPECT_TRUE(WaitForText("lab 0", ".lab-message", Run.Said)) << Text("lab 0", ".lab-message");
+    }
 }
 
 TEST_F(StudentPages, TheLibraryUpdateShowsItsProgressAndEnd)
@@ -326,6 +420,72 @@ TEST_F(StudentPages, AFirstStartRemembersTheLanguageAndTheChoiceOfNoAccount)
     EXPECT_EQ(Remembered.Country(), "AWS");
     EXPECT_EQ(Remembered.Language(), "English");
     EXPECT_EQ(Remembered.Account(), "none");
+}
+
+// From the first start to a fixed mistake, with nothing but the pages: the country chooser,
+// going on without an account, connecting, a program that asks questions, a syntax error typed
+// into the code and its fix.
+TEST_F(StudentPages, AFirstProgramItsQuestionsAndAFixedSyntaxError)
+{
+    Follow("[data-country]", "한국어", "login-Korea.html");
+    Follow("[data-without-account]", "계정 없이 계속하기", "Korean-Toru/index.html");
+    ASSERT_TRUE(WaitForText("document", ".board-status", "연결된 보드가 없습니다"));
+
+    Type("document", ".port", Board().PortName());
+    Press("document", "연결");
+    ASSERT_TRUE(WaitForText("document", ".board-status", Board().PortName() + "에 연결되었습니다: ESP32 보드"))
+        << Text("document", ".board-status");
+    ASSERT_TRUE(WaitUntil([&] { return Title() == GetProductName() + " (Toru - v1.9.4)"; }, TimeOutMs)) << Title();
+
+    ASSERT_TRUE(WaitUntil([&] { return Page("document.querySelectorAll('.lessons a').length").toInt() > 0; },
+                          TimeOutMs));
+    Follow(".lessons a", "input()", "Korean-Toru/lesson-input.html");
+    ASSERT_TRUE(WaitTyped(">>> "));
+
+    // The question shows before it is answered; the answers go through the answer box.
+    const auto AnswerQuestions = [&] {
+        ASSERT_TRUE(WaitForTerminal("이름이 뭐예요? ")) << TerminalText();
+        Type("lab 0", ".answer", "민아");
+        Press("lab 0", "보내기");
+        ASSERT_TRUE(WaitForTerminal("안녕, 민아")) << TerminalText();
+        ASSERT_TRUE(WaitForTerminal("몇 살이에요? ")) << TerminalText();
+        Type("lab 0", ".answer", "12");
+        Press("lab 0", "보내기");
+        ASSERT_TRUE(WaitForTerminal("내년에는 13 살이 되겠네요")) << TerminalText();
+    };
+    Window().frTerminal().Clear();
+    Press("lab 0", "실행");
+    EXPECT_TRUE(WaitForText("lab 0", ".lab-message", "질문이 나오면 답 칸에 답을 쓰고")) << Text("lab 0", ".lab-message");
+    AnswerQuestions();
+
+    // A line without its colon: the board's error marks the line and says what to check.
+    TypeAtEnd(0);
+    QTest::keyClick(Keyboard(), Qt::Key_Return);
+    TypeLine("if age > 10", true);
+    TypeLine("print(\"OK\")", false);
+    ASSERT_TRUE(WaitUntil([&] { return Code(0).ends_with("\nif age > 10\nprint(\"OK\")"); }, TimeOutMs)) << Code(0);
+    Window().frTerminal().Clear();
+    QTest::keyClick(Keyboard(), Qt::Key_F5);
+    EXPECT_TRUE(WaitForText("lab 0", ".lab-message", "5번째 줄: SyntaxError"))
+        << Text("lab 0", ".lab-message") << TerminalText();
+    EXPECT_TRUE(WaitForText("lab 0", ".lab-message", "콜론(:)을 확인하세요")) << Text("lab 0", ".lab-message");
+    EXPECT_EQ(MarkedLine(0), 5);
+
+    // The colon, then the line below indented: the mark goes with the edit and the program runs.
+    QTest::keyClick(Keyboard(), Qt::Key_Up);
+    QTest::keyClick(Keyboard(), Qt::Key_End);
+    TypeLine(":", false);
+    EXPECT_TRUE(WaitUntil([&] { return MarkedLine(0) == 0; }, TimeOutMs));
+    QTest::keyClick(Keyboard(), Qt::Key_Down);
+    QTest::keyClick(Keyboard(), Qt::Key_Home);
+    QTest::keyClick(Keyboard(), Qt::Key_Tab);
+    ASSERT_TRUE(WaitUntil([&] { return Code(0).ends_with("\nif age > 10:\n    print(\"OK\")"); }, TimeOutMs))
+        << Code(0);
+    QTest::keyClick(Keyboard(), Qt::Key_Return, Qt::ControlModifier);
+    AnswerQuestions();
+    EXPECT_TRUE(WaitForTerminal("OK\n>>> ")) << TerminalText();
+    EXPECT_EQ(Text("lab 0", ".lab-message").find("Error"), std::string::npos) << Text("lab 0", ".lab-message");
+    EXPECT_EQ(MarkedLine(0), 0);
 }
 
 } // namespace

@@ -451,13 +451,17 @@ const Vemto = (() => {
     else say(fill(T.linesProgress, { next: done + 1, total }), "busy");
   }
 
-  // The error ends the program sent last; a later one comes from something else.
+  // The error ends the program sent last; a later one comes from something else. Run stops
+  // whatever runs before it sends, so an interruption not asked for with Stop is the end of
+  // the program before, not of this one.
   function showBoardError(message) {
     const run = lastRun;
     if (!run) return;
+    const interrupted = message.Error === "KeyboardInterrupt";
+    if (interrupted && !run.stopAsked) return;
     lastRun = null;
     const lab = run.lab;
-    if (message.Error === "KeyboardInterrupt") {
+    if (interrupted) {
       lab.message.say(T.stoppedDone, "");
       return;
     }
@@ -582,6 +586,7 @@ const Vemto = (() => {
     if (!hasApp()) return lab.message.say(T.noApp, "error");
     // The interruption it causes is told in this lab, without marking a line.
     if (!lastRun || lastRun.lab !== lab) lastRun = { lab, mode: "stop" };
+    lastRun.stopAsked = true;
     command({ Code: "Stop" });
     lab.message.say(T.stopped, "busy");
   }
@@ -724,6 +729,14 @@ const Vemto = (() => {
       offered: "",
     };
     bars.push(bar);
+    const connectChosen = () => {
+      const port = bar.port.value.trim();
+      if (port) connect(port);
+      else boardSay(T.choosePort, "error");
+    };
+    bar.port.addEventListener("keydown", (event) => {
+      if (event.key === "Enter") connectChosen();
+    });
     const update = () => {
       if (!hasApp()) return boardSay(T.noApp, "error");
       if (!isConnected()) return boardSay(T.noBoard + " " + T.noBoardConnect, "error", true);
@@ -735,11 +748,7 @@ const Vemto = (() => {
       el("div", { class: "toolbar" },
         el("label", {}, T.ports + " ", bar.port), bar.ports,
         button(T.refresh, () => command({ Code: "GetBoardState" }), "quiet"),
-        button(T.connect, () => {
-          const port = bar.port.value.trim();
-          if (port) connect(port);
-          else boardSay(T.choosePort, "error");
-        }, "primary"),
+        button(T.connect, connectChosen, "primary"),
         button(T.autoConnect, () => connect("")),
         button(T.update, update),
         el("a", { href: COMMON + "connect_" + (LANG === "ko" ? "Korean" : "English") + ".html",
