@@ -167,8 +167,9 @@ TEST_F(StudentPages, TheBoardsStateFollowsConnectFailureUnplugAndReconnect)
     Show("VemtoCode/English-Toru/index.html");
     EXPECT_TRUE(WaitForText("document", ".board-status", "No board connected")) << Text("document", ".board-status");
 
+    // Enter in the port box connects as the button does.
     Type("document", ".port", "/dev/vemto-no-such-port");
-    Press("document", "Connect");
+    Page("document.querySelector('.port').dispatchEvent(new KeyboardEvent('keydown', {key: 'Enter'}))");
     EXPECT_TRUE(WaitForText("document", ".board-status",
                             "Not connected. There is no port /dev/vemto-no-such-port. Check the board's cable"))
         << Text("document", ".board-status");
@@ -206,6 +207,27 @@ TEST_F(StudentPages, TheBoardsStateFollowsConnectFailureUnplugAndReconnect)
     TSerial::Obj().Close();
 }
 
+TEST_F(StudentPages, ThePortMenuListsThePortsAndPutsTheChosenOneInTheBox)
+{
+    Show("VemtoCode/English-Toru/index.html");
+    Page("Vemto.receive({Code: 'BoardState', State: 'none', Ports: ["
+         "{Name: 'COM5', Bridge: 'CP210x', Description: 'Silicon Labs CP210x'},"
+         "{Name: 'COM1', Bridge: '', Description: 'Communications Port'}]})");
+    EXPECT_EQ(Page("[...document.querySelector('.ports').options].map((o) => o.textContent).join('|')")
+                  .toString()
+                  .toStdString(),
+              "Ports found: 2|COM5 · CP210x · Silicon Labs CP210x|COM1 · Communications Port");
+    // With nothing typed the box offers the first board.
+    EXPECT_EQ(Page("document.querySelector('.port').value").toString().toStdString(), "COM5");
+    Page("(() => { const menu = document.querySelector('.ports'); menu.value = 'COM1';"
+         " menu.dispatchEvent(new Event('change')); })()");
+    EXPECT_EQ(Page("document.querySelector('.port').value").toString().toStdString(), "COM1");
+    EXPECT_EQ(Page("document.querySelector('.ports').value").toString().toStdString(), "");
+    EXPECT_EQ(Page("document.querySelector('.port').autocomplete").toString().toStdString(), "off");
+    Page("Vemto.receive({Code: 'BoardState', State: 'none', Ports: []})");
+    EXPECT_TRUE(Page("document.querySelector('.ports').hidden").toBool());
+}
+
 TEST_F(StudentPages, ActionsWithoutABoardSaySoAndOfferConnect)
 {
     Show("VemtoCode/Korean-Toru/lesson-input.html");
@@ -228,12 +250,16 @@ TEST_F(StudentPages, ActionsWithoutABoardSaySoAndOfferConnect)
             << Text(Action.Scope, Action.Message);
         EXPECT_FALSE(TSerial::Obj().Connected());
     }
-    // The offered button connects to the port in the box.
+    // The offered button connects to the port in the box, and the lab tells how that went.
+    Type("document", ".port", "/dev/vemto-no-such-port");
+    Press("lab 0", "연결");
+    EXPECT_TRUE(WaitForText("lab 0", ".lab-message", "연결하지 못했습니다. /dev/vemto-no-such-port 포트가 없습니다."))
+        << Text("lab 0", ".lab-message");
     Type("document", ".port", Board().PortName());
     Press("lab 0", "연결");
     EXPECT_TRUE(WaitForText("document", ".board-status", Board().PortName() + "에 연결되었습니다"))
         << Text("document", ".board-status");
-    EXPECT_TRUE(WaitUntil([&] { return Text("lab 0", ".lab-message").empty(); }, TimeOutMs))
+    EXPECT_TRUE(WaitForText("lab 0", ".lab-message", Board().PortName() + "에 연결되었습니다. 이제 다시 해 보세요."))
         << Text("lab 0", ".lab-message");
 }
 

@@ -46,6 +46,7 @@ const Vemto = (() => {
       inputSend: "Send",
       ports: "Port",
       noPorts: "type or choose a port",
+      portsFound: "Ports found: {count}",
       refresh: "Refresh",
       connect: "Connect",
       autoConnect: "Find my board",
@@ -70,6 +71,7 @@ const Vemto = (() => {
       noBoardConnect: "Connect the board first.",
       boardNone: "No board connected. Plug the board in, choose its port and press Connect.",
       boardConnected: "Connected to {port}.",
+      tryAgain: "Connected to {port}. Try it again now.",
       boardKnown: "Connected to {port}: {board}, MicroPython {version}.",
       esp32: "ESP32 board",
       otherBoard: "MicroPython board",
@@ -131,6 +133,7 @@ const Vemto = (() => {
       inputSend: "보내기",
       ports: "포트",
       noPorts: "포트를 고르거나 쓰세요",
+      portsFound: "찾은 포트: {count}개",
       refresh: "새로고침",
       connect: "연결",
       autoConnect: "보드 자동 찾기",
@@ -155,6 +158,7 @@ const Vemto = (() => {
       noBoardConnect: "먼저 보드를 연결하세요.",
       boardNone: "연결된 보드가 없습니다. 보드를 꽂고 포트를 고른 뒤 연결을 누르세요.",
       boardConnected: "{port}에 연결되었습니다.",
+      tryAgain: "{port}에 연결되었습니다. 이제 다시 해 보세요.",
       boardKnown: "{port}에 연결되었습니다: {board}, 마이크로파이썬 {version}.",
       esp32: "ESP32 보드",
       otherBoard: "마이크로파이썬 보드",
@@ -409,8 +413,11 @@ const Vemto = (() => {
     for (const bar of bars) {
       bar.status.say(status.text, status.kind);
       if (changed) bar.note.clear();
-      bar.ports.replaceChildren(...(state.Ports || []).map((port) =>
-        el("option", { value: port.Name, label: portLabel(port) })));
+      const ports = state.Ports || [];
+      bar.ports.replaceChildren(el("option", { value: "" }, fill(T.portsFound, { count: ports.length })),
+        ...ports.map((port) => el("option", { value: port.Name },
+          port.Name + (portLabel(port) ? " · " + portLabel(port) : ""))));
+      bar.ports.hidden = !ports.length;
       // The box keeps what the student typed; otherwise it offers the port in use, the port
       // used last or the first board found.
       const boardPort = (state.Ports || []).find((port) => port.Bridge);
@@ -419,8 +426,12 @@ const Vemto = (() => {
       if (!bar.port.value || bar.port.value === bar.offered) bar.port.value = offered;
       bar.offered = offered;
     }
+    // A lab that asked for a board hears how the connection went, where the student looks.
+    const waiting = labs.filter((lab) => lab.message.topic === "no board");
     if (state.State === "connected") {
-      labs.filter((lab) => lab.message.topic === "no board").forEach((lab) => lab.message.clear());
+      waiting.forEach((lab) => lab.message.say(fill(T.tryAgain, { port: state.Port }), "ok"));
+    } else if (state.State === "failed") {
+      waiting.forEach((lab) => sayNoBoard(lab, status.text));
     }
     document.querySelectorAll("[data-board-heading]").forEach((heading) => {
       heading.textContent = state.State === "connected" ? T.boardHeadingConnected : T.boardHeadingNone;
@@ -429,9 +440,9 @@ const Vemto = (() => {
 
   // ---- what the program tells the page ----
 
-  // A lab's message that there is no board; it goes once a board is connected.
-  function sayNoBoard(lab) {
-    lab.message.say(T.noBoard + " " + T.noBoardConnect, "error", connectButton());
+  // A lab's message that there is no board; a board connected later answers it.
+  function sayNoBoard(lab, text) {
+    lab.message.say(text || T.noBoard + " " + T.noBoardConnect, "error", connectButton());
     lab.message.topic = "no board";
   }
 
@@ -682,7 +693,7 @@ const Vemto = (() => {
       marked = true;
       markError(line);
     };
-    const fileBox = el("input", { type: "text", class: "file-name", value: node.dataset.file || "main.py",
+    const fileBox = el("input", { type: "text", class: "file-name", autocomplete: "off", value: node.dataset.file || "main.py",
       "aria-label": T.fileName, title: T.fileName });
     // Run, the answer box and what was done stand above the code, in sight however long it is.
     node.prepend(el("div", { class: "toolbar" },
@@ -693,7 +704,7 @@ const Vemto = (() => {
       button(T.openEditor, () => openInEditor(lab, fileBox.value)),
       button(T.showSimulation, () => showSimulation(lab, node.dataset.simulation || "Toru"))));
     if (lab.asks) {
-      const answer = el("input", { type: "text", class: "answer", "aria-label": T.inputLabel });
+      const answer = el("input", { type: "text", class: "answer", autocomplete: "off", "aria-label": T.inputLabel });
       const send = () => {
         sendInput(lab, answer.value);
         answer.value = "";
@@ -716,18 +727,23 @@ const Vemto = (() => {
 
   // ---- the board bar ----
 
-  // The port box offers the ports the computer reports and also takes a typed name, such as
-  // the pseudo-terminal of a simulated board.
-  function buildBoardBar(node, index) {
-    const listId = "vemto-ports-" + index;
+  // The port box takes a typed name, such as the pseudo-terminal of a simulated board; the
+  // menu beside it lists the ports the computer reports and puts the chosen one in the box.
+  // The box suggests nothing itself: a suggestion pop-up would swallow the click on Connect.
+  function buildBoardBar(node) {
     const bar = {
       status: messageLine("board-status"),
       note: messageLine("board-note"),
-      ports: el("datalist", { id: listId }),
-      port: el("input", { type: "text", class: "port", list: listId, placeholder: T.noPorts,
+      ports: el("select", { class: "ports", "aria-label": T.ports }),
+      port: el("input", { type: "text", class: "port", autocomplete: "off", placeholder: T.noPorts,
         "aria-label": T.ports }),
       offered: "",
     };
+    bar.ports.hidden = true;
+    bar.ports.addEventListener("change", () => {
+      if (bar.ports.value) bar.port.value = bar.ports.value;
+      bar.ports.value = "";
+    });
     bars.push(bar);
     const connectChosen = () => {
       const port = bar.port.value.trim();
