@@ -1,5 +1,6 @@
 #include "core/LineByLine.h"
 
+#include <algorithm>
 #include <cctype>
 #include <initializer_list>
 
@@ -143,24 +144,49 @@ void TLineByLine::Start(const std::string &AText, int APromptsFirst)
     FNext = 0;
     FRunning = true;
     FPromptsAwaited = APromptsFirst;
+    FEchoAwaited.clear();
+    FSeen.clear();
     FProgress(0, static_cast<int>(FStatements.size()));
     if (FPromptsAwaited <= 0)
         do_Next();
 }
 
-void TLineByLine::Prompt()
+void TLineByLine::Output(const std::string &AText)
 {
-    if (!FRunning || --FPromptsAwaited > 0)
+    static const std::string Prompt = ">>>";
+    if (!FRunning)
         return;
-    if (FNext > 0)
-        FProgress(static_cast<int>(FNext), static_cast<int>(FStatements.size()));
-    do_Next();
+    FSeen += AText;
+    while (FRunning) {
+        if (!FEchoAwaited.empty()) {
+            const std::size_t Echo = FSeen.find(FEchoAwaited);
+            if (Echo == std::string::npos) {
+                FSeen.erase(0, FSeen.size() - std::min(FSeen.size(), FEchoAwaited.size() - 1));
+                return;
+            }
+            FSeen.erase(0, Echo + FEchoAwaited.size());
+            FEchoAwaited.clear();
+        }
+        const std::size_t At = FSeen.find(Prompt);
+        if (At == std::string::npos) {
+            FSeen.erase(0, FSeen.size() - std::min(FSeen.size(), Prompt.size() - 1));
+            return;
+        }
+        FSeen.erase(0, At + Prompt.size());
+        if (--FPromptsAwaited > 0)
+            continue;
+        if (FNext > 0)
+            FProgress(static_cast<int>(FNext), static_cast<int>(FStatements.size()));
+        do_Next();
+    }
 }
 
 void TLineByLine::Cancel()
 {
     FRunning = false;
     FStatements.clear();
+    FEchoAwaited.clear();
+    FSeen.clear();
 }
 
 void TLineByLine::do_Next()
@@ -170,6 +196,10 @@ void TLineByLine::do_Next()
         return;
     }
     FPromptsAwaited = 1;
-    for (const std::string &Line : FStatements[FNext++])
+    const std::vector<std::string> &Statement = FStatements[FNext++];
+    // The first line of a statement never starts with blanks; the board echoes it as typed.
+    FEchoAwaited = Trim(Statement.front());
+    FSeen.clear();
+    for (const std::string &Line : Statement)
         FSender(Line);
 }

@@ -8,6 +8,8 @@
 // the next statement goes once the board shows its prompt again, so that a question asked by
 // input() gets the student's answer and not the program's next line. Blank lines and comment
 // lines are left out, and every block ends with the empty line the prompt needs to run it.
+// A statement has finished at the first prompt after the board has echoed it: prompts still
+// owed to lines typed before (a stop, a clean-up) come before that echo and do not count.
 class TLineByLine
 {
 public:
@@ -22,8 +24,8 @@ public:
 
     // Types AText, beginning after APromptsFirst prompts (those of what was sent just before).
     void Start(const std::string &AText, int APromptsFirst);
-    // The board showed its prompt: the statement typed last has finished.
-    void Prompt();
+    // What the board printed next, echoes and prompts included, in the pieces it came in.
+    void Output(const std::string &AText);
     // Types nothing more.
     void Cancel();
     bool Running() const { return FRunning; }
@@ -36,5 +38,9 @@ private:
     std::vector<std::vector<std::string>> FStatements;
     std::size_t FNext = 0;
     int FPromptsAwaited = 0;
+    // The echo of the statement typed last, until the board has shown it.
+    std::string FEchoAwaited;
+    // Output not yet looked through: at most a part of an echo or of a prompt.
+    std::string FSeen;
     bool FRunning = false;
 };

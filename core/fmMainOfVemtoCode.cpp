@@ -585,8 +585,7 @@ void TfmMainOfVemtoCode::rp_GetBoardState(TJsonData &)
 
 void TfmMainOfVemtoCode::on_frTerminal_OutputAppended(const QString &AText)
 {
-    for (qsizetype At = AText.indexOf(">>>"); At >= 0; At = AText.indexOf(">>>", At + 3))
-        FLineByLine.Prompt();
+    FLineByLine.Output(AText.toStdString());
 }
 
 void TfmMainOfVemtoCode::rp_VemtoBoardStarted(TJsonData &)

@@ -64,26 +64,47 @@ protected:
                       [this](int ADone, int ATotal) { Progress.emplace_back(ADone, ATotal); }};
 };
 
-TEST_F(TTyping, EachStatementWaitsForThePromptAfterThePreviousOne)
+TEST_F(TTyping, EachStatementWaitsForThePromptAfterItsEcho)
 {
     Lines.Start("name = input('Name? ')\nfor c in name:\n    print(c)\nprint('end')\n", 1);
     EXPECT_TRUE(Typed.empty());
     EXPECT_EQ(Progress, (std::vector<std::pair<int, int>>{{0, 3}}));
 
-    Lines.Prompt();
+    Lines.Output("\r\n>>> ");
     EXPECT_EQ(Typed, (std::vector<std::string>{"name = input('Name? ')"}));
     // While input() waits, answers go to the board and no prompt comes: nothing more is typed.
-    Lines.Prompt();
+    Lines.Output("name = input('Name? ')\r\nName? ");
+    Lines.Output("Mi\r\n");
+    EXPECT_EQ(Typed.size(), 1u);
+    Lines.Output(">>> ");
     EXPECT_EQ(Typed.size(), 4u);
     EXPECT_EQ(Typed.back(), "");
-    Lines.Prompt();
+    // A prompt may come in pieces.
+    Lines.Output("for c in name:\r\n...     print(c)\r\n...     \r\nM\r\ni\r\n>>");
+    EXPECT_EQ(Typed.size(), 4u);
+    Lines.Output("> ");
     EXPECT_EQ(Typed.back(), "print('end')");
     EXPECT_TRUE(Lines.Running());
-    Lines.Prompt();
+    Lines.Output("print('end')\r\nend\r\n>>> ");
     EXPECT_FALSE(Lines.Running());
     EXPECT_EQ(Progress, (std::vector<std::pair<int, int>>{{0, 3}, {1, 3}, {2, 3}, {3, 3}}));
-    Lines.Prompt();
+    Lines.Output(">>> ");
     EXPECT_EQ(Typed.size(), 5u);
+}
+
+// A stop and the clean-up after it each bring a prompt, which may still be on its way when the
+// first statement goes: only a prompt after the statement's echo says that it has finished.
+TEST_F(TTyping, PromptsOwedToEarlierLinesDoNotCount)
+{
+    Lines.Start("name = input('Name? ')\nprint('Hi', name)\n", 1);
+    Lines.Output("import gc; gc.collect()\r\n>>> ");
+    EXPECT_EQ(Typed, (std::vector<std::string>{"name = input('Name? ')"}));
+    Lines.Output("\r\n>>> ");
+    Lines.Output("name = input('Na");
+    Lines.Output("me? ')\r\nName? ");
+    EXPECT_EQ(Typed.size(), 1u);
+    Lines.Output("Mi\r\n>>> ");
+    EXPECT_EQ(Typed, (std::vector<std::string>{"name = input('Name? ')", "print('Hi', name)"}));
 }
 
 TEST_F(TTyping, CancelTypesNothingMore)
@@ -91,7 +112,7 @@ TEST_F(TTyping, CancelTypesNothingMore)
     Lines.Start("a = 1\nb = 2\n", 0);
     EXPECT_EQ(Typed, (std::vector<std::string>{"a = 1"}));
     Lines.Cancel();
-    Lines.Prompt();
+    Lines.Output("a = 1\r\n>>> ");
     EXPECT_EQ(Typed, (std::vector<std::string>{"a = 1"}));
     EXPECT_FALSE(Lines.Running());
 }
@@ -99,7 +120,7 @@ TEST_F(TTyping, CancelTypesNothingMore)
 TEST_F(TTyping, AProgramWithoutStatementsEndsAtItsFirstPrompt)
 {
     Lines.Start("# only a comment\n", 1);
-    Lines.Prompt();
+    Lines.Output(">>> ");
     EXPECT_TRUE(Typed.empty());
     EXPECT_FALSE(Lines.Running());
     EXPECT_EQ(Progress, (std::vector<std::pair<int, int>>{{0, 0}}));
