@@ -99,6 +99,33 @@ void TfmEditor::rp_PortClosed(TJsonData &)
     do_TellBoardState();
 }
 
+// Every program sent to the board, from any window, is told to the page, so that it knows
+// whether the next board error ends its own program.
+void TfmEditor::rp_RunCode(TJsonData &)
+{
+    TellPage("board_sent", "");
+}
+
+void TfmEditor::rp_RunText(TJsonData &)
+{
+    TellPage("board_sent", "");
+}
+
+void TfmEditor::rp_RunLines(TJsonData &)
+{
+    TellPage("board_sent", "");
+}
+
+void TfmEditor::rp_Input(TJsonData &)
+{
+    TellPage("board_sent", "");
+}
+
+void TfmEditor::rp_BoardError(TJsonData &AJsonData)
+{
+    TellPage("board_error", AJsonData.Text());
+}
+
 void TfmEditor::PageReady()
 {
     do_TellBoardState();

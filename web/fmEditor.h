@@ -27,6 +27,11 @@ public:
     Q_INVOKABLE void rp_UploadEditor(TJsonData &AJsonData);
     Q_INVOKABLE void rp_PortOpened(TJsonData &AJsonData);
     Q_INVOKABLE void rp_PortClosed(TJsonData &AJsonData);
+    Q_INVOKABLE void rp_RunCode(TJsonData &AJsonData);
+    Q_INVOKABLE void rp_RunText(TJsonData &AJsonData);
+    Q_INVOKABLE void rp_RunLines(TJsonData &AJsonData);
+    Q_INVOKABLE void rp_Input(TJsonData &AJsonData);
+    Q_INVOKABLE void rp_BoardError(TJsonData &AJsonData);
 
 protected:
     void FormClose() override;

@@ -28,11 +28,13 @@ protected:
                 {"blink.py", "from vemto import led\nled(2, 1)  # 켜기\nprint('on')\n"}};
     }
 
-    QVariant Simulated(const QString &AScript)
+    QVariant Simulated(const QString &AScript) { return In(*Simulation.Chromium()->page(), AScript); }
+
+    QVariant In(QWebEnginePage &APage, const QString &AScript)
     {
         QVariant Result;
         bool Done = false;
-        Simulation.Chromium()->page()->runJavaScript(AScript, [&](const QVariant &AValue) {
+        APage.runJavaScript(AScript, [&](const QVariant &AValue) {
             Result = AValue;
             Done = true;
         });
@@ -109,16 +111,28 @@ TEST_F(SecondaryWindowsBoard, ABoardThatGoesAwayShowsTheNotice)
     EXPECT_TRUE(WaitUntil([&] { return Message.isVisible(); }, TimeOutMs));
 }
 
-TEST_F(SecondaryWindowsBoard, TheEditorRunsItsProgramOnTheConnectedBoard)
+TEST_F(SecondaryWindowsBoard, TheEditorRunsItsProgramAndShowsOnlyItsOwnError)
 {
     ConnectFromPage();
     TNamedShareMemory::Write("editor.filename", "sum.py");
-    TNamedShareMemory::Write("editor.text", "print('총', 6 * 7)\n");
+    TNamedShareMemory::Write("editor.text", "print('총', 6 * 7)\nprint(total)\n");
     Page("App.run_cmd('Code=ShowEditor')");
     ASSERT_TRUE(WaitUntil([&] { return Editor.isVisible() && Editor.frWeb().Page(); }, TimeOutMs));
     QWebEnginePage &EditorPage = *Editor.frWeb().Page();
     ASSERT_TRUE(WaitUntil([&] { return EditorPage.title() == "sum.py - Editor"; }, TimeOutMs));
-    EditorPage.runJavaScript("document.querySelector('[data-action=run]').click()", [](const QVariant &) {});
+    const auto Status = [&] {
+        return In(EditorPage, "document.getElementById('status').textContent").toString().toStdString();
+    };
+    In(EditorPage, "document.querySelector('[data-action=run]').click()");
     EXPECT_TRUE(WaitUntil([&] { return TerminalText().find("총 42") != std::string::npos; }, TimeOutMs))
         << TerminalText();
+    EXPECT_TRUE(WaitUntil([&] { return Status().starts_with("Line 2: NameError"); }, TimeOutMs)) << Status();
+    EXPECT_EQ(In(EditorPage, "document.querySelector('.cm-vemto-error').textContent").toString(),
+              "print(total)");
+
+    // A program sent from another window is not the editor's to explain.
+    Page("App.run_code('print(elsewhere)')");
+    EXPECT_TRUE(WaitForTerminal("name 'elsewhere'")) << TerminalText();
+    ExpectAlive("after the other program");
+    EXPECT_EQ(Status().find("elsewhere"), std::string::npos) << Status();
 }

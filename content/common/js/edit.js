@@ -8,6 +8,8 @@
 //   file_saved(name)      the text was saved on the computer under that name
 //   file_uploaded(name)   the text is on its way to the board under that name
 //   board_state(state)    "connected" or "none": whether a board is connected now
+//   board_sent()          a program went to the board, from this page or another one
+//   board_error(json)     the board's error (a BoardError message) ended the program it ran
 // A file keeps its own line ends (CR LF or LF) from opening to saving. Changes that are not
 // saved anywhere are kept in the page's storage, so that a program shown over them (a board
 // file, a lesson's code) cannot lose them: the page offers them back.
@@ -42,6 +44,7 @@
       emptyCode: "There is no code to run.",
       running: "Sent to the board. The terminal below the lessons shows what it prints.",
       stopped: "Stop sent to the board.",
+      stoppedDone: "The program was stopped.",
     },
     ko: {
       editor: "코드 편집기",
@@ -70,6 +73,7 @@
       emptyCode: "실행할 코드가 없습니다.",
       running: "보드에 보냈습니다. 보드가 출력하는 내용은 레슨 아래 터미널에 나옵니다.",
       stopped: "보드에 정지 명령을 보냈습니다.",
+      stoppedDone: "프로그램을 멈췄습니다.",
     },
   };
   const T = TEXTS[document.documentElement.lang === "ko" ? "ko" : "en"];
@@ -88,6 +92,10 @@
   let draftTimer = 0;
   // Whether a board is connected, as the window last said; unknown until it does.
   let board = "";
+  // Programs this page sent that the window has not told back yet, and whether the program the
+  // board runs now is this page's: only then is its error shown here.
+  let sending = 0;
+  let ownsBoard = false;
 
   const box = VemtoCodeBox.create(document.getElementById("code"), {
     fill: true,
@@ -96,8 +104,11 @@
     keys: { run, stop, save: saveToComputer },
   });
 
-  function status(text) {
-    document.getElementById("status").textContent = text;
+  // A line beside the file name about what the last action did; a problem shows as one.
+  function status(text, problem = false) {
+    const line = document.getElementById("status");
+    line.textContent = text;
+    line.classList.toggle("problem", problem);
   }
 
   function shownName() {
@@ -201,6 +212,21 @@
     board = state;
   }
 
+  function board_sent() {
+    ownsBoard = sending > 0;
+    if (sending > 0) sending -= 1;
+  }
+
+  function board_error(json) {
+    if (!ownsBoard) return;
+    ownsBoard = false;
+    const message = JSON.parse(json);
+    if (message.Error === "KeyboardInterrupt") return status(T.stoppedDone);
+    const line = Number(message.Line) || 0;
+    if (line > 0) box.markError(line);
+    status(Vemto.errorText(message, line > 0), true);
+  }
+
   // Says why nothing can be sent, when that is so.
   function cannotSend() {
     if (!hasApp()) return T.noApp;
@@ -210,7 +236,7 @@
 
   function command(fields) {
     if (!hasApp()) {
-      status(T.noApp);
+      status(T.noApp, true);
       return;
     }
     App.run_cmd(Vemto.commandText(fields));
@@ -228,20 +254,22 @@
   }
 
   function saveToBoard() {
-    if (cannotSend()) return status(cannotSend());
+    if (cannotSend()) return status(cannotSend(), true);
     save_text();
     command({ Code: "UploadEditor" });
   }
 
   function run() {
-    if (cannotSend()) return status(cannotSend());
-    if (!box.text.trim()) return status(T.emptyCode);
+    if (cannotSend()) return status(cannotSend(), true);
+    if (!box.text.trim()) return status(T.emptyCode, true);
+    box.clearError();
+    sending += 1;
     App.run_code(Vemto.bridgeSafe(box.text));
     status(T.running);
   }
 
   function stop() {
-    if (cannotSend()) return status(cannotSend());
+    if (cannotSend()) return status(cannotSend(), true);
     command({ Code: "Stop" });
     status(T.stopped);
   }
@@ -271,7 +299,9 @@
     button.addEventListener("click", action);
   });
 
-  Object.assign(window, { save_text, open_file, file_saved, file_uploaded, board_state });
+  Object.assign(window, {
+    save_text, open_file, file_saved, file_uploaded, board_state, board_sent, board_error,
+  });
   // A program shown over this one reloads the page: what was typed last goes to the draft.
   window.addEventListener("pagehide", () => {
     clearTimeout(draftTimer);

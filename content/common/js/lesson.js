@@ -477,13 +477,19 @@ const Vemto = (() => {
       return;
     }
     const line = Number(message.Line) || 0;
-    const explanation = T.explain[message.Error] || "";
     // Only a program sent whole keeps its line numbers; typed statements count from 1 each.
     const mapped = run.mode === "run" && line > 0;
-    const text = fill(mapped ? T.errorAt : T.errorNoLine,
-      { line, error: message.Error, message: message.Message || "" });
     if (mapped) lab.editor.markError(line);
-    lab.message.say(text + (explanation ? "\n" + explanation : ""), "error");
+    lab.message.say(errorText(message, mapped), "error");
+  }
+
+  // A board error for the student: the line when AtLine, the error, its message and what it
+  // usually means.
+  function errorText(message, atLine) {
+    const explanation = T.explain[message.Error] || "";
+    const text = fill(atLine ? T.errorAt : T.errorNoLine,
+      { line: message.Line, error: message.Error, message: message.Message || "" });
+    return text + (explanation ? "\n" + explanation : "");
   }
 
   function receive(message) {
@@ -903,5 +909,5 @@ const Vemto = (() => {
 
   document.addEventListener("DOMContentLoaded", start);
 
-  return { commandText, bridgeSafe, boardFileName, saveProgram, hexOf, connect, loadJson, receive };
+  return { commandText, bridgeSafe, errorText, boardFileName, saveProgram, hexOf, connect, loadJson, receive };
 })();

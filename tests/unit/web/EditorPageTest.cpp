@@ -145,6 +145,7 @@ TEST_F(EditorPage, RunWithoutABoardSaysSoAndSendsNothing)
         return Run("document.getElementById('status').textContent").toString()
                == "No board is connected. Connect it in the lesson window first.";
     }));
+    EXPECT_TRUE(Run("document.getElementById('status').classList.contains('problem')").toBool());
     Deliver("Refresh");
     EXPECT_TRUE(Recorder.Texts("RunCode").empty());
 }

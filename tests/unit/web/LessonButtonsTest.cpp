@@ -9,6 +9,7 @@
 #include "support/NamedShareMemory.h"
 #include "web/WebPage.h"
 #include "web/fmEditor.h"
+#include "web/fmSVG.h"
 #include "web/fmSimulation.h"
 #include "web/frWeb.h"
 
@@ -16,12 +17,12 @@
 class LessonButtons : public TWindowsTest
 {
 protected:
-    void Open(const std::string &AFolder)
+    void Open(const std::string &AFolder, const QString &APage = "lesson-blink.html")
     {
         Lesson->Prepare();
         Lesson->Page()->load(QUrl::fromLocalFile(VEMTO_PROGRAM_DIR "/VemtoCode/" + QString::fromStdString(AFolder)
-                                                 + "/lesson-blink.html"));
-        ASSERT_TRUE(WaitUntil([&] { return Run("document.querySelectorAll('[data-lab] button').length > 0").toBool(); },
+                                                 + "/" + APage));
+        ASSERT_TRUE(WaitUntil([&] { return Run("document.querySelectorAll('main button').length > 0").toBool(); },
                               30000));
     }
     QVariant Run(const QString &AScript) { return RunScript(*Lesson->Page(), AScript); }
@@ -40,6 +41,7 @@ protected:
     std::unique_ptr<TfrWeb> Lesson = std::make_unique<TfrWeb>();
     TfmEditor Editor;
     TfmSimulation Simulation;
+    TfmSVG ImageEditor;
 };
 
 TEST_F(LessonButtons, OpenInEditorShowsTheLessonCodeUnderItsFileName)
@@ -83,4 +85,13 @@ TEST_F(LessonButtons, OpenFromBoardAsksTheBoardToShowTheFile)
     Click("main.py", "Open from board");
     EXPECT_TRUE(Run(Lab + ".querySelector('.lab-message').className").toString().contains("error"));
     EXPECT_EQ(Recorder.Values("Input", "Text").size(), 1u);
+}
+
+TEST_F(LessonButtons, TheHomePageOpensTheEditorAndTheImageEditor)
+{
+    Open("Korean-Toru", "index.html");
+    Run("[...document.querySelectorAll('button')].find((b) => b.textContent === '이미지 편집기').click()");
+    EXPECT_TRUE(WaitUntil([&] { return ImageEditor.isVisible(); }, 30000));
+    Run("[...document.querySelectorAll('button')].find((b) => b.textContent === '코드 편집기').click()");
+    EXPECT_TRUE(WaitUntil([&] { return Editor.isVisible(); }, 30000));
 }
