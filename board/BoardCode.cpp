@@ -143,6 +143,11 @@ std::vector<std::string> TBoardCode::RunCode(const std::string &AText)
     return do_Program(Lines);
 }
 
+std::vector<std::string> TBoardCode::RunAsIs(const std::string &AText)
+{
+    return do_FixedProgram(SplitLines(AText));
+}
+
 // The text is written as it stands, line by line with its own line ends, and the board answers
 // no count for each write; an unplug leaves the file's old contents under its name.
 std::vector<std::string> TBoardCode::SaveToFile(const std::string &AFilename, const std::string &AText)

@@ -38,6 +38,9 @@ public:
     static std::string ReplaceFile(const std::string &AFilename);
 
     static std::vector<std::string> RunCode(const std::string &AText);
+    // A program of the link's own, framed line by line as it stands: no comment is cut, no
+    // indentation changed and no placeholder filled.
+    static std::vector<std::string> RunAsIs(const std::string &AText);
     // Writes the file byte for byte under its temporary name, then gives it its own name.
     static std::vector<std::string> SaveToFile(const std::string &AFilename, const std::string &AText);
     // The command words "/list", "/view", "/run" and "/del", or the text as one line.

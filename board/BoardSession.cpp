@@ -2,8 +2,10 @@
 
 #include "board/Serial.h"
 #include "board/SerialUnit.h"
+#include "board/Transfer.h"
 #include "board/UpdateControl.h"
 #include "core/Core.h"
+#include "support/ZunaLibBase.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -21,6 +23,8 @@ const char *const ContinuationPrompt = "... ";
 const char *const ResetLine = "import machine; machine.reset()";
 const char *const ProgramEcho = "exec(_codes_)";
 const char *const ProgramBuildEcho = "_codes_ = ";
+// The board's events and the link's markers, which the output parser takes for itself.
+const char *const SystemLine = "### System.";
 // The lines the library updater types into the board's updater program.
 const char *const UpdaterLines[] = {"e:", "v:", "o:", "w:", "c:", "r:"};
 
@@ -67,13 +71,28 @@ void TBoardSession::Send(const TBoardRequest &ARequest)
 
 void TBoardSession::RunCode(const std::string &ASource)
 {
-    Send({true, TBoardCode::RunCode(ASource)});
+    do_Transfer(smEcho, TTransfer::Run(ASource));
 }
 
 void TBoardSession::SaveToFile(const std::string &AFilename, const std::string &AText)
 {
-    Send({true, TBoardCode::SaveToFile(AFilename, AText)});
-    FMode = smSave;
+    do_Transfer(smSave, TTransfer::Save(AFilename, AText));
+}
+
+// The transfer reports what the board printed for it and when it has ended; should the link
+// send it in echo framing instead, the session follows the echo as for any request.
+void TBoardSession::do_Transfer(TMode AMode, const std::shared_ptr<TTransfer> &ATransfer)
+{
+    do_Start(AMode, ATransfer->EchoEntries());
+    FTransfer = ATransfer;
+    FTransferText = std::make_shared<std::string>();
+    ATransfer->SetOnOutput([Text = FTransferText](const std::string &AText) { *Text += AText; });
+    TSerial::Obj().Transfer(ATransfer, true);
+}
+
+void TBoardSession::ReadFile(const std::string &AFilename)
+{
+    do_Transfer(smEcho, TTransfer::Read(AFilename, true));
 }
 
 void TBoardSession::Command(const std::string &AText)
@@ -121,6 +140,9 @@ void TBoardSession::do_Start(TMode AMode, const std::vector<std::string> &AEntri
     FPromptSeen = false;
     FQueueSent = false;
     FSilent = false;
+    FTransfer.reset();
+    FTransferText.reset();
+    FTransferFailed = false;
 }
 
 void TBoardSession::Poll()
@@ -128,6 +150,12 @@ void TBoardSession::Poll()
     // Board events were posted while the text now waiting was parsed; handling them first
     // lets a banner count before the prompt that followed it.
     QCoreApplication::sendPostedEvents();
+    if (FTransfer && FTransfer->State() != TTransfer::tsEcho) {
+        // The display text shows the same output, already handed on by the transfer.
+        TSerial::Obj().GetText();
+        do_FollowTransfer();
+        return;
+    }
     TSerialUnit *Unit = TSerial::Obj().Unit();
     FQueueSent = FQueueSent || !Unit || Unit->SendBufferEmpty();
     if (FMode == smStop && !FQueueSent) {
@@ -151,6 +179,36 @@ void TBoardSession::Receive(const std::string &AText)
     FPending.erase(0, Start);
     FNoPromptBefore = Start > 0 ? 0 : FNoPromptBefore;
     do_Tail();
+}
+
+// The program's output line by line, then, once the board is back at its prompt, its error.
+void TBoardSession::do_FollowTransfer()
+{
+    const TTransfer::TState State = FTransfer->State();
+    std::string &Text = *FTransferText;
+    std::size_t Start = 0;
+    for (auto End = Text.find("\r\n"); End != std::string::npos; End = Text.find("\r\n", Start)) {
+        do_TransferLine(Text.substr(Start, End - Start));
+        Start = End + 2;
+    }
+    Text.erase(0, Start);
+    if (State == TTransfer::tsDone) {
+        if (!Text.empty())
+            do_TransferLine(Text);
+        Text.clear();
+        const std::string Error = FTransfer->ErrorText();
+        for (const std::string &Line : SplitLines(Error))
+            do_Emit(Line + "\n");
+        FBoardError = !Error.empty();
+        FPromptSeen = true;
+    }
+    FTransferFailed = State == TTransfer::tsFailed;
+}
+
+void TBoardSession::do_TransferLine(const std::string &ALine)
+{
+    if (!ALine.starts_with(SystemLine))
+        do_Emit(ALine + "\n");
 }
 
 std::string TBoardSession::do_StripPrompts(const std::string &ALine, bool &AHadPrompt)
@@ -263,6 +321,8 @@ TBoardSession::TResult TBoardSession::Result() const
 {
     if (FPortClosed)
         return srPortClosed;
+    if (FTransferFailed)
+        return srTimeOut;
     if (!FPromptSeen)
         return srRunning;
     if (FMode == smStop)

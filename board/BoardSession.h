@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -14,6 +15,8 @@
 // Drives one command on the board link and decides when it has ended: hides the board's echo
 // of the lines the link sent and its prompts, hands the board's own output on as it arrives
 // and notes a traceback, a lost port or the board's restart.
+class TTransfer;
+
 class TBoardSession : public QObject
 {
     Q_OBJECT
@@ -36,6 +39,8 @@ public:
     void RunCode(const std::string &ASource);
     // Writes the file to the board's flash.
     void SaveToFile(const std::string &AFilename, const std::string &AText);
+    // Prints the board's file in the records that TBoardFile::Decode reads back.
+    void ReadFile(const std::string &AFilename);
     // A command word ("/list", "/view NAME", "/run NAME", "/del NAME") or one line, sent
     // after interrupting whatever the board runs; a view hands on only the file's lines.
     void Command(const std::string &AText);
@@ -68,6 +73,9 @@ private:
     enum TMode { smEcho, smSave, smView, smUpdate, smStop };
 
     void do_Start(TMode AMode, const std::vector<std::string> &AEntries);
+    void do_Transfer(TMode AMode, const std::shared_ptr<TTransfer> &ATransfer);
+    void do_FollowTransfer();
+    void do_TransferLine(const std::string &ALine);
     void do_Line(const std::string &ALine);
     void do_Emit(const std::string &AText);
     bool do_IsEcho(const std::string &AText);
@@ -96,4 +104,8 @@ private:
     // An abandoned command's output is no longer handed on.
     bool FSilent = false;
     std::atomic<bool> FStopRequested{false};
+    // The command's fast transfer, and what the board has printed for it and not yet handed on.
+    std::shared_ptr<TTransfer> FTransfer;
+    std::shared_ptr<std::string> FTransferText;
+    bool FTransferFailed = false;
 };

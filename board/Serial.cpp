@@ -2,6 +2,7 @@
 
 #include "board/ComPort.h"
 #include "board/SerialUnit.h"
+#include "board/Transfer.h"
 #include "core/Core.h"
 #include "support/DebugTools.h"
 #include "support/ZunaLibBase.h"
@@ -176,6 +177,14 @@ void TSerial::SaveToFile(const std::string &AFilename, const std::string &AText,
 {
     if (FSerialUnit)
         FSerialUnit->SaveToFile(AFilename, AText, ANeedStop);
+}
+
+void TSerial::Transfer(const std::shared_ptr<TTransfer> &ATransfer, bool ANeedStop)
+{
+    if (FSerialUnit)
+        FSerialUnit->Transfer(ATransfer, ANeedStop);
+    else
+        ATransfer->Fail("no board is connected");
 }
 
 void TSerial::UploadFile(const std::string &AFilename, bool ANeedStop)

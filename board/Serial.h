@@ -5,6 +5,7 @@
 #include <vector>
 
 class TSerialUnit;
+class TTransfer;
 
 // The one entry to the board for the whole program: holds at most one connection, replaces it
 // on every connect and forwards the board operations to it. Used from the GUI thread.
@@ -46,6 +47,8 @@ public:
     void WriteLn(const std::string &AText);
     void RunCode(const std::string &AText, bool ANeedStop);
     void SaveToFile(const std::string &AFilename, const std::string &AText, bool ANeedStop);
+    // A program run or a file written or read through the board's raw REPL (see TSerialUnit).
+    void Transfer(const std::shared_ptr<TTransfer> &ATransfer, bool ANeedStop);
     void UploadFile(const std::string &AFilename, bool ANeedStop);
     void UploadFile(const std::string &AFilename, const std::string &AAs, bool ANeedStop);
 

@@ -2,8 +2,10 @@
 
 #include "board/BoardCode.h"
 #include "board/ComPort.h"
+#include "board/RawRepl.h"
 #include "board/SerialLineParser.h"
 #include "board/SerialLock.h"
+#include "board/Transfer.h"
 #include "board/TransferEcho.h"
 #include "core/Core.h"
 #include "core/Disk.h"
@@ -21,7 +23,8 @@ TSerialUnit::TSerialUnit()
     : FComPort(std::make_unique<TComPort>()),
       FSerialLineParser(std::make_unique<TSerialLineParser>()),
       FSerialLock(std::make_unique<TSerialLock>(InputLockTimeout)),
-      FTransferEcho(std::make_unique<TTransferEcho>(TSerialLock::SteadyTick))
+      FTransferEcho(std::make_unique<TTransferEcho>(TSerialLock::SteadyTick)),
+      FRawRepl(std::make_unique<TRawRepl>([this] { do_LeaveRaw(); }, TSerialLock::SteadyTick))
 {
     FComPort->OnAfterOpen = [this](TComPort *) { on_FComPort_AfterOpen(); };
     FComPort->OnRxChar = [this](TComPort *, int ACount) { on_FComPort_RxChar(ACount); };
@@ -52,6 +55,7 @@ void TSerialUnit::Open()
 void TSerialUnit::Close()
 {
     FIsTerminated = true;
+    FRawRepl->Wake();
     {
         std::lock_guard Lock(FCS);
         do_DetachAndClose();
@@ -63,6 +67,7 @@ void TSerialUnit::Close()
 void TSerialUnit::Terminate()
 {
     FIsTerminated = true;
+    FRawRepl->Wake();
     std::lock_guard Lock(FCS);
     do_DetachAndClose();
     FSendBuffer.clear();
@@ -88,12 +93,25 @@ void TSerialUnit::Stop()
     do_Stop();
 }
 
-// Empties the queue, leaves an entry still being written unfinished and interrupts the board.
+// Empties the queue, leaves an entry still being written unfinished and interrupts the board;
+// a board in the raw REPL is then taken back to its normal prompt.
 void TSerialUnit::do_Stop()
 {
     FSendBuffer.clear();
     ++FStopGeneration;
     FSendBuffer.push_back({TBoardCode::CtrlC});
+    if (FRawRepl->InRawMode())
+        FSendBuffer.push_back({LeaveRaw, false, true});
+    FRawRepl->Wake();
+}
+
+// Reception saw the last program of a visit to the raw REPL end: Ctrl-B goes before anything
+// queued after it, unless a stop has queued it already.
+void TSerialUnit::do_LeaveRaw()
+{
+    std::lock_guard Lock(FCS);
+    if (std::none_of(FSendBuffer.begin(), FSendBuffer.end(), [](const TSendEntry &AEntry) { return AEntry.LeavesRaw; }))
+        FSendBuffer.push_front({LeaveRaw, false, true});
 }
 
 void TSerialUnit::Write(const std::string &AText)
@@ -118,7 +136,7 @@ void TSerialUnit::RunCode(const std::string &AText, bool ANeedStop)
     if (FComPort->Connected()
         && do_Fits(AText.size(), GetLanguageString("ProgramTooLarge",
                                                    "The program is too large for the board (%s); it can be at most 1 MB.")))
-        do_Queue(TBoardCode::RunCode(AText), ANeedStop, true);
+        Transfer(TTransfer::Run(AText), ANeedStop);
 }
 
 void TSerialUnit::SaveToFile(const std::string &AFilename, const std::string &AText, bool ANeedStop)
@@ -131,7 +149,24 @@ void TSerialUnit::SaveToFile(const std::string &AFilename, const std::string &AT
     if (const auto At = Message.find("%s"); At != std::string::npos)
         Message.replace(At, 2, AFilename);
     if (do_Fits(AText.size(), Message))
-        do_Queue(TBoardCode::SaveToFile(AFilename, AText), ANeedStop, true);
+        Transfer(TTransfer::Save(AFilename, AText), ANeedStop);
+}
+
+void TSerialUnit::Transfer(const std::shared_ptr<TTransfer> &ATransfer, bool ANeedStop)
+{
+    std::lock_guard Lock(FCS);
+    if (!FComPort->Connected()) {
+        ATransfer->Fail("the port is not open");
+        return;
+    }
+    if (ANeedStop)
+        do_Stop();
+    if (IsFastTransfer() && !FRawUnavailable) {
+        FSendBuffer.push_back({{}, false, false, ATransfer});
+    } else {
+        ATransfer->SetState(TTransfer::tsEcho);
+        do_Queue(ATransfer->EchoEntries(), false, true);
+    }
 }
 
 // A text over the limit is refused at once, with the reason, its size filled in, in the terminal.
@@ -198,6 +233,8 @@ void TSerialUnit::SetShowTransferEcho(bool AValue)
 
 std::string TSerialUnit::GetText()
 {
+    if (const std::string Released = FRawRepl->Release(); !Released.empty())
+        do_Show(Released);
     // A prompt held back in case an echo followed is shown once the board has gone quiet.
     if (std::string Held = FTransferEcho->Release(); !Held.empty()) {
         Held.erase(std::remove(Held.begin(), Held.end(), '\n'), Held.end());
@@ -303,15 +340,45 @@ void TSerialUnit::do_Send()
         Generation = FStopGeneration;
         FWriting = true;
     }
-    // Awaited before it is written, as the echo may come back at once.
-    if (Entry.Hidden && !FShowTransferEcho)
-        FTransferEcho->Expect(Entry.Text.substr(0, Entry.Text.find_last_not_of(TBoardCode::LineEnd) + 1));
     struct TWritten {
         std::atomic<bool> &Writing;
         ~TWritten() { Writing = false; }
     } Written{FWriting};
+    if (Entry.Transfer) {
+        do_Transfer(Entry.Transfer, Generation);
+        return;
+    }
+    if (Entry.LeavesRaw)
+        FRawRepl->Leaving();
+    // Awaited before it is written, as the echo may come back at once.
+    if (Entry.Hidden && !FShowTransferEcho)
+        FTransferEcho->Expect(Entry.Text.substr(0, Entry.Text.find_last_not_of(TBoardCode::LineEnd) + 1));
     if (do_Write(Entry.Text, Generation))
         FSerialLock->Lock();
+}
+
+// The board's raw REPL takes the transfer, or, when it does not answer, the echo framing does,
+// for this transfer and every later one on the connection. A board that stops answering on the
+// way is interrupted and taken back to its normal prompt.
+void TSerialUnit::do_Transfer(const std::shared_ptr<TTransfer> &ATransfer, unsigned AGeneration)
+{
+    const TRawRepl::TSent Sent = FRawRepl->Send(
+        ATransfer, [&](const std::string &AData) { return do_Write(AData, AGeneration); },
+        [&] { return AGeneration != FStopGeneration || FIsTerminated; });
+    std::lock_guard Lock(FCS);
+    if (AGeneration != FStopGeneration)
+        return;
+    if (Sent == TRawRepl::rsNoAnswer) {
+        DebugOutput("TSerialUnit.do_Transfer - the board's raw REPL did not answer; programs go line by line");
+        FRawUnavailable = true;
+        ATransfer->SetState(TTransfer::tsEcho);
+        const std::vector<std::string> &Entries = ATransfer->EchoEntries();
+        for (auto Entry = Entries.rbegin(); Entry != Entries.rend(); ++Entry)
+            FSendBuffer.push_front({*Entry, true});
+    } else if (Sent == TRawRepl::rsFailed) {
+        do_Stop();
+        do_Notice(GetLanguageString("TransferFailed", "The board stopped answering while the program was sent, so it was stopped. Check the cable and try again."));
+    }
 }
 
 // Answers false when a stop or a close came before the whole text was written.
@@ -343,6 +410,7 @@ void TSerialUnit::do_PortLost()
         FSendBuffer.clear();
         ++FStopGeneration;
     }
+    FRawRepl->Wake();
     TCore::Obj().View().sp_PortClosed();
 }
 
@@ -358,7 +426,17 @@ void TSerialUnit::on_FComPort_RxChar(int ACount)
     if (Text.empty())
         return;
     FSerialLock->Input(Text);
-    Text = FTransferEcho->Filter(Text);
+    Text = FRawRepl->Input(Text);
+    // The prompt the raw REPL was entered from belongs to the transfer, as the echo of a
+    // program's first line would.
+    if (FRawRepl->TakeEnteredPrompt() && FTransferEcho->EndPrompt())
+        Text.insert(0, "\r\n");
+    do_Show(Text);
+}
+
+void TSerialUnit::do_Show(const std::string &AText)
+{
+    std::string Text = FTransferEcho->Filter(AText);
     Text.erase(std::remove(Text.begin(), Text.end(), '\n'), Text.end());
     if (!Text.empty())
         FSerialLineParser->Execute(Text);

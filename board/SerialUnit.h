@@ -8,16 +8,21 @@
 #include <vector>
 
 class TComPort;
+class TRawRepl;
 class TSerialLineParser;
 class TSerialLock;
 class TSimpleThread;
+class TTransfer;
 class TTransferEcho;
 
-// One queued piece of sending: text written to the port as one entry.
+// One queued piece of sending: text written to the port as one entry, or a fast transfer.
 struct TSendEntry {
     std::string Text;
     // A line the link types for itself, whose echo the terminal does not show.
     bool Hidden = false;
+    // Ctrl-B taking the board back from the raw REPL to its normal prompt.
+    bool LeavesRaw = false;
+    std::shared_ptr<TTransfer> Transfer = nullptr;
 };
 
 // One connection to the board: the port, the send queue drained by the "TSerial" worker at
@@ -32,6 +37,8 @@ public:
     static constexpr std::size_t MaxTransferSize = 1024 * 1024;
     // The worker writes an entry in pieces of this size and leaves the rest once stopped.
     static constexpr std::size_t WritePiece = 256;
+    // Ctrl-B, which takes the board from its raw REPL back to the normal prompt.
+    static constexpr const char *LeaveRaw = "\x02";
 
     TSerialUnit();
     ~TSerialUnit();
@@ -51,6 +58,9 @@ public:
     void SaveToFile(const std::string &AFilename, const std::string &AText, bool ANeedStop);
     void UploadFile(const std::string &AFilename, bool ANeedStop);
     void UploadFile(const std::string &AFilename, const std::string &AAs, bool ANeedStop);
+    // Queues a fast transfer through the board's raw REPL, or its echo framing when the fast
+    // transfer is off or the board's raw REPL did not answer on this connection.
+    void Transfer(const std::shared_ptr<TTransfer> &ATransfer, bool ANeedStop);
 
     // The board's display text, then any notices of the link itself.
     std::string GetText();
@@ -78,6 +88,9 @@ private:
     void on_FComPort_Error(int AError);
     void do_Send();
     bool do_Write(const std::string &AText, unsigned AGeneration);
+    void do_Transfer(const std::shared_ptr<TTransfer> &ATransfer, unsigned AGeneration);
+    void do_LeaveRaw();
+    void do_Show(const std::string &AText);
     void do_Stop();
     void do_Queue(const std::vector<std::string> &AEntries, bool ANeedStop, bool AHidden);
     bool do_Fits(std::size_t ASize, const std::string &AMessage);
@@ -98,6 +111,9 @@ private:
     std::unique_ptr<TSerialLock> FSerialLock;
     std::unique_ptr<TTransferEcho> FTransferEcho;
     std::atomic<bool> FShowTransferEcho{false};
+    std::unique_ptr<TRawRepl> FRawRepl;
+    // The board's raw REPL did not answer on this connection: echo framing from now on.
+    std::atomic<bool> FRawUnavailable{false};
     std::atomic<bool> FIsTerminated{false};
     std::atomic<bool> FWorkerEnded{false};
     std::unique_ptr<TSimpleThread> FSimpleThread;

@@ -85,6 +85,15 @@ std::string TTransferEcho::Release()
     return Held;
 }
 
+bool TTransferEcho::EndPrompt()
+{
+    std::lock_guard Lock(FLock);
+    bool Prompted = false;
+    if (FShown == 0 && WithoutPrompts(FLine, Prompted).empty() && Prompted)
+        FLine.clear();
+    return FShown > 0;
+}
+
 void TTransferEcho::Clear()
 {
     std::lock_guard Lock(FLock);

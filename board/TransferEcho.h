@@ -33,6 +33,10 @@ public:
     std::string Filter(const std::string &AText);
     // Held text that has waited past the limit, to be shown now.
     std::string Release();
+    // What the link typed behind the prompt was answered in the prompt's place (the raw REPL's
+    // greeting): a prompt still held goes unshown. Answers whether a line was partly shown
+    // already, which must then still end.
+    bool EndPrompt();
     // Awaits no more echoes; what is held stays until its line shows what it is.
     void Clear();
 

@@ -28,6 +28,7 @@ struct TSettings
     std::string BoardVersion;
     bool UseLocalContent = false;
     bool FreeVersion = false;
+    bool FastTransfer = true;
     std::vector<std::pair<std::string, std::string>> Servers;
 };
 
@@ -115,6 +116,9 @@ void LoadSettings()
 {
     TSettings Loaded;
     Loaded.Servers = LoadServers();
+    // How programs and files reach the board: [Board] Transfer=fast (the board's raw REPL) or
+    // echo (typed line by line at its prompt).
+    Loaded.FastTransfer = !SameText(ReadIniStr(GetSettingsFile(), "Board", "Transfer", "fast"), "echo");
     const std::vector<std::string> &Arguments = TPara::Obj().Arguments();
     if (!Arguments.empty()) {
         auto Argument = [&](size_t AIndex) {
@@ -173,6 +177,17 @@ bool IsUseLocalContent()
 bool IsFreeVersion()
 {
     return Snapshot().FreeVersion;
+}
+
+bool IsFastTransfer()
+{
+    return Snapshot().FastTransfer;
+}
+
+void SetFastTransfer(bool AValue)
+{
+    std::lock_guard<std::mutex> Lock(SettingsLock);
+    Settings().FastTransfer = AValue;
 }
 
 void SetCountry(const std::string &ACountry, const std::string &ALanguage)

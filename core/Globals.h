@@ -18,6 +18,10 @@ std::string GetBoardType();
 std::string GetBoardVersion();
 bool IsUseLocalContent();
 bool IsFreeVersion();
+// Whether programs and files go through the board's raw REPL (the default) rather than typed
+// line by line at its prompt; VemtoCode.ini's [Board] Transfer, or the tool's --transfer.
+bool IsFastTransfer();
+void SetFastTransfer(bool AValue);
 
 void SetCountry(const std::string &ACountry, const std::string &ALanguage);
 void SetBoardType(const std::string &AType);

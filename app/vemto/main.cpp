@@ -1,6 +1,7 @@
 // vemto: drives a MicroPython board from the command line over the same link as the desktop
 // program; see Usage below.
 
+#include "board/BoardFile.h"
 #include "board/BoardSession.h"
 #include "board/LibraryVersions.h"
 #include "board/Serial.h"
@@ -31,7 +32,7 @@ namespace {
 enum TExitCode { ecOk = 0, ecBoardError = 1, ecUsage = 2, ecNoPort = 3, ecTimeOut = 4, ecInterrupted = 130 };
 
 const char *const Usage =
-    "usage: vemto [--port PORT] [--timeout SECONDS] [--verbose] COMMAND\n"
+    "usage: vemto [--port PORT] [--timeout SECONDS] [--transfer fast|echo] [--verbose] COMMAND\n"
     "\n"
     "commands:\n"
     "  ports               list the serial ports, the board's marked with *\n"
@@ -40,6 +41,7 @@ const char *const Usage =
     "  ls                  list the files on the board\n"
     "  cat NAME            print a file of the board (.py added when NAME has no dot)\n"
     "  put LOCAL [NAME]    write a local file to the board, as NAME or under its own name\n"
+    "  get NAME [LOCAL]    copy a file of the board to LOCAL or under its own name here\n"
     "  rm NAME             delete a file on the board\n"
     "  reset               restart the board and wait for its prompt\n"
     "  update [--lib DIR]  bring the board's library up to date from DIR\n"
@@ -48,7 +50,9 @@ const char *const Usage =
     "  post TEXT           hand a message text to the running VemtoCODE window\n"
     "\n"
     "Without --port the board's port is found by its USB bridge. The time-out (30 s unless\n"
-    "given) counts from the start of each step. Exit codes: 0 done, 1 the board reported an\n"
+    "given) counts from the start of each step. Programs and files go through the board's\n"
+    "raw REPL (--transfer fast, the default) or are typed line by line at its prompt (echo);\n"
+    "a board whose raw REPL does not answer gets them line by line. Exit codes: 0 done, 1 the board reported an\n"
     "error, 2 usage, 3 no port or the port failed, 4 time-out, 130 interrupted.\n";
 
 constexpr int DefaultTimeOutSeconds = 30;
@@ -95,6 +99,7 @@ struct TOptions {
     std::string Port;
     int TimeOutMs = DefaultTimeOutSeconds * 1000;
     bool Verbose = false;
+    std::optional<bool> FastTransfer;
     std::string Library;
     std::vector<std::string> Words;
 };
@@ -109,6 +114,11 @@ std::optional<TOptions> ParseOptions(const std::vector<std::string> &AArguments)
             Options.Verbose = true;
         } else if (Argument == "--port" && HasValue) {
             Options.Port = AArguments[++Index];
+        } else if (Argument == "--transfer" && HasValue) {
+            const std::string Mode = AArguments[++Index];
+            if (Mode != "fast" && Mode != "echo")
+                return std::nullopt;
+            Options.FastTransfer = Mode == "fast";
         } else if (Argument == "--lib" && HasValue) {
             Options.Library = AArguments[++Index];
         } else if (Argument == "--timeout" && HasValue) {
@@ -133,7 +143,7 @@ std::optional<TOptions> ParseOptions(const std::vector<std::string> &AArguments)
     const struct {
         const char *Name;
         std::size_t Least, Most;
-    } Commands[] = {{"ports", 0, 0}, {"run", 1, 1}, {"exec", 1, 1}, {"ls", 0, 0},   {"cat", 1, 1}, {"put", 1, 2},
+    } Commands[] = {{"ports", 0, 0}, {"run", 1, 1}, {"exec", 1, 1}, {"ls", 0, 0},   {"cat", 1, 1}, {"put", 1, 2}, {"get", 1, 2},
                     {"rm", 1, 1},    {"reset", 0, 0}, {"update", 0, 0}, {"post", 1, 1}};
     const std::size_t Count = Options.Words.size() - 1;
     for (const auto &Command : Commands)
@@ -253,6 +263,9 @@ public:
                 FSession.SaveToFile(FOptions.Words.size() > 2 ? FOptions.Words[2]
                                                                : std::filesystem::path(Argument).filename().string(),
                                     *Text);
+        } else if (Command == "get") {
+            return do_Get(Argument, FOptions.Words.size() > 2 ? FOptions.Words[2]
+                                                             : std::filesystem::path(Argument).filename().string());
         } else if (Command == "exec") {
             FSession.RunCode(Argument);
         } else if (Command == "ls") {
@@ -286,6 +299,31 @@ private:
             *FCapture += AText;
         else
             Print(AText);
+    }
+
+    // The file arrives in records that are checked before anything is written here.
+    int do_Get(const std::string &AName, const std::string &ALocal)
+    {
+        std::string Output;
+        FCapture = &Output;
+        FSession.ReadFile(AName);
+        const TBoardSession::TResult Result = FSession.Wait(FOptions.TimeOutMs);
+        FCapture = nullptr;
+        if (Result != TBoardSession::srDone) {
+            Print(Output);
+            return do_Finish(Result);
+        }
+        const std::optional<std::string> Data = TBoardFile::Decode(Output);
+        if (!Data) {
+            Message(AName + " did not arrive whole; nothing was written");
+            return ecBoardError;
+        }
+        std::ofstream File(ALocal, std::ios::binary | std::ios::trunc);
+        if (!File.write(Data->data(), static_cast<std::streamsize>(Data->size())) || !File.flush()) {
+            Message("cannot write " + ALocal);
+            return ecUsage;
+        }
+        return ecOk;
     }
 
     // Runs ASource quietly and answers the library versions it reported, or an exit code.
@@ -381,6 +419,8 @@ int main(int argc, char *argv[])
         return ecUsage;
     }
     QCoreApplication Application(argc, argv);
+    if (Options->FastTransfer)
+        SetFastTransfer(*Options->FastTransfer);
     const std::string &Command = Options->Words[0];
     if (Command == "ports")
         return ListPorts();

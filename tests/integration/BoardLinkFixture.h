@@ -6,12 +6,28 @@
 
 #include <map>
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include "board/BoardSession.h"
 #include "board/Serial.h"
 #include "common/BoardSimulator.h"
 #include "core/Globals.h"
+
+// How programs and files reach the board: typed line by line at the prompt (echo), or through
+// the raw REPL of a board with or without raw-paste.
+struct TTransferMode {
+    const char *Name;
+    bool Fast;
+    const char *Firmware;
+};
+
+inline const TTransferMode TransferModes[] = {{"Echo", false, "v1.9.4"}, {"Raw", true, "v1.9.4"}, {"RawPaste", true, "v1.22.2"}};
+
+inline void PrintTo(const TTransferMode &AMode, std::ostream *AOut)
+{
+    *AOut << AMode.Name;
+}
 
 // A simulated board with the desktop's link connected to it, a session that records what the
 // board printed, and the built program folder (with its board library) as the program folder.
@@ -28,6 +44,7 @@ protected:
 
     void TearDown() override
     {
+        SetFastTransfer(true);
         FSession.reset();
         TSerial::Obj().Close();
         FBoard.reset();
@@ -42,6 +59,8 @@ protected:
         TBoardSimulator::TOptions Options;
         Options.FlashFiles = std::move(AFiles);
         Options.Folder = AFolder;
+        Options.Firmware = FFirmware;
+        Options.PaceBaud = FPaceBaud;
         FBoard = std::make_unique<TBoardSimulator>(Options);
         ASSERT_TRUE(FBoard->Start()) << FBoard->ErrorText();
         TSerial::Obj().Connect(FBoard->PortName());
@@ -59,10 +78,26 @@ protected:
         return Output;
     }
 
+    // The firmware the board plays; empty is the ESP32's.
+    std::string FFirmware;
+    // The board's line rate; 0 sends at once.
+    int FPaceBaud = 0;
     std::unique_ptr<TBoardSimulator> FBoard;
     std::unique_ptr<TBoardSession> FSession;
     std::string FOutput;
 
 private:
     QByteArray FOldProgramDir;
+};
+
+// The fixture in each transfer mode.
+class TransferModeFixture : public BoardLinkFixture, public ::testing::WithParamInterface<TTransferMode>
+{
+protected:
+    void SetUp() override
+    {
+        BoardLinkFixture::SetUp();
+        SetFastTransfer(GetParam().Fast);
+        FFirmware = GetParam().Firmware;
+    }
 };

@@ -6,6 +6,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <tuple>
 #include <vector>
 
 #include "board/BoardCode.h"
@@ -42,14 +43,30 @@ public:
     std::vector<std::string> FValues;
 };
 
+std::string ManyLines()
+{
+    std::string Lines;
+    for (int Index = 0; Index < 1000; ++Index)
+        Lines += "줄 " + std::to_string(Index) + "\n";
+    return Lines;
+}
+
 struct TProgramCase {
     const char *Name;
     std::string Source;
     std::string Output;
 };
 
-class BoardProgramTest : public BoardLinkFixture, public ::testing::WithParamInterface<TProgramCase>
+class BoardProgramTest : public BoardLinkFixture,
+                         public ::testing::WithParamInterface<std::tuple<TTransferMode, TProgramCase>>
 {
+protected:
+    void SetUp() override
+    {
+        BoardLinkFixture::SetUp();
+        SetFastTransfer(std::get<0>(GetParam()).Fast);
+        FFirmware = std::get<0>(GetParam()).Firmware;
+    }
 };
 
 } // namespace
@@ -57,13 +74,13 @@ class BoardProgramTest : public BoardLinkFixture, public ::testing::WithParamInt
 TEST_P(BoardProgramTest, PrintsWhatTheProgramPrints)
 {
     StartBoard();
-    FSession->RunCode(GetParam().Source);
-    EXPECT_EQ(Finish(), GetParam().Output);
+    FSession->RunCode(std::get<1>(GetParam()).Source);
+    EXPECT_EQ(Finish(), std::get<1>(GetParam()).Output);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Programs, BoardProgramTest,
-    ::testing::Values(
+    ::testing::Combine(::testing::ValuesIn(TransferModes), ::testing::Values(
         TProgramCase{"Indentation",
                      "for i in range(2):\n    if i:\n        print('odd', i)\n    else:\n        print('even', i)\n",
                      "even 0\nodd 1\n"},
@@ -79,24 +96,36 @@ INSTANTIATE_TEST_SUITE_P(
                      "s = \"\"\"a # b\n    c\"\"\"  # note\nt = 'x\\\n    # y'\nprint(repr(s))\nprint(repr(t))\n",
                      "'a # b\\n    c'\n'x    # y'\n"},
         TProgramCase{"PromptLikeOutput", "print('>>> x')\nprint('... y')\n", ">>> x\n... y\n"},
-        TProgramCase{"PrintsNothing", "x = 1\n", ""}),
-    [](const auto &AInfo) { return std::string(AInfo.param.Name); });
+        TProgramCase{"Tabs", "if True:\n\tprint('a\tb')\n", "a\tb\n"},
+        TProgramCase{"LongLine", "print('" + std::string(3000, 'x') + "')\n", std::string(3000, 'x') + "\n"},
+        TProgramCase{"ManyLines", "for i in range(1000):\n    print('줄', i)\n", ManyLines()},
+        TProgramCase{"PrintsNothing", "x = 1\n", ""})),
+    [](const auto &AInfo) {
+        return std::string(std::get<0>(AInfo.param).Name) + std::string(std::get<1>(AInfo.param).Name);
+    });
 
-TEST_F(BoardLinkFixture, TracebackMarksTheCommandFailedAndIsPrinted)
+// The traceback names the line of the source as the student wrote it.
+TEST_P(TransferModeFixture, TracebackMarksTheCommandFailedAndIsPrinted)
 {
     StartBoard();
-    FSession->RunCode("print('before')\nraise ValueError('bad')\n");
+    FSession->RunCode("print('before')\n\n# why\nraise ValueError('bad')\n");
     const std::string Output = Finish(TBoardSession::srBoardError);
     EXPECT_EQ(Output.substr(0, 7), "before\n");
+    EXPECT_NE(Output.find(", line 4"), std::string::npos) << Output;
     EXPECT_NE(Output.find(std::string(TBoardSession::Traceback) + "\n"), std::string::npos) << Output;
     EXPECT_NE(Output.find("ValueError: bad\n"), std::string::npos) << Output;
 }
 
-TEST_F(BoardLinkFixture, StopsAnEndlessLoopAndRunsTheNextProgram)
+TEST_P(TransferModeFixture, StopsAnEndlessLoopAndRunsTheNextProgram)
 {
     StartBoard();
-    FSession->RunCode("n = 0\nwhile True:\n    n = n + 1\n");
-    EXPECT_EQ(FSession->Wait(500), TBoardSession::srTimeOut);
+    FSession->RunCode("n = 0\nprint('looping')\nwhile True:\n    n = n + 1\n");
+    // Stopped once it runs, however slowly the board got there.
+    ASSERT_TRUE(WaitUntil([&] {
+        FSession->Poll();
+        return FOutput.find("looping") != std::string::npos;
+    }, CommandTimeOutMs)) << FOutput;
+    FOutput.clear();
     FSession->Stop();
     Finish(TBoardSession::srStopped);
     FSession->RunCode("print('n' if n > 0 else 'none')\n");
@@ -120,7 +149,7 @@ TEST_F(BoardLinkFixture, SavedFileIsViewedBackIntoTheEditorTexts)
 
 // A file is data: comments, blanks, placeholders, line ends and bytes that are not text arrive
 // as they stand, under the file's own name only once complete.
-TEST_F(BoardLinkFixture, SavedFilesKeepEveryByte)
+TEST_P(TransferModeFixture, SavedFilesKeepEveryByte)
 {
     StartBoard({{"old.py", "old\n"}});
     const std::pair<std::string, std::string> Files[] = {
@@ -184,14 +213,19 @@ TEST_F(BoardLinkFixture, FileNamesAreWrittenIntoBoardCodeAsLiterals)
 
 // The port goes away under a running command: the command ends at once, and so does the link;
 // a file being saved keeps its old contents.
-TEST_F(BoardLinkFixture, BoardThatDisappearsEndsTheCommandAndTheLink)
+TEST_P(TransferModeFixture, BoardThatDisappearsEndsTheCommandAndTheLink)
 {
     for (const bool Saving : {false, true}) {
         QTemporaryDir Folder;
         ASSERT_TRUE(Folder.isValid());
+        // At the real line rate the save takes seconds, in pieces that each reach the flash.
+        FPaceBaud = 115200;
         StartBoard({{"long.py", "old\n"}}, Folder.path().toStdString());
+        std::string Text;
+        for (int Line = 0; Line < 40; ++Line)
+            Text += std::string(999, 'x') + "\n";
         if (Saving)
-            FSession->SaveToFile("long.py", std::string(2000, '\n'));
+            FSession->SaveToFile("long.py", Text);
         else
             FSession->RunCode("import time\nwhile True:\n    print('tick')\n    time.sleep(0.05)\n");
         ASSERT_TRUE(WaitUntil([&] {
@@ -256,5 +290,8 @@ TEST_F(BoardLinkFixture, WriteFailureReportsPortClosedWithoutHanging)
     ASSERT_NE(TSerial::Obj().Unit(), nullptr);
     EXPECT_TRUE(TSerial::Obj().Unit()->SendBuffer().empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(Modes, TransferModeFixture, ::testing::ValuesIn(TransferModes),
+                         [](const auto &AInfo) { return std::string(AInfo.param.Name); });
 
 #include "BoardLinkTest.moc"

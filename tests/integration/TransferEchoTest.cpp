@@ -6,18 +6,20 @@
 #include "board/Serial.h"
 #include "common/BoardSimulator.h"
 #include "common/Wait.h"
+#include "core/Globals.h"
 
 namespace {
 
 constexpr int CommandTimeOutMs = 60000;
 
-// A simulated board behind the link as the window uses it: what GetText() hands the terminal
-// is what the student sees.
+// A simulated board behind the link as the window uses it, with programs typed line by line:
+// what GetText() hands the terminal is what the student sees.
 class TransferEchoOnBoard : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
+        SetFastTransfer(false);
         ASSERT_TRUE(FBoard.Start()) << FBoard.ErrorText();
         TSerial::Obj().Connect(FBoard.PortName());
         ASSERT_TRUE(TSerial::Obj().Connected()) << TSerial::Obj().LastError();
@@ -27,6 +29,7 @@ protected:
     {
         TSerial::Obj().SetShowTransferEcho(false);
         TSerial::Obj().Close();
+        SetFastTransfer(true);
     }
 
     // The terminal's text until the board is back at its prompt after AMark has been shown.

@@ -127,6 +127,45 @@ TEST_F(VemtoToolTest, CommandsWorkOnTheBoardEndToEnd)
     EXPECT_FALSE(FBoard->FlashFileExists("copy.py"));
 }
 
+// put and get move files byte for byte in either transfer mode, on either firmware: text with
+// every kind of line end and character, and binary data.
+TEST_F(VemtoToolTest, PutAndGetKeepEveryByte)
+{
+    std::string Binary;
+    for (int Byte = 0; Byte < 256; ++Byte)
+        Binary += static_cast<char>(Byte);
+    const std::pair<std::string, std::string> Files[] = {
+        {"text.py", "# Version: 1.0\ns = '''a\n    b # c'''\r\nt = '\\' + \"{mod}\"\r\tu = '보드'\n" + std::string(3000, 'x')},
+        {"data.bin", Binary + Binary},
+    };
+    for (const char *Firmware : {"v1.9.4", "v1.22.2"}) {
+        TBoardSimulator::TOptions Options;
+        Options.Firmware = Firmware;
+        FBoard = std::make_unique<TBoardSimulator>(Options);
+        ASSERT_TRUE(FBoard->Start()) << FBoard->ErrorText();
+        for (const char *Mode : {"fast", "echo"}) {
+            for (const auto &[Name, Data] : Files) {
+                const std::string Label = std::string(Firmware) + " " + Mode + " " + Name;
+                const QString Local = LocalFile(QString::fromStdString(Name), Data);
+                const TToolRun Put = Board({"--transfer", Mode, "put", Local});
+                EXPECT_EQ(Put.ExitCode, 0) << Label << "\n" << Put.Err;
+                EXPECT_EQ(FBoard->ReadFlashFile(Name), Data) << Label;
+                const QString Copy = FLocal.filePath("copy");
+                const TToolRun Get = Board({"--transfer", Mode, "get", QString::fromStdString(Name), Copy});
+                EXPECT_EQ(Get.ExitCode, 0) << Label << "\n" << Get.Err;
+                QFile File(Copy);
+                ASSERT_TRUE(File.open(QIODevice::ReadOnly)) << Label;
+                EXPECT_EQ(File.readAll().toStdString(), Data) << Label;
+                File.remove();
+            }
+        }
+    }
+    const TToolRun Missing = Board({"get", "missing.py", FLocal.filePath("missing.py")});
+    EXPECT_EQ(Missing.ExitCode, 1) << Missing.Err;
+    EXPECT_NE(Missing.Out.find("OSError"), std::string::npos) << Missing.Out;
+    EXPECT_FALSE(QFile::exists(FLocal.filePath("missing.py")));
+}
+
 TEST_F(VemtoToolTest, FailuresHaveTheirExitCodes)
 {
     struct {
@@ -143,6 +182,7 @@ TEST_F(VemtoToolTest, FailuresHaveTheirExitCodes)
         {"UnknownCommand", {"dance"}, 2, "", "usage:"},
         {"MissingArgument", {"cat"}, 2, "", "usage:"},
         {"BadTimeOut", {"--timeout", "soon", "ls"}, 2, "", "usage:"},
+        {"BadTransfer", {"--transfer", "slow", "ls"}, 2, "", "usage:"},
         {"UnreadableLocalFile", {"run", "/nonexistent/prog.py"}, 2, "", "/nonexistent/prog.py"},
         {"MissingPort", {"--port", "/dev/vemto-no-such-port", "ls"}, 3, "",
          "/dev/vemto-no-such-port: Unable to open com port (Error: 2): No such file or directory"},

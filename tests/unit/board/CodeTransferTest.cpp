@@ -273,13 +273,19 @@ INSTANTIATE_TEST_SUITE_P(
 class CodeTransferOnPty : public ::testing::Test
 {
 protected:
+    // The board here only echoes: programs go line by line, as to a board without a raw REPL.
     void SetUp() override
     {
+        SetFastTransfer(false);
         Pty.SetResponder([](const std::string &AChunk) { return AChunk; });
         Unit.SetPort(Pty.Name());
         Unit.Open();
     }
-    void TearDown() override { Unit.Close(); }
+    void TearDown() override
+    {
+        Unit.Close();
+        SetFastTransfer(true);
+    }
 
     std::string Joined(const std::vector<std::string> &AEntries)
     {
@@ -302,6 +308,16 @@ TEST_F(CodeTransferOnPty, RunCodeWithStopSendsCtrlCFirst)
 {
     Unit.RunCode("print(\"#\")\r\nx = '#' # note", true);
     EXPECT_TRUE(BoardReads(Ctrl + Joined(Program({"print(\"#\")", "x = \\'#\\' "})))) << Pty.Received();
+}
+
+// A board whose raw REPL does not answer gets the program line by line, and so do later ones.
+TEST_F(CodeTransferOnPty, BoardWithoutARawReplGetsProgramsLineByLine)
+{
+    SetFastTransfer(true);
+    Unit.RunCode("print(1)", false);
+    EXPECT_TRUE(BoardReads("\x01" + Joined(Program({"print(1)"})))) << Pty.Received();
+    Unit.RunCode("print(2)", false);
+    EXPECT_TRUE(BoardReads("\x01" + Joined(Program({"print(1)"})) + Joined(Program({"print(2)"})))) << Pty.Received();
 }
 
 TEST_F(CodeTransferOnPty, NeedStopDiscardsWhatIsStillQueued)

@@ -3,6 +3,7 @@
 #include "board/Serial.h"
 #include "board/SerialUnit.h"
 #include "core/Core.h"
+#include "core/Globals.h"
 #include "core/JsonData.h"
 
 #include "SerialPty.h"
@@ -55,7 +56,11 @@ protected:
         Unit.Open();
     }
 
-    void TearDown() override { Unit.Close(); }
+    void TearDown() override
+    {
+        Unit.Close();
+        SetFastTransfer(true);
+    }
 
     bool WaitForBoardToRead(const std::string &AText, int ATimeOutMs = 5000)
     {
@@ -123,6 +128,7 @@ TEST_F(SerialUnitOnPty, OpenBroadcastsPortOpened)
 
 TEST_F(SerialUnitOnPty, EntriesReachTheBoardInOrder)
 {
+    SetFastTransfer(false);
     Pty.SetResponder([](const std::string &AChunk) { return AChunk; });
     Unit.RunCode("for i in range(3):\n    print('ab')\n", true);
     ASSERT_TRUE(WaitForBoardToRead("exec(_codes_)\n\r"));

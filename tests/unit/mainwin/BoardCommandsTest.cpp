@@ -30,6 +30,8 @@ class BoardCommands : public TMainWindowFixture, public ::testing::WithParamInte
 TEST_P(BoardCommands, ReachTheBoardAsWritten)
 {
   const TCommandCase &Case = GetParam();
+  // The board here only records: programs go line by line, as to a board without a raw REPL.
+  SetFastTransfer(false);
   Connect();
   TJsonData Record = Message(Case.Code, Case.Members);
   (Window().*Case.Handler)(Record);
@@ -40,6 +42,7 @@ TEST_P(BoardCommands, ReachTheBoardAsWritten)
   if (!Case.Unexpected.empty()) {
     EXPECT_EQ(Received.find(Case.Unexpected), std::string::npos) << Received;
   }
+  SetFastTransfer(true);
 }
 
 INSTANTIATE_TEST_SUITE_P(

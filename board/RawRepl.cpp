@@ -1,0 +1,369 @@
+#include "board/RawRepl.h"
+
+#include "board/Transfer.h"
+#include "support/DebugTools.h"
+
+#include <algorithm>
+#include <thread>
+#include <utility>
+
+namespace {
+
+const std::string Greeting = "raw REPL; CTRL-B to exit\r\n>";
+const std::string NormalPrompt = ">>> ";
+const char EndOfText = '\x04';
+const char WindowGranted = '\x01';
+const char *const EnterRaw = "\x01";
+const char *const AskRawPaste = "\x05" "A" "\x01";
+const char *const EndData = "\x04";
+
+// A UART sends a start bit, eight data bits and a stop bit for every byte.
+std::chrono::microseconds WireTime(std::size_t ABytes)
+{
+    return std::chrono::microseconds(ABytes * 10 * 1000000 / TRawRepl::BaudRate);
+}
+
+} // namespace
+
+TRawRepl::TRawRepl(TLeave ALeave, TTickSource ATickSource)
+    : FLeave(std::move(ALeave)), FTickSource(std::move(ATickSource))
+{
+}
+
+TRawRepl::TPhase TRawRepl::Phase() const
+{
+    std::lock_guard Lock(FLock);
+    return FPhase;
+}
+
+bool TRawRepl::InRawMode() const
+{
+    std::lock_guard Lock(FLock);
+    return FPhase != rpFriendly && FPhase != rpLeaving && !FLeaveSent;
+}
+
+bool TRawRepl::TakeEnteredPrompt()
+{
+    std::lock_guard Lock(FLock);
+    return std::exchange(FEnteredPrompt, false);
+}
+
+void TRawRepl::do_SetPhase(TPhase APhase)
+{
+    FPhase = APhase;
+    FPhaseSince = FTickSource();
+    FChanged.notify_all();
+}
+
+void TRawRepl::Wake()
+{
+    std::lock_guard Lock(FLock);
+    FChanged.notify_all();
+}
+
+bool TRawRepl::do_Wait(std::unique_lock<std::mutex> &ALock, const std::function<bool()> &ACondition, int ATimeOutMs,
+                       const TStopped &AStopped)
+{
+    FChanged.wait_for(ALock, std::chrono::milliseconds(ATimeOutMs), [&] { return AStopped() || ACondition(); });
+    return !AStopped() && ACondition();
+}
+
+TRawRepl::TSent TRawRepl::Send(const std::shared_ptr<TTransfer> &ATransfer, const TWriter &AWrite, const TStopped &AStopped)
+{
+    {
+        std::unique_lock Lock(FLock);
+        // The end of an interrupted program, or the way back from an earlier visit, may still
+        // be coming; the greeting is only told apart from it once the board is quiet.
+        do_Wait(Lock, [&] { return FPhase == rpFriendly || FPhase == rpReady; }, AnswerTimeOut, AStopped);
+        if (AStopped())
+            return rsStopped;
+        FTransfer = ATransfer;
+        FProgramsDone = 0;
+        FProgramCount = ATransfer->Programs().size();
+        FLeaveSent = false;
+        FPending.clear();
+        do_SetPhase(rpEntering);
+    }
+    ATransfer->SetState(TTransfer::tsSending);
+    if (!AWrite(EnterRaw))
+        return rsStopped;
+    {
+        std::unique_lock Lock(FLock);
+        if (!do_Wait(Lock, [&] { return FPhase == rpReady; }, AnswerTimeOut, AStopped)) {
+            if (AStopped())
+                return rsStopped;
+            // Whatever the board said instead is its own, for the terminal.
+            FReleased += FPending;
+            FPending.clear();
+            FTransfer.reset();
+            do_SetPhase(rpFriendly);
+            return rsNoAnswer;
+        }
+    }
+    const auto &Programs = ATransfer->Programs();
+    for (std::size_t Index = 0; Index < Programs.size(); ++Index) {
+        if (const TSent Sent = do_SendProgram(Programs[Index], AWrite, AStopped); Sent != rsRunning)
+            return Sent;
+        if (Index + 1 == Programs.size())
+            break;
+        std::unique_lock Lock(FLock);
+        if (!do_Wait(Lock, [&] { return FProgramsDone > Index; }, ProgramTimeOut, AStopped))
+            return AStopped() ? rsStopped : do_Failed("a program did not end in time");
+        // A program that failed ends the visit; reception has asked to leave.
+        if (!ATransfer->ErrorText().empty())
+            return rsRunning;
+    }
+    ATransfer->SetState(TTransfer::tsRunning);
+    return rsRunning;
+}
+
+TRawRepl::TSent TRawRepl::do_Failed(const std::string &AReason)
+{
+    DebugOutput("TRawRepl.Send - " + AReason);
+    FTransfer->Fail(AReason);
+    return rsFailed;
+}
+
+TRawRepl::TSent TRawRepl::do_SendProgram(const std::string &AProgram, const TWriter &AWrite, const TStopped &AStopped)
+{
+    bool Paste = false;
+    {
+        std::unique_lock Lock(FLock);
+        if (FRawPaste != ppMissing) {
+            do_SetPhase(rpPasteAnswer);
+            Lock.unlock();
+            if (!AWrite(AskRawPaste))
+                return rsStopped;
+            Lock.lock();
+            if (!do_Wait(Lock, [&] { return FPhase != rpPasteAnswer; }, AnswerTimeOut, AStopped))
+                return AStopped() ? rsStopped : do_Failed("no answer to the raw-paste request");
+            Paste = FPhase == rpPasting;
+        }
+    }
+    return Paste ? do_Paste(AProgram, AWrite, AStopped) : do_Raw(AProgram, AWrite, AStopped);
+}
+
+// Never more than the board has room for: it grants a window at a time, and may end the
+// program early (a syntax error), which Ctrl-D then acknowledges.
+TRawRepl::TSent TRawRepl::do_Paste(const std::string &AProgram, const TWriter &AWrite, const TStopped &AStopped)
+{
+    for (std::size_t Done = 0; Done < AProgram.size();) {
+        std::size_t Piece = 0;
+        {
+            std::unique_lock Lock(FLock);
+            if (!do_Wait(Lock, [&] { return FCredit > 0 || FPhase != rpPasting; }, FlowTimeOut, AStopped))
+                return AStopped() ? rsStopped : do_Failed("the board granted no room for the program");
+            if (FPhase != rpPasting)
+                break;
+            Piece = std::min({FCredit, RawPiece, AProgram.size() - Done});
+            FCredit -= Piece;
+        }
+        if (!AWrite(AProgram.substr(Done, Piece)))
+            return rsStopped;
+        Done += Piece;
+    }
+    if (!AWrite(EndData))
+        return rsStopped;
+    std::unique_lock Lock(FLock);
+    if (!do_Wait(Lock, [&] { return FPhase != rpPasting; }, AnswerTimeOut, AStopped))
+        return AStopped() ? rsStopped : do_Failed("the board did not take the end of the program");
+    return rsRunning;
+}
+
+TRawRepl::TSent TRawRepl::do_Raw(const std::string &AProgram, const TWriter &AWrite, const TStopped &AStopped)
+{
+    // Ctrl-D on an empty raw line restarts the board, so an empty program is a line end.
+    const std::string Program = AProgram.empty() ? std::string("\n") : AProgram;
+    {
+        std::lock_guard Lock(FLock);
+        do_SetPhase(rpRawData);
+    }
+    for (std::size_t Done = 0; Done < Program.size(); Done += RawPiece) {
+        const std::string Piece = Program.substr(Done, RawPiece);
+        const auto Now = std::chrono::steady_clock::now();
+        if (FWireFree - WireTime(RawPiece) > Now) {
+            std::unique_lock Lock(FLock);
+            do_Wait(Lock, [] { return false; },
+                    static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(FWireFree - WireTime(RawPiece) - Now).count()),
+                    AStopped);
+        }
+        if (!AWrite(Piece))
+            return rsStopped;
+        FWireFree = std::max(FWireFree, std::chrono::steady_clock::now()) + WireTime(Piece.size());
+    }
+    {
+        std::lock_guard Lock(FLock);
+        do_SetPhase(rpEnding);
+    }
+    if (!AWrite(EndData))
+        return rsStopped;
+    std::unique_lock Lock(FLock);
+    if (!do_Wait(Lock, [&] { return FPhase != rpEnding; }, AnswerTimeOut, AStopped) || FPhase == rpFriendly)
+        return AStopped() ? rsStopped : do_Failed("the board did not start the program");
+    return rsRunning;
+}
+
+void TRawRepl::Leaving()
+{
+    std::lock_guard Lock(FLock);
+    // A program still ending is let end: its error (a stop's KeyboardInterrupt) is shown.
+    if (FPhase == rpOutput || FPhase == rpError || FPhase == rpEndPrompt)
+        FLeaveSent = true;
+    else
+        do_SetPhase(rpLeaving);
+}
+
+std::string TRawRepl::Input(const std::string &AText)
+{
+    std::string Shown, Output;
+    bool Leave = false;
+    std::shared_ptr<TTransfer> Transfer;
+    {
+        std::lock_guard Lock(FLock);
+        if (FPhase == rpFriendly && FPending.empty())
+            return AText;
+        Transfer = FTransfer;
+        FPending += AText;
+        while (do_Step(Shown, Output, Leave)) {
+        }
+    }
+    if (Transfer)
+        Transfer->Output(Output);
+    if (Leave)
+        FLeave();
+    return Shown;
+}
+
+// Takes what the phase can of the held text; answers whether the phase changed, so that the
+// rest is looked at again.
+bool TRawRepl::do_Step(std::string &AShown, std::string &AOutput, bool &ALeave)
+{
+    switch (FPhase) {
+    case rpFriendly:
+        AShown += FPending;
+        FPending.clear();
+        return false;
+    case rpEntering: {
+        const auto At = FPending.find(Greeting);
+        if (At == std::string::npos)
+            return false;
+        // Ctrl-A made the normal prompt end its line before the greeting, behind that prompt.
+        std::string Before = FPending.substr(0, At);
+        std::erase(Before, EndOfText);
+        if (Before.ends_with("\r\n"))
+            Before.resize(Before.size() - 2);
+        if (Before.ends_with(NormalPrompt))
+            Before.resize(Before.size() - NormalPrompt.size());
+        AShown += Before;
+        FEnteredPrompt = true;
+        FPending.erase(0, At + Greeting.size());
+        do_SetPhase(rpReady);
+        return true;
+    }
+    case rpPasteAnswer:
+        if (FPending.starts_with("R\x01") && FPending.size() >= 4) {
+            FWindow = static_cast<unsigned char>(FPending[2]) | static_cast<unsigned char>(FPending[3]) << 8;
+            FCredit = FWindow;
+            FRawPaste = ppOffered;
+            FPending.erase(0, 4);
+            do_SetPhase(rpPasting);
+            return true;
+        }
+        if (FPending.starts_with(std::string("R\0", 2))) {
+            FPending.erase(0, 2);
+        } else if (const auto At = FPending.find(Greeting); At != std::string::npos) {
+            // Firmware without raw-paste took the request as text and starts the raw REPL again.
+            FPending.erase(0, At + Greeting.size());
+        } else {
+            return false;
+        }
+        FRawPaste = ppMissing;
+        do_SetPhase(rpReady);
+        return true;
+    case rpPasting:
+        for (std::size_t At = 0; At < FPending.size(); ++At) {
+            if (FPending[At] == WindowGranted) {
+                FCredit += FWindow;
+                FChanged.notify_all();
+            } else if (FPending[At] == EndOfText) {
+                FPending.erase(0, At + 1);
+                do_SetPhase(rpOutput);
+                return true;
+            }
+        }
+        FPending.clear();
+        return false;
+    case rpEnding:
+        if (FPending.size() < 2)
+            return false;
+        if (!FPending.starts_with("OK")) {
+            // Not the raw REPL answering: the board is elsewhere, and what it says is its own.
+            do_SetPhase(rpFriendly);
+            return true;
+        }
+        FPending.erase(0, 2);
+        do_SetPhase(rpOutput);
+        return true;
+    case rpOutput:
+    case rpError: {
+        const auto At = FPending.find(EndOfText);
+        const std::string Text = FPending.substr(0, At);
+        AShown += Text;
+        if (FPhase == rpOutput)
+            AOutput += Text;
+        else if (FTransfer)
+            FTransfer->AddError(Text);
+        if (At == std::string::npos) {
+            FPending.clear();
+            return false;
+        }
+        FPending.erase(0, At + 1);
+        do_SetPhase(FPhase == rpOutput ? rpError : rpEndPrompt);
+        return true;
+    }
+    case rpEndPrompt:
+        if (FPending.empty())
+            return false;
+        FPending.erase(0, FPending.front() == '>' ? 1 : 0);
+        ++FProgramsDone;
+        // The visit ends after the last program, or after one that failed.
+        ALeave = !FTransfer || FProgramsDone >= FProgramCount || !FTransfer->ErrorText().empty();
+        do_SetPhase(FLeaveSent ? rpLeaving : rpReady);
+        ALeave = ALeave && !FLeaveSent;
+        return true;
+    case rpLeaving: {
+        // What comes before the normal prompt is the board's banner for it, not a restart.
+        const auto At = FPending.find(NormalPrompt);
+        if (At == std::string::npos)
+            return false;
+        FPending.erase(0, At);
+        FLeaveSent = false;
+        if (FTransfer)
+            FTransfer->SetState(TTransfer::tsDone);
+        FTransfer.reset();
+        do_SetPhase(rpFriendly);
+        return true;
+    }
+    case rpReady:
+    case rpRawData:
+        // The board says nothing here; whatever comes is not for the terminal.
+        FPending.clear();
+        return false;
+    }
+    return false;
+}
+
+std::string TRawRepl::Release()
+{
+    std::lock_guard Lock(FLock);
+    if (FPhase == rpLeaving && FTickSource() - FPhaseSince >= LeaveTimeOut) {
+        FReleased += FPending;
+        FPending.clear();
+        FLeaveSent = false;
+        if (FTransfer)
+            FTransfer->SetState(TTransfer::tsDone);
+        FTransfer.reset();
+        do_SetPhase(rpFriendly);
+    }
+    return std::exchange(FReleased, std::string());
+}

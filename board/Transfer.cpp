@@ -1,0 +1,100 @@
+#include "board/Transfer.h"
+
+#include "board/BoardCode.h"
+#include "board/BoardFile.h"
+#include "board/CodePreparation.h"
+
+namespace {
+
+// The program as the echo framing prepares it, line for line, so that it runs the same in both
+// modes and its comments cost no time on the wire.
+std::string Prepared(const std::string &ASource)
+{
+    std::string Text;
+    for (const std::string &Line : TCodePreparation::Lines(ASource))
+        Text += Line + "\n";
+    return TBoardCode::FillPlaceholders(Text);
+}
+
+} // namespace
+
+std::shared_ptr<TTransfer> TTransfer::Run(const std::string &ASource)
+{
+    return std::make_shared<TTransfer>(std::vector<std::string>{Prepared(ASource)},
+                                       TBoardCode::RunCode(ASource));
+}
+
+std::shared_ptr<TTransfer> TTransfer::Save(const std::string &AFilename, const std::string &AData)
+{
+    return std::make_shared<TTransfer>(TBoardFile::SavePrograms(AFilename, AData),
+                                       TBoardCode::SaveToFile(AFilename, AData));
+}
+
+std::shared_ptr<TTransfer> TTransfer::Read(const std::string &AFilename, bool AAsText)
+{
+    const std::string Program = TBoardFile::ReadProgram(AFilename, AAsText);
+    return std::make_shared<TTransfer>(std::vector<std::string>{Program}, TBoardCode::RunAsIs(Program));
+}
+
+TTransfer::TTransfer(std::vector<std::string> APrograms, std::vector<std::string> AEchoEntries)
+    : FPrograms(std::move(APrograms)), FEchoEntries(std::move(AEchoEntries))
+{
+}
+
+TTransfer::TState TTransfer::State() const
+{
+    std::lock_guard Lock(FLock);
+    return FState;
+}
+
+void TTransfer::SetState(TState AState)
+{
+    std::lock_guard Lock(FLock);
+    // An ending is final: a late word from the board changes nothing.
+    if (FState != tsDone && FState != tsFailed)
+        FState = AState;
+}
+
+std::string TTransfer::Reason() const
+{
+    std::lock_guard Lock(FLock);
+    return FReason;
+}
+
+void TTransfer::Fail(const std::string &AReason)
+{
+    std::lock_guard Lock(FLock);
+    if (FState == tsDone || FState == tsFailed)
+        return;
+    FState = tsFailed;
+    FReason = AReason;
+}
+
+void TTransfer::SetOnOutput(TOutput AOnOutput)
+{
+    std::lock_guard Lock(FLock);
+    FOnOutput = std::move(AOnOutput);
+}
+
+void TTransfer::Output(const std::string &AText)
+{
+    TOutput OnOutput;
+    {
+        std::lock_guard Lock(FLock);
+        OnOutput = FOnOutput;
+    }
+    if (OnOutput && !AText.empty())
+        OnOutput(AText);
+}
+
+std::string TTransfer::ErrorText() const
+{
+    std::lock_guard Lock(FLock);
+    return FErrorText;
+}
+
+void TTransfer::AddError(const std::string &AText)
+{
+    std::lock_guard Lock(FLock);
+    FErrorText += AText;
+}

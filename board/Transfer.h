@@ -1,0 +1,61 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+// One program run or file written or read through the board's raw REPL, the fast transfer,
+// together with the same request in echo framing for a board whose raw REPL does not answer.
+// The link's worker sends it and the link's reception reports how it goes on the board.
+class TTransfer
+{
+public:
+    enum TState {
+        tsQueued,  // waiting in the link's queue
+        tsEcho,    // sent in echo framing instead; the board's output reaches only the terminal
+        tsSending, // being sent through the raw REPL
+        tsRunning, // the board runs it; its output is coming
+        tsDone,    // the board has ended it and is back at its normal prompt
+        tsFailed   // the board stopped answering while it was sent
+    };
+    using TOutput = std::function<void(const std::string &AText)>;
+
+    // A program, run in the prompt's global names as the echo framing runs it.
+    static std::shared_ptr<TTransfer> Run(const std::string &ASource);
+    // A file written under a temporary name and renamed once complete, byte for byte.
+    static std::shared_ptr<TTransfer> Save(const std::string &AFilename, const std::string &AData);
+    // A program that prints a file of the board encoded for the wire (see TBoardFile).
+    static std::shared_ptr<TTransfer> Read(const std::string &AFilename, bool AAsText);
+
+    TTransfer(std::vector<std::string> APrograms, std::vector<std::string> AEchoEntries);
+
+    // The programs, run one after the other in one visit to the raw REPL; a program with an
+    // error ends the visit.
+    const std::vector<std::string> &Programs() const { return FPrograms; }
+    // The same request as entries of the echo framing.
+    const std::vector<std::string> &EchoEntries() const { return FEchoEntries; }
+
+    TState State() const;
+    void SetState(TState AState);
+    // Why a failed transfer failed.
+    std::string Reason() const;
+    void Fail(const std::string &AReason);
+
+    // What the board printed for the programs, as it arrives; set before the transfer is queued.
+    void SetOnOutput(TOutput AOnOutput);
+    void Output(const std::string &AText);
+    // What the board printed as a program's error (a traceback), all programs together.
+    std::string ErrorText() const;
+    void AddError(const std::string &AText);
+
+private:
+    const std::vector<std::string> FPrograms;
+    const std::vector<std::string> FEchoEntries;
+    mutable std::mutex FLock;
+    TState FState = tsQueued;
+    std::string FReason;
+    std::string FErrorText;
+    TOutput FOnOutput;
+};
