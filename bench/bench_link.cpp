@@ -6,21 +6,31 @@
 #include <vector>
 
 #include "board/BoardCode.h"
-#include "board/CodePreparation.h"
-#include "support/ZunaLibBase.h"
+#include "board/BoardFile.h"
 #include "board/BoardSession.h"
+#include "board/CodePreparation.h"
 #include "board/Serial.h"
 #include "common/BoardSimulator.h"
+#include "core/Globals.h"
 
 namespace {
 
 constexpr int Baud = 115200;
 constexpr int BitsPerByte = 10;
 constexpr int ProgramLines = 200;
-constexpr int CommandTimeOutMs = 60000;
+constexpr std::size_t LargeFileSize = 50 * 1024;
+constexpr int CommandTimeOutMs = 120000;
 const char *const SavedName = "bench.py";
 
-// A student's program of ProgramLines lines, with trailing comments the link drops on the way.
+// How programs and files reach the board, picked by the benchmark's argument.
+struct TTransferMode {
+    const char *Name;
+    bool Fast;
+    const char *Firmware;
+};
+const TTransferMode TransferModes[] = {{"echo", false, "v1.9.4"}, {"raw", true, "v1.9.4"}, {"raw-paste", true, "v1.22.2"}};
+
+// A student's program of ProgramLines lines, with trailing comments.
 std::string Program()
 {
     std::string Text = "count = 0\n";
@@ -36,33 +46,37 @@ std::string ProgramOutput()
     return "total " + std::to_string(Last * (Last + 1) / 2) + "\n";
 }
 
-// The file as the board's flash should hold it: each line without its trailing comment.
-std::string SavedText()
+// The bytes of the program that any mode has to send: its lines without their comments.
+double PreparedSize(const std::string &ASource)
 {
-    std::string Text;
-    for (const std::string &Line : TCodePreparation::Lines(Program()))
-        Text += Line + "\n";
-    return Text;
-}
-
-// Every command here interrupts the board first, so Ctrl-C leads the entries on the wire.
-double BytesSent(const std::vector<std::string> &AEntries)
-{
-    double Bytes = std::string(TBoardCode::CtrlC).size();
-    for (const std::string &Entry : AEntries)
-        Bytes += static_cast<double>(Entry.size());
+    double Bytes = 0;
+    for (const std::string &Line : TCodePreparation::Lines(ASource))
+        Bytes += static_cast<double>(Line.size() + 1);
     return Bytes;
 }
 
-// A simulated board paced at the real baud rate with the program's link connected to it, and
-// a session that sees when each command is over and gathers what the board printed.
+// A library file of LargeFileSize bytes: lines of Python with comments and Korean text.
+std::string LargeFile()
+{
+    std::string Text = "# Version: 1.0\n";
+    for (int Line = 0; Text.size() < LargeFileSize; ++Line)
+        Text += "value_" + std::to_string(Line) + " = '보드 " + std::to_string(Line * 7) + "'  # note\n";
+    return Text.substr(0, LargeFileSize);
+}
+
+// A simulated board paced at the real baud rate with the program's link connected to it in
+// the benchmark's transfer mode, and a session that sees when each command is over and
+// gathers what the board printed.
 class TPacedBoard
 {
 public:
-    explicit TPacedBoard(benchmark::State &AState)
+    explicit TPacedBoard(benchmark::State &AState) : FMode(TransferModes[AState.range(0)])
     {
+        AState.SetLabel(FMode.Name);
+        SetFastTransfer(FMode.Fast);
         TBoardSimulator::TOptions Options;
         Options.PaceBaud = Baud;
+        Options.Firmware = FMode.Firmware;
         FBoard = std::make_unique<TBoardSimulator>(Options);
         if (!FBoard->Start()) {
             AState.SkipWithError(("the simulated board did not start: " + FBoard->ErrorText()).c_str());
@@ -80,6 +94,7 @@ public:
     {
         FSession.reset();
         TSerial::Obj().Close();
+        SetFastTransfer(true);
     }
 
     bool Ready() const { return FSession != nullptr; }
@@ -107,30 +122,32 @@ public:
     }
 
 private:
+    TTransferMode FMode;
     std::unique_ptr<TBoardSimulator> FBoard;
     std::unique_ptr<TBoardSession> FSession;
     std::string FOutput;
 };
 
+// The time of a command against the wire time of the bytes it moves: the program's lines or
+// the file's contents.
 void ReportLink(benchmark::State &AState, double ASeconds, double ABytes)
 {
     const double Commands = static_cast<double>(AState.iterations());
     const double WireSeconds = ABytes * BitsPerByte / Baud;
     AState.counters["seconds"] = ASeconds / Commands;
-    AState.counters["bytes_sent"] = ABytes;
+    AState.counters["bytes"] = ABytes;
     AState.counters["wire_seconds"] = WireSeconds;
     AState.counters["ratio"] = ASeconds / Commands / WireSeconds;
 }
 
-// One iteration runs the program: from queuing Ctrl-C and the framed lines until the board
-// has printed the result and is back at its prompt.
+// One iteration runs the program: from the request until the board has printed the result
+// and is back at its prompt.
 void BM_LinkRunCode200Lines(benchmark::State &AState)
 {
     TPacedBoard Board(AState);
     if (!Board.Ready())
         return;
     const std::string Source = Program();
-    const double Bytes = BytesSent(TBoardCode::RunCode(Source));
     double Seconds = 0;
     for (auto _ : AState) {
         const auto Start = std::chrono::steady_clock::now();
@@ -145,36 +162,69 @@ void BM_LinkRunCode200Lines(benchmark::State &AState)
             return;
         }
     }
-    ReportLink(AState, Seconds, Bytes);
+    ReportLink(AState, Seconds, PreparedSize(Source));
 }
 
-// One iteration writes the program to the board's flash, until the board is back at its prompt.
-void BM_LinkSaveToFile200Lines(benchmark::State &AState)
+// One iteration writes the text to the board's flash, until the board is back at its prompt.
+void SaveFile(benchmark::State &AState, const std::string &AText)
 {
     TPacedBoard Board(AState);
     if (!Board.Ready())
         return;
-    const std::string Source = Program();
-    const double Bytes = BytesSent(TBoardCode::SaveToFile(SavedName, Source));
     double Seconds = 0;
     for (auto _ : AState) {
         const auto Start = std::chrono::steady_clock::now();
-        Board.Session().SaveToFile(SavedName, Source);
+        Board.Session().SaveToFile(SavedName, AText);
         const double Taken = Board.Finish(AState, Start);
         if (Taken < 0)
             return;
         Seconds += Taken;
-        const std::string Saved = Board.Board().ReadFlashFile(SavedName);
-        if (Saved != SavedText()) {
-            AState.SkipWithError(("the board's flash holds: " + Saved).c_str());
+        if (Board.Board().ReadFlashFile(SavedName) != AText) {
+            AState.SkipWithError("the board's flash does not hold the file as it was sent");
             return;
         }
     }
-    ReportLink(AState, Seconds, Bytes);
+    ReportLink(AState, Seconds, static_cast<double>(AText.size()));
 }
 
-BENCHMARK(BM_LinkRunCode200Lines)->Iterations(3)->UseRealTime()->Unit(benchmark::kSecond);
-BENCHMARK(BM_LinkSaveToFile200Lines)->Iterations(3)->UseRealTime()->Unit(benchmark::kSecond);
+void BM_LinkSaveToFile200Lines(benchmark::State &AState)
+{
+    SaveFile(AState, Program());
+}
+
+void BM_LinkSaveFile50KB(benchmark::State &AState)
+{
+    SaveFile(AState, LargeFile());
+}
+
+// One iteration reads a file of the board's flash until it has arrived whole.
+void BM_LinkGetFile50KB(benchmark::State &AState)
+{
+    TPacedBoard Board(AState);
+    if (!Board.Ready())
+        return;
+    const std::string Text = LargeFile();
+    Board.Board().WriteFlashFile(SavedName, Text);
+    double Seconds = 0;
+    for (auto _ : AState) {
+        const auto Start = std::chrono::steady_clock::now();
+        Board.Session().ReadFile(SavedName);
+        const double Taken = Board.Finish(AState, Start);
+        if (Taken < 0)
+            return;
+        Seconds += Taken;
+        if (TBoardFile::Decode(Board.TakeOutput()) != Text) {
+            AState.SkipWithError("the file did not arrive as the board holds it");
+            return;
+        }
+    }
+    ReportLink(AState, Seconds, static_cast<double>(Text.size()));
+}
+
+BENCHMARK(BM_LinkRunCode200Lines)->DenseRange(0, 2)->Iterations(3)->UseRealTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_LinkSaveToFile200Lines)->DenseRange(0, 2)->Iterations(3)->UseRealTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_LinkSaveFile50KB)->DenseRange(0, 2)->Iterations(2)->UseRealTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_LinkGetFile50KB)->DenseRange(0, 2)->Iterations(2)->UseRealTime()->Unit(benchmark::kSecond);
 
 
 // The tool's reading of the board's output: one chunk of 8 MiB of short lines after the
