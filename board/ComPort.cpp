@@ -385,11 +385,27 @@ void TComPort::do_Deliver(const std::shared_ptr<TShared> &AShared)
             AShared->Received.clear();
         } else if (const int Count = InputCount(); Count > 0) {
             const auto Handler = OnRxChar;
-            Handler(this, Count);
+            Handler(this, std::min(Count, DeliverySlice));
+            do_DeliverRest(AShared, Count);
         }
     } catch (const std::exception &E) {
         DebugOutput("TComPort.do_Deliver - " + std::string(E.what()));
     }
+}
+
+// What the reader took from a larger arrival leaves the rest for a later turn. Bytes that came
+// meanwhile have a hand-over of their own, and a reader that took nothing is not asked again.
+void TComPort::do_DeliverRest(const std::shared_ptr<TShared> &AShared, int ACount)
+{
+    {
+        std::lock_guard Lock(AShared->Mutex);
+        const std::size_t Left = AShared->Received.size();
+        if (AShared != FShared || AShared->Pending || Left == 0 || Left >= static_cast<std::size_t>(ACount))
+            return;
+        AShared->Pending = true;
+    }
+    QMetaObject::invokeMethod(
+        FReceiver.get(), [this, AShared] { do_Deliver(AShared); }, Qt::QueuedConnection);
 }
 
 void TComPort::ReportError(int AError)

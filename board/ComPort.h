@@ -41,6 +41,10 @@ public:
     static constexpr int BufferSize = 2048;
     static constexpr int WriteTimeoutConstant = 1000;
     static constexpr int WriteTimeoutPerByte = 100;
+    // At most this many received bytes are handed to OnRxChar per turn of the home thread's
+    // event loop, so that during a flood the window's other work (messages, painting) has its
+    // turns; the rest follows on the next turns.
+    static constexpr int DeliverySlice = 64 * 1024;
 
     TComPort();
     ~TComPort();
@@ -78,6 +82,7 @@ private:
     class TEventThread;
 
     void do_Deliver(const std::shared_ptr<TShared> &AShared);
+    void do_DeliverRest(const std::shared_ptr<TShared> &AShared, int ACount);
     void do_Error(const std::shared_ptr<TShared> &AShared, int AError);
 
     std::string FPort = "COM1";

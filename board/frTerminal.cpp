@@ -144,10 +144,9 @@ void TfrTerminal::AppendOutput(const std::string &AText)
   for (auto At = Text.size(); At > 0 && Breaks <= Weighed;)
     if (Text[--At] == '\n' && ++Breaks > Weighed)
       Text.remove_prefix(At + 1);
-  // Nor can more characters stay than that many full lines hold; the cut keeps whole characters.
-  constexpr std::size_t Held = static_cast<std::size_t>(MaxLines) * TCodeMemo::MaxLineLength;
-  if (Text.size() > Held) {
-    Text.remove_prefix(Text.size() - Held);
+  // Nor is more laid out than MaxPollText; the cut keeps whole characters.
+  if (Text.size() > MaxPollText) {
+    Text.remove_prefix(Text.size() - MaxPollText);
     while (!Text.empty() && (static_cast<unsigned char>(Text.front()) & 0xC0) == 0x80)
       Text.remove_prefix(1);
   }
@@ -160,7 +159,7 @@ void TfrTerminal::AppendOutput(const std::string &AText)
   FMemo->LimitLines(MaxLines);
   Edit.endEditBlock();
   FMemo->MoveCaretToEnd();
-  emit OutputAppended(QString::fromStdString(AText));
+  emit OutputAppended(AText);
 }
 
 const std::vector<std::string> &TfrTerminal::History() const { return FHistory; }

@@ -25,6 +25,10 @@ class TfrTerminal : public TTerminalFrame {
 public:
   // Output beyond this many lines is dropped from the top.
   static constexpr int MaxLines = 1024;
+  // Of the output gathered between two polls only the newest this many bytes are shown, so
+  // that laying out a flood (long lines of many scripts cost the most) never holds the window
+  // up for long; it is more than several screens full.
+  static constexpr std::size_t MaxPollText = 64 * 1024;
 
   explicit TfrTerminal(QWidget *AParent = nullptr);
   ~TfrTerminal() override;
@@ -47,8 +51,9 @@ public:
   Q_INVOKABLE void rp_UpdateDone(TJsonData &AJsonData);
 
 signals:
-  // Display text that was just appended, as AppendOutput received it.
-  void OutputAppended(const QString &AText);
+  // Display text that was just appended, as AppendOutput received it; handed over as it is, as
+  // during a flood it may be large.
+  void OutputAppended(const std::string &AText);
 
 protected:
   bool eventFilter(QObject *AWatched, QEvent *AEvent) override;

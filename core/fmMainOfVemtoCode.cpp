@@ -583,9 +583,9 @@ void TfmMainOfVemtoCode::rp_GetBoardState(TJsonData &)
     do_TellPage(FBoardState.Message());
 }
 
-void TfmMainOfVemtoCode::on_frTerminal_OutputAppended(const QString &AText)
+void TfmMainOfVemtoCode::on_frTerminal_OutputAppended(const std::string &AText)
 {
-    FLineByLine.Output(AText.toStdString());
+    FLineByLine.Output(AText);
 }
 
 void TfmMainOfVemtoCode::rp_VemtoBoardStarted(TJsonData &)

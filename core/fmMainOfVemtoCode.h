@@ -146,7 +146,7 @@ private:
     void do_ShowTerminalHeight();
     // Whether the page shown comes from the content folder of the board now known.
     bool do_ShowsContentPage() const;
-    void on_frTerminal_OutputAppended(const QString &AText);
+    void on_frTerminal_OutputAppended(const std::string &AText);
     // The part of closing that follows the stop of the board's program.
     void do_Finalize();
 

@@ -3,8 +3,10 @@
 #include "SerialPty.h"
 #include "common/Wait.h"
 
+#include <QCoreApplication>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <mutex>
@@ -182,6 +184,31 @@ TEST_F(ComPortOnPty, LargeBurstArrivesWhole)
     Pty.Send(Burst);
     EXPECT_TRUE(WaitUntil([&] { return Read.size() >= Burst.size(); }, 10000));
     EXPECT_EQ(Read, Burst);
+}
+
+// While the home thread is busy a flood gathers; it is handed over in slices, with the home
+// thread's other work between them.
+TEST_F(ComPortOnPty, AFloodIsHandedOverInSlicesWithOtherWorkBetween)
+{
+    std::vector<int> Counts;
+    int SlicesBeforeOtherWork = -1;
+    Port.OnRxChar = [&](TComPort *ASender, int ACount) {
+        if (Counts.empty())
+            QMetaObject::invokeMethod(
+                qApp, [&] { SlicesBeforeOtherWork = static_cast<int>(Counts.size()); }, Qt::QueuedConnection);
+        Counts.push_back(ACount);
+        std::string Text;
+        ASender->ReadStr(Text, ACount);
+        Read += Text;
+    };
+    const std::string Flood(16 * TComPort::DeliverySlice, 'x');
+    Pty.Send(Flood);
+    ASSERT_TRUE(WaitUntil([&] { return Read.size() >= Flood.size(); }, 30000)) << Read.size();
+    EXPECT_EQ(Read, Flood);
+    EXPECT_GT(Counts.size(), 1u);
+    EXPECT_LE(*std::max_element(Counts.begin(), Counts.end()), TComPort::DeliverySlice);
+    EXPECT_GE(SlicesBeforeOtherWork, 1);
+    EXPECT_LT(SlicesBeforeOtherWork, static_cast<int>(Counts.size()));
 }
 
 TEST_F(ComPortOnPty, WriteFailsWhenTheBoardSideIsGone)

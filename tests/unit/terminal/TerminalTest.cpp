@@ -340,6 +340,39 @@ INSTANTIATE_TEST_SUITE_P(Lines, TerminalCap,
                                            TCapCase{10, NumberedLines(0, 1025) + "tail", "N2", 1024},
                                            TCapCase{10, NumberedLines(0, 1023), "L9", 1024}));
 
+// Line AIndex of a flood: "N<index>" filled out to exactly 1024 bytes with its line end.
+std::string FloodLine(int AIndex)
+{
+  std::string Line = "N" + std::to_string(AIndex);
+  return Line + std::string(1022 - Line.size(), 'x') + "\r\n";
+}
+
+// A poll's worth of long lines lays out only its newest MaxPollText bytes; all of it is still
+// handed on, so that a line-by-line run misses none of its prompts.
+TEST(TerminalFlood, ShowsTheNewestTextOfAPollAndHandsAllOfItOn)
+{
+  TfrTerminal Terminal;
+  std::string HandedOn;
+  QObject::connect(&Terminal, &TfrTerminal::OutputAppended, [&HandedOn](const std::string &AText) { HandedOn += AText; });
+  constexpr int Lines = 200;
+  std::string Flood = ">>> ";
+  for (int Index = 0; Index < Lines; ++Index)
+    Flood += FloodLine(Index);
+  Flood += ">>> ";
+
+  Terminal.AppendOutput(Flood);
+
+  const TCodeMemo &Memo = *Terminal.findChild<TCodeMemo *>();
+  const TLines Shown = MemoLines(Memo);
+  const int Kept = static_cast<int>(TfrTerminal::MaxPollText / 1024);
+  ASSERT_EQ(Shown.size(), static_cast<std::size_t>(Kept) + 1);
+  // The cut lies four bytes into the first kept line, where the closing prompt took their room.
+  EXPECT_EQ(Shown.front(), FloodLine(Lines - Kept).substr(4, 1018));
+  EXPECT_EQ(Shown[Shown.size() - 2], FloodLine(Lines - 1).substr(0, 1022));
+  EXPECT_EQ(Shown.back(), ">>> ");
+  EXPECT_EQ(HandedOn, Flood);
+}
+
 TEST_F(TerminalOnPty, PortClosedAddsTheNoticeInTheInterfaceLanguageAsALineOfItsOwn)
 {
   Pty.SetEcho(false);
