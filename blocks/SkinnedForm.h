@@ -3,13 +3,9 @@
 #include <QSize>
 #include <string>
 
-#include "blocks/SkinPainter.h"
+#include "blocks/SkinFrame.h"
 #include "core/JsonData.h"
 #include "core/MultiLanguageForm.h"
-
-class QLabel;
-class TBitmapButton;
-class TBitmapWindow;
 
 // A borderless window of its own, drawn with the skinned frame: the title, a client panel for
 // the content and the minimise, full-screen and close buttons. It has its own taskbar button,
@@ -24,16 +20,12 @@ public:
     TSkinnedForm(const char *AName, const std::string &ACaption, QSize ADesignSize);
     ~TSkinnedForm() override;
 
-    QWidget &plClient() const { return *FplClient; }
-    QLabel &lbTitle() const { return *FlbTitle; }
-    TBitmapButton &btMinimize() const { return *FbtMinimize; }
-    TBitmapButton &btFullScreen() const { return *FbtFullScreen; }
-    TBitmapButton &btClose() const { return *FbtClose; }
+    QWidget &plClient() const { return FSkin.plClient(); }
+    QLabel &lbTitle() const { return FSkin.lbTitle(); }
+    TBitmapButton &btMinimize() const { return FSkin.btMinimize(); }
+    TBitmapButton &btFullScreen() const { return FSkin.btFullScreen(); }
+    TBitmapButton &btClose() const { return FSkin.btClose(); }
 
-    void btCloseClick();
-    void btMinimizeClick();
-    // Maximized becomes normal, anything else maximized.
-    void btFullScreenClick();
     // Shows the window in front of the others.
     void ShowInFront();
 
@@ -50,13 +42,6 @@ protected:
     void resizeEvent(QResizeEvent *AEvent) override;
 
 private:
-    TBitmapButton *do_CreateButton(const char *AName, TSkinPainter::TGlyph AGlyph);
-
     QSize FDesignSize;
-    TBitmapWindow *FBitmapWindow = nullptr;
-    QLabel *FlbTitle = nullptr;
-    QWidget *FplClient = nullptr;
-    TBitmapButton *FbtMinimize = nullptr;
-    TBitmapButton *FbtFullScreen = nullptr;
-    TBitmapButton *FbtClose = nullptr;
+    TSkinFrame FSkin;
 };

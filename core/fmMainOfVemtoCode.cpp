@@ -24,8 +24,6 @@
 #include <sys/resource.h>
 #endif
 
-#include "blocks/BitmapButton.h"
-#include "blocks/BitmapWindow.h"
 #include "blocks/fmVemtoBlock.h"
 #include "board/BoardCode.h"
 #include "board/PortFailure.h"
@@ -52,14 +50,9 @@
 
 namespace {
 
-constexpr int ClientLeft = 5;
 constexpr int ClientTop = 34;
 constexpr int ClientMargin = 5;
 constexpr int TerminalHeight = 140;
-constexpr int ButtonSize = 24;
-constexpr int ButtonTop = 4;
-constexpr int ButtonStep = 26;
-constexpr int ButtonRightGap = 30;
 constexpr int FormatBoxHalfWidth = 150;
 constexpr int FormatBoxHalfHeight = 70;
 // Controls with this tag keep their own drawing.
@@ -174,7 +167,7 @@ TfmMainOfVemtoCode::TfmMainOfVemtoCode(QWidget *AParent, TCore *ACore)
                       Progress.SetIntegers("Total", ATotal);
                       do_TellPage(Progress);
                   }),
-      FTickSource(&TfmMainOfVemtoCode::SystemTick)
+      FTickSource(&TfmMainOfVemtoCode::SystemTick), FSkin(*this, QPoint(34, 9))
 {
     setObjectName("fmMainOfVemtoCode");
     do_CreateLayout();
@@ -187,7 +180,7 @@ TfmMainOfVemtoCode::TfmMainOfVemtoCode(QWidget *AParent, TCore *ACore)
         SetCountry(FUserState.Country(), FUserState.Language());
     LoadLanguageStrings();
     FBoardState.SetLastPort(FUserState.LastPort());
-    FlbTitle->setText(QString::fromStdString(GetProductName()));
+    FSkin.lbTitle().setText(QString::fromStdString(GetProductName()));
     FUDPSocket = std::make_unique<TUDPSocket>();
     FBridgeServer = new TBridgeServer(&TfmMainOfVemtoCode::ReceiveBridgePayload, this);
     if (!FBridgeServer->Listen())
@@ -209,26 +202,9 @@ void TfmMainOfVemtoCode::do_CreateLayout()
     setAutoFillBackground(true);
     resize(DesignWidth, 788);
 
-    FBitmapWindow = new TBitmapWindow(this);
-    FBitmapWindow->setObjectName("BitmapWindow");
-    FBitmapWindow->SetBitmap(TSkinPainter::WindowSkin());
-    FBitmapWindow->SetActiveMouse(true);
-
-    FlbTitle = new QLabel(this);
-    FlbTitle->setObjectName("lbTitle");
-    FlbTitle->move(34, 9);
-    QFont TitleFont = FlbTitle->font();
-    TitleFont.setBold(true);
-    TitleFont.setPixelSize(13);
-    FlbTitle->setFont(TitleFont);
-    FlbTitle->setStyleSheet("color: white");
-    FlbTitle->setAttribute(Qt::WA_TransparentForMouseEvents);
-
-    FplClient = new QWidget(this);
-    FplClient->setObjectName("plClient");
-    auto *ClientLayout = new QVBoxLayout(FplClient);
+    auto *ClientLayout = new QVBoxLayout(&FSkin.plClient());
     ClientLayout->setContentsMargins(0, 0, 0, 0);
-    FSplitter1 = new QSplitter(Qt::Vertical, FplClient);
+    FSplitter1 = new QSplitter(Qt::Vertical, &FSkin.plClient());
     FSplitter1->setObjectName("Splitter1");
     FSplitter1->setHandleWidth(3);
     FSplitter1->setChildrenCollapsible(false);
@@ -245,13 +221,6 @@ void TfmMainOfVemtoCode::do_CreateLayout()
     FSplitter1->setStretchFactor(0, 1);
     FSplitter1->setStretchFactor(1, 0);
 
-    FbtMinimize = do_CreateButton("btMinimize", TSkinPainter::TGlyph::Minimize);
-    FbtFullScreen = do_CreateButton("btFullScreen", TSkinPainter::TGlyph::Maximize);
-    FbtClose = do_CreateButton("btClose", TSkinPainter::TGlyph::Close);
-    connect(FbtMinimize, &TBitmapButton::OnClick, this, &TfmMainOfVemtoCode::btMinimizeClick);
-    connect(FbtFullScreen, &TBitmapButton::OnClick, this, &TfmMainOfVemtoCode::btFullScreenClick);
-    connect(FbtClose, &TBitmapButton::OnClick, this, &TfmMainOfVemtoCode::btCloseClick);
-
     FtmClose = new QTimer(this);
     FtmClose->setObjectName("tmClose");
     FtmClose->setSingleShot(true);
@@ -267,31 +236,10 @@ void TfmMainOfVemtoCode::do_CreateLayout()
     FSplitter1->setSizes({height(), TerminalHeight});
 }
 
-TBitmapButton *TfmMainOfVemtoCode::do_CreateButton(const char *AName, TSkinPainter::TGlyph AGlyph)
-{
-    auto *Button = new TBitmapButton(this);
-    Button->setObjectName(AName);
-    Button->SetBitmap(TSkinPainter::ButtonStrip(AGlyph, {ButtonSize, ButtonSize}));
-    Button->resize(ButtonSize, ButtonSize);
-    return Button;
-}
-
-// The frame follows the window by itself; the client and the buttons keep their distance to
-// the edges they are anchored to.
 void TfmMainOfVemtoCode::resizeEvent(QResizeEvent *AEvent)
 {
     TMultiLanguageForm::resizeEvent(AEvent);
-    FplClient->setGeometry(ClientLeft, ClientTop, width() - ClientLeft - ClientMargin,
-                           height() - ClientTop - ClientMargin);
-    const int Right = width() - ButtonRightGap;
-    FbtClose->move(Right, ButtonTop);
-    FbtFullScreen->move(Right - ButtonStep, ButtonTop);
-    FbtMinimize->move(Right - 2 * ButtonStep, ButtonTop);
-    FlbTitle->adjustSize();
-    FlbTitle->raise();
-    FplClient->raise();
-    for (TBitmapButton *Button : {FbtMinimize, FbtFullScreen, FbtClose})
-        Button->raise();
+    FSkin.Arrange();
 }
 
 TfmMainOfVemtoCode::TBoxHandler TfmMainOfVemtoCode::SetBoxHandler(TBoxHandler AHandler)
@@ -433,24 +381,6 @@ void TfmMainOfVemtoCode::tmCloseTimer()
     QCoreApplication::exit(0);
 }
 
-void TfmMainOfVemtoCode::btCloseClick()
-{
-    close();
-}
-
-void TfmMainOfVemtoCode::btFullScreenClick()
-{
-    if (isMaximized())
-        showNormal();
-    else
-        showMaximized();
-}
-
-void TfmMainOfVemtoCode::btMinimizeClick()
-{
-    showMinimized();
-}
-
 void TfmMainOfVemtoCode::rp_ViewIsReady(TJsonData &AJsonData)
 {
     TMultiLanguageForm::rp_ViewIsReady(AJsonData);
@@ -556,8 +486,8 @@ void TfmMainOfVemtoCode::CheckPorts()
 
 void TfmMainOfVemtoCode::do_BoardStateChanged()
 {
-    FlbTitle->setText(QString::fromStdString(FBoardState.Title(GetProductName())));
-    FlbTitle->adjustSize();
+    FSkin.lbTitle().setText(QString::fromStdString(FBoardState.Title(GetProductName())));
+    FSkin.lbTitle().adjustSize();
     do_TellPage(FBoardState.Message());
 }
 

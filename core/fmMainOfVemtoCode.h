@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "blocks/SkinPainter.h"
+#include "blocks/SkinFrame.h"
 #include "core/BoardState.h"
 #include "core/JsonData.h"
 #include "core/LineByLine.h"
@@ -18,8 +18,6 @@ class QKeyEvent;
 class QLabel;
 class QSplitter;
 class QTimer;
-class TBitmapButton;
-class TBitmapWindow;
 class TBridgeServer;
 class TCore;
 class TfrTerminal;
@@ -75,7 +73,7 @@ public:
 
     TfrWeb &frWeb() const { return *FfrWeb; }
     TfrTerminal &frTerminal() const { return *FfrTerminal; }
-    QLabel &lbTitle() const { return *FlbTitle; }
+    QLabel &lbTitle() const { return FSkin.lbTitle(); }
     const TBoardState &BoardState() const { return FBoardState; }
     TUserState &UserState() { return FUserState; }
 
@@ -127,14 +125,10 @@ protected:
 
 private:
     void do_CreateLayout();
-    TBitmapButton *do_CreateButton(const char *AName, TSkinPainter::TGlyph AGlyph);
     void FormShow();
     void FormClose();
     void FormKeyDown(const QKeyEvent &AEvent);
     void tmCloseTimer();
-    void btCloseClick();
-    void btFullScreenClick();
-    void btMinimizeClick();
     // Stops the running program and writes "turnoff_pins()" when the board started within
     // the boot window after the port opened or a reboot was asked.
     void do_BoardStarted();
@@ -161,15 +155,10 @@ private:
     uint32_t FTickOpened = 0;
     TTickSource FTickSource;
     std::unique_ptr<TUDPSocket> FUDPSocket;
-    TBitmapWindow *FBitmapWindow = nullptr;
-    QLabel *FlbTitle = nullptr;
-    QWidget *FplClient = nullptr;
+    TSkinFrame FSkin;
     QSplitter *FSplitter1 = nullptr;
     TfrWeb *FfrWeb = nullptr;
     TfrTerminal *FfrTerminal = nullptr;
-    TBitmapButton *FbtMinimize = nullptr;
-    TBitmapButton *FbtFullScreen = nullptr;
-    TBitmapButton *FbtClose = nullptr;
     QTimer *FtmClose = nullptr;
     QTimer *FtmPorts = nullptr;
     TBridgeServer *FBridgeServer = nullptr;

@@ -10,8 +10,6 @@
 #include <algorithm>
 #include <regex>
 
-#include "blocks/BitmapButton.h"
-#include "blocks/BitmapWindow.h"
 #include "core/Core.h"
 #include "core/Disk.h"
 #include "core/FileChooser.h"
@@ -26,14 +24,6 @@
 #include "web/frWeb.h"
 
 namespace {
-
-constexpr int ClientLeft = 5;
-constexpr int ClientTop = 34;
-constexpr int ClientMargin = 5;
-constexpr int ButtonSize = 24;
-constexpr int ButtonTop = 4;
-constexpr int ButtonGap = 2;
-constexpr int CloseRightGap = 6;
 
 // A page function named by a page: a plain or dotted script name, so that the name cannot carry
 // script of its own into every page that runs the call.
@@ -68,41 +58,19 @@ void TellProblem(TEditorFile::TProblem AProblem, const std::string &AName)
 } // namespace
 
 TfmSkinnedWeb::TfmSkinnedWeb(const char *AName, const std::string &ATitle, QSize AClientSize)
-    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint)
+    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), FSkin(*this, QPoint(12, 9))
 {
     setObjectName(AName);
     resize(AClientSize);
 
-    FBitmapWindow = new TBitmapWindow(this);
-    FBitmapWindow->setObjectName("BitmapWindow");
-    FBitmapWindow->SetBitmap(TSkinPainter::WindowSkin());
-    FBitmapWindow->SetActiveMouse(true);
-
-    FlbTitle = new QLabel(this);
-    FlbTitle->setObjectName("lbTitle");
-    FlbTitle->move(12, 9);
-    QFont TitleFont = TSkinPainter::CaptionFont(13);
-    TitleFont.setBold(true);
-    FlbTitle->setFont(TitleFont);
-    FlbTitle->setStyleSheet("color: white");
-    FlbTitle->setAttribute(Qt::WA_TransparentForMouseEvents);
     SetTitle(ATitle);
 
-    FplClient = new QWidget(this);
-    FplClient->setObjectName("plClient");
-    auto *ClientLayout = new QVBoxLayout(FplClient);
+    auto *ClientLayout = new QVBoxLayout(&FSkin.plClient());
     ClientLayout->setContentsMargins(0, 0, 0, 0);
-    FfrWeb = new TfrWeb(FplClient);
+    FfrWeb = new TfrWeb(&FSkin.plClient());
     FfrWeb->SetDisableBrowsing(true);
     ClientLayout->addWidget(FfrWeb);
     FLoadWatch = new TLoadWatch(this);
-
-    FbtMinimize = do_CreateButton("btMinimize", TSkinPainter::TGlyph::Minimize);
-    FbtFullScreen = do_CreateButton("btFullScreen", TSkinPainter::TGlyph::Maximize);
-    FbtClose = do_CreateButton("btClose", TSkinPainter::TGlyph::Close);
-    connect(FbtMinimize, &TBitmapButton::OnClick, this, &QWidget::showMinimized);
-    connect(FbtFullScreen, &TBitmapButton::OnClick, this, &TfmSkinnedWeb::btFullScreenClick);
-    connect(FbtClose, &TBitmapButton::OnClick, this, &QWidget::close);
 
     TCore::Obj().View().Add(this);
 }
@@ -112,27 +80,10 @@ TfmSkinnedWeb::~TfmSkinnedWeb()
     TCore::Obj().View().Remove(this);
 }
 
-TBitmapButton *TfmSkinnedWeb::do_CreateButton(const char *AName, TSkinPainter::TGlyph AGlyph)
-{
-    auto *Button = new TBitmapButton(this);
-    Button->setObjectName(AName);
-    Button->SetBitmap(TSkinPainter::ButtonStrip(AGlyph, {ButtonSize, ButtonSize}));
-    Button->resize(ButtonSize, ButtonSize);
-    return Button;
-}
-
-void TfmSkinnedWeb::btFullScreenClick()
-{
-    if (isMaximized())
-        showNormal();
-    else
-        showMaximized();
-}
-
 void TfmSkinnedWeb::SetTitle(const std::string &ATitle)
 {
-    FlbTitle->setText(QString::fromStdString(ATitle));
-    FlbTitle->adjustSize();
+    FSkin.lbTitle().setText(QString::fromStdString(ATitle));
+    FSkin.lbTitle().adjustSize();
     setWindowTitle(QString::fromStdString(ATitle));
 }
 
@@ -267,18 +218,8 @@ void TfmSkinnedWeb::closeEvent(QCloseEvent *AEvent)
     FormClose();
 }
 
-// The frame follows the window by itself; the page panel and the buttons keep their distance
-// to the edges they are anchored to.
 void TfmSkinnedWeb::resizeEvent(QResizeEvent *AEvent)
 {
     QWidget::resizeEvent(AEvent);
-    FplClient->setGeometry(ClientLeft, ClientTop, width() - ClientLeft - ClientMargin,
-                           height() - ClientTop - ClientMargin);
-    const int CloseLeft = width() - CloseRightGap - ButtonSize;
-    FbtClose->move(CloseLeft, ButtonTop);
-    FbtFullScreen->move(CloseLeft - (ButtonSize + ButtonGap), ButtonTop);
-    FbtMinimize->move(CloseLeft - 2 * (ButtonSize + ButtonGap), ButtonTop);
-    FlbTitle->raise();
-    for (TBitmapButton *Button : {FbtMinimize, FbtFullScreen, FbtClose})
-        Button->raise();
+    FSkin.Arrange();
 }

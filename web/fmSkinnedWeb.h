@@ -3,13 +3,10 @@
 #include <QWidget>
 #include <string>
 
-#include "blocks/SkinPainter.h"
+#include "blocks/SkinFrame.h"
 #include "core/JsonData.h"
 
-class QLabel;
 class QUrl;
-class TBitmapButton;
-class TBitmapWindow;
 class TfrWeb;
 class TLoadWatch;
 
@@ -30,10 +27,10 @@ public:
     ~TfmSkinnedWeb() override;
 
     TfrWeb &frWeb() const { return *FfrWeb; }
-    QLabel &lbTitle() const { return *FlbTitle; }
-    TBitmapButton &btClose() const { return *FbtClose; }
-    TBitmapButton &btFullScreen() const { return *FbtFullScreen; }
-    TBitmapButton &btMinimize() const { return *FbtMinimize; }
+    QLabel &lbTitle() const { return FSkin.lbTitle(); }
+    TBitmapButton &btClose() const { return FSkin.btClose(); }
+    TBitmapButton &btFullScreen() const { return FSkin.btFullScreen(); }
+    TBitmapButton &btMinimize() const { return FSkin.btMinimize(); }
     TLoadWatch &LoadWatch() const { return *FLoadWatch; }
 
     // Shows the student a message in the interface language, "%s" standing for AName.
@@ -73,19 +70,12 @@ protected:
     void resizeEvent(QResizeEvent *AEvent) override;
 
 private:
-    TBitmapButton *do_CreateButton(const char *AName, TSkinPainter::TGlyph AGlyph);
-    void btFullScreenClick();
     void do_Load(const QUrl &AAddress);
     void on_Page_TitleChanged(const QString &ATitle);
     void on_Page_LoadFinished(bool AOk);
 
-    TBitmapWindow *FBitmapWindow = nullptr;
-    QLabel *FlbTitle = nullptr;
-    QWidget *FplClient = nullptr;
+    TSkinFrame FSkin;
     TfrWeb *FfrWeb = nullptr;
-    TBitmapButton *FbtMinimize = nullptr;
-    TBitmapButton *FbtFullScreen = nullptr;
-    TBitmapButton *FbtClose = nullptr;
     TLoadWatch *FLoadWatch = nullptr;
     bool FFollowsPageTitle = false;
 };

@@ -1,0 +1,90 @@
+#include "blocks/SkinFrame.h"
+
+#include <QLabel>
+#include <QWidget>
+
+#include "blocks/BitmapButton.h"
+#include "blocks/BitmapWindow.h"
+
+namespace {
+
+constexpr int ClientLeft = 5;
+constexpr int ClientTop = 34;
+constexpr int ClientMargin = 5;
+constexpr int ButtonSize = 24;
+constexpr int ButtonTop = 4;
+constexpr int ButtonStep = 26;
+constexpr int ButtonRightGap = 30;
+constexpr int TitlePixels = 13;
+
+} // namespace
+
+TSkinFrame::TSkinFrame(QWidget &AWindow, QPoint ATitlePos) : FWindow(AWindow)
+{
+    FBitmapWindow = new TBitmapWindow(&FWindow);
+    FBitmapWindow->setObjectName("BitmapWindow");
+    FBitmapWindow->SetBitmap(TSkinPainter::WindowSkin());
+    FBitmapWindow->SetActiveMouse(true);
+
+    FlbTitle = new QLabel(&FWindow);
+    FlbTitle->setObjectName("lbTitle");
+    FlbTitle->move(ATitlePos);
+    QFont TitleFont = TSkinPainter::CaptionFont(TitlePixels);
+    TitleFont.setBold(true);
+    FlbTitle->setFont(TitleFont);
+    FlbTitle->setStyleSheet("color: white");
+    FlbTitle->setAttribute(Qt::WA_TransparentForMouseEvents);
+
+    FplClient = new QWidget(&FWindow);
+    FplClient->setObjectName("plClient");
+
+    FbtMinimize = do_CreateButton("btMinimize", TSkinPainter::TGlyph::Minimize);
+    FbtFullScreen = do_CreateButton("btFullScreen", TSkinPainter::TGlyph::Maximize);
+    FbtClose = do_CreateButton("btClose", TSkinPainter::TGlyph::Close);
+    QObject::connect(FbtMinimize, &TBitmapButton::OnClick, &FWindow, [this] { btMinimizeClick(); });
+    QObject::connect(FbtFullScreen, &TBitmapButton::OnClick, &FWindow, [this] { btFullScreenClick(); });
+    QObject::connect(FbtClose, &TBitmapButton::OnClick, &FWindow, [this] { btCloseClick(); });
+}
+
+TBitmapButton *TSkinFrame::do_CreateButton(const char *AName, TSkinPainter::TGlyph AGlyph)
+{
+    auto *Button = new TBitmapButton(&FWindow);
+    Button->setObjectName(AName);
+    Button->SetBitmap(TSkinPainter::ButtonStrip(AGlyph, {ButtonSize, ButtonSize}));
+    Button->resize(ButtonSize, ButtonSize);
+    return Button;
+}
+
+void TSkinFrame::btCloseClick()
+{
+    FWindow.close();
+}
+
+void TSkinFrame::btMinimizeClick()
+{
+    FWindow.showMinimized();
+}
+
+void TSkinFrame::btFullScreenClick()
+{
+    if (FWindow.isMaximized())
+        FWindow.showNormal();
+    else
+        FWindow.showMaximized();
+}
+
+void TSkinFrame::Arrange()
+{
+    const int Width = FWindow.width();
+    FplClient->setGeometry(ClientLeft, ClientTop, Width - ClientLeft - ClientMargin,
+                           FWindow.height() - ClientTop - ClientMargin);
+    const int Right = Width - ButtonRightGap;
+    FbtClose->move(Right, ButtonTop);
+    FbtFullScreen->move(Right - ButtonStep, ButtonTop);
+    FbtMinimize->move(Right - 2 * ButtonStep, ButtonTop);
+    FlbTitle->adjustSize();
+    FlbTitle->raise();
+    FplClient->raise();
+    for (TBitmapButton *Button : {FbtMinimize, FbtFullScreen, FbtClose})
+        Button->raise();
+}
