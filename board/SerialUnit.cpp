@@ -236,7 +236,7 @@ std::string TSerialUnit::GetText()
     if (const std::string Released = FRawRepl->Release(); !Released.empty())
         do_Show(Released);
     // A prompt held back in case an echo followed is shown once the board has gone quiet.
-    if (std::string Held = FTransferEcho->Release(); !Held.empty()) {
+    if (std::string Held = FTransferEcho->Release(do_HiddenLineQueued()); !Held.empty()) {
         Held.erase(std::remove(Held.begin(), Held.end(), '\n'), Held.end());
         FSerialLineParser->Execute(Held);
     }
@@ -245,6 +245,13 @@ std::string TSerialUnit::GetText()
     Text += FNotices;
     FNotices.clear();
     return Text;
+}
+
+// The next line to be typed is one whose echo is hidden.
+bool TSerialUnit::do_HiddenLineQueued()
+{
+    std::lock_guard Lock(FCS);
+    return !FShowTransferEcho && !FSendBuffer.empty() && FSendBuffer.front().Hidden;
 }
 
 const std::vector<std::string> &TSerialUnit::GetPortList()
@@ -339,6 +346,10 @@ void TSerialUnit::do_Send()
         FSendBuffer.pop_front();
         Generation = FStopGeneration;
         FWriting = true;
+        // Awaited before it is written, as the echo may come back at once, and before the queue
+        // is unlocked, so that a prompt held for it is never let through in between.
+        if (Entry.Hidden && !FShowTransferEcho)
+            FTransferEcho->Expect(Entry.Text.substr(0, Entry.Text.find_last_not_of(TBoardCode::LineEnd) + 1));
     }
     struct TWritten {
         std::atomic<bool> &Writing;
@@ -350,9 +361,6 @@ void TSerialUnit::do_Send()
     }
     if (Entry.LeavesRaw)
         FRawRepl->Leaving();
-    // Awaited before it is written, as the echo may come back at once.
-    if (Entry.Hidden && !FShowTransferEcho)
-        FTransferEcho->Expect(Entry.Text.substr(0, Entry.Text.find_last_not_of(TBoardCode::LineEnd) + 1));
     if (do_Write(Entry.Text, Generation))
         FSerialLock->Lock();
 }

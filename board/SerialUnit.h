@@ -93,6 +93,7 @@ private:
     void do_Show(const std::string &AText);
     void do_Stop();
     void do_Queue(const std::vector<std::string> &AEntries, bool ANeedStop, bool AHidden);
+    bool do_HiddenLineQueued();
     bool do_Fits(std::size_t ASize, const std::string &AMessage);
     void do_Notice(const std::string &AText);
     void do_PortLost();

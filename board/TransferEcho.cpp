@@ -75,10 +75,11 @@ std::string TTransferEcho::Filter(const std::string &AText)
     return Shown;
 }
 
-std::string TTransferEcho::Release()
+std::string TTransferEcho::Release(bool ALineQueued)
 {
     std::lock_guard Lock(FLock);
-    if (FShown == FLine.size() || FTickSource() - FHeldSince < (FAwaited.empty() ? HoldLimitMs : AwaitLimitMs))
+    const double Limit = FAwaited.empty() && !ALineQueued ? HoldLimitMs : AwaitLimitMs;
+    if (FShown == FLine.size() || FTickSource() - FHeldSince < Limit)
         return {};
     std::string Held = FLine.substr(FShown);
     FShown = FLine.size();

@@ -15,7 +15,8 @@ class TTransferEcho
 {
 public:
     // Held text that has not grown for this long is let through; while typed lines still await
-    // their echo, the board may be slow to give it and the held text waits longer.
+    // their echo, or the link is about to type one, the board may be slow to give it and the
+    // held text waits longer.
     static constexpr double HoldLimitMs = 150;
     static constexpr double AwaitLimitMs = 1000;
     // Awaited echoes beyond this many are forgotten, oldest first, should a board echo nothing.
@@ -31,8 +32,9 @@ public:
     void Expect(const std::string &ALine);
     // Received text in, the text to show out, in the same order.
     std::string Filter(const std::string &AText);
-    // Held text that has waited past the limit, to be shown now.
-    std::string Release();
+    // Held text that has waited past the limit, to be shown now. ALineQueued tells that the link
+    // has a line queued whose echo is to be hidden, so a prompt held now may carry that echo.
+    std::string Release(bool ALineQueued);
     // What the link typed behind the prompt was answered in the prompt's place (the raw REPL's
     // greeting): a prompt still held goes unshown. Answers whether a line was partly shown
     // already, which must then still end.

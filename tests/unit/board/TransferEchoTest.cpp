@@ -30,9 +30,9 @@ TEST_P(TransferEcho, HidesTheAwaitedEchoWhereverTheTextIsCut)
         std::string Shown = Echo.Filter(Case.Board.substr(0, Cut));
         Shown += Echo.Filter(Case.Board.substr(Cut));
         EXPECT_EQ(Shown, Case.Shown) << "cut at " << Cut;
-        EXPECT_EQ(Echo.Release(), "") << "cut at " << Cut;
+        EXPECT_EQ(Echo.Release(false), "") << "cut at " << Cut;
         Now += TTransferEcho::AwaitLimitMs;
-        EXPECT_EQ(Echo.Release(), Case.Held) << "cut at " << Cut;
+        EXPECT_EQ(Echo.Release(false), Case.Held) << "cut at " << Cut;
     }
 }
 
@@ -59,24 +59,30 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<TEchoCase> &AInfo) { return AInfo.param.Name; });
 
 // Held text waits until it has stopped growing for a moment, and longer while a typed line
-// still awaits its echo; once shown, the rest of an echo still goes, and its line end stays.
+// still awaits its echo or the link is about to type one; once shown, the rest of an echo
+// still goes, and its line end stays.
 TEST(TransferEchoHold, HeldTextWaitsUntilItHasStoppedGrowing)
 {
-    for (const bool Awaiting : {false, true}) {
-        const double Limit = Awaiting ? TTransferEcho::AwaitLimitMs : TTransferEcho::HoldLimitMs;
+    enum TNext { nNothing, nAwaited, nQueued };
+    const std::string Line = "import gc; gc.collect()";
+    for (const TNext Next : {nNothing, nAwaited, nQueued}) {
+        const double Limit = Next == nNothing ? TTransferEcho::HoldLimitMs : TTransferEcho::AwaitLimitMs;
+        const bool Queued = Next == nQueued;
         double Now = 0;
         TTransferEcho Echo([&] { return Now; });
-        if (Awaiting)
-            Echo.Expect("import gc; gc.collect()");
-        EXPECT_EQ(Echo.Filter(">>"), "");
+        if (Next == nAwaited)
+            Echo.Expect(Line);
+        EXPECT_EQ(Echo.Filter(">>"), "") << Next;
         Now += Limit - 1;
-        EXPECT_EQ(Echo.Filter("> "), "");
+        EXPECT_EQ(Echo.Filter("> "), "") << Next;
         Now += Limit - 1;
-        EXPECT_EQ(Echo.Release(), "");
+        EXPECT_EQ(Echo.Release(Queued), "") << Next;
         Now += 1;
-        EXPECT_EQ(Echo.Release(), ">>> ");
-        EXPECT_EQ(Echo.Filter("import gc; gc.collect()\r\nnext\r\n"),
-                  Awaiting ? "\r\nnext\r\n" : "import gc; gc.collect()\r\nnext\r\n");
+        EXPECT_EQ(Echo.Release(Queued), ">>> ") << Next;
+        if (Queued)
+            Echo.Expect(Line);
+        EXPECT_EQ(Echo.Filter(Line + "\r\nnext\r\n"), Next == nNothing ? Line + "\r\nnext\r\n" : "\r\nnext\r\n")
+            << Next;
     }
 }
 
