@@ -351,6 +351,9 @@ TEST_F(StudentPages, AnErrorMarksItsLineAndIsExplained)
          "Line 2: NameError: name 'nmae' isn't defined\nThis name is not known."},
         {R"({"Code":"BoardError","Error":"SyntaxError","Line":"3","Message":"invalid syntax"})", 3,
          "Line 3: SyntaxError: invalid syntax\nPython cannot read this line."},
+        // A bracket left open is found past the last of the four lines: the last one is named.
+        {R"({"Code":"BoardError","Error":"SyntaxError","Line":5,"Message":"invalid syntax"})", 4,
+         "Line 4: SyntaxError: invalid syntax\nPython cannot read this line."},
         {R"({"Code":"BoardError","Error":"OSError","Line":0,"Message":"[Errno 2] ENOENT"})", 0,
          "OSError: [Errno 2] ENOENT"},
     };

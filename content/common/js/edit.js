@@ -222,9 +222,9 @@
     ownsBoard = false;
     const message = JSON.parse(json);
     if (message.Error === "KeyboardInterrupt") return status(T.stoppedDone);
-    const line = Number(message.Line) || 0;
+    const line = Vemto.errorLine(message, box.text);
     if (line > 0) box.markError(line);
-    status(Vemto.errorText(message, line > 0), true);
+    status(Vemto.errorText(message, line), true);
   }
 
   // Says why nothing can be sent, when that is so.

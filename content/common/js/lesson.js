@@ -476,19 +476,26 @@ const Vemto = (() => {
       lab.message.say(T.stoppedDone, "");
       return;
     }
-    const line = Number(message.Line) || 0;
     // Only a program sent whole keeps its line numbers; typed statements count from 1 each.
-    const mapped = run.mode === "run" && line > 0;
-    if (mapped) lab.editor.markError(line);
-    lab.message.say(errorText(message, mapped), "error");
+    const line = run.mode === "run" ? errorLine(message, lab.editor.text) : 0;
+    if (line > 0) lab.editor.markError(line);
+    lab.message.say(errorText(message, line), "error");
   }
 
-  // A board error for the student: the line when AtLine, the error, its message and what it
-  // usually means.
-  function errorText(message, atLine) {
+  // The line of Text that the board's error names, 0 when it names none. An error found at
+  // the end of the program (a bracket left open) is counted past its last line, which is the
+  // line the student has to fix.
+  function errorLine(message, text) {
+    const line = Number(message.Line) || 0;
+    return line > 0 ? Math.min(line, text.split("\n").length) : 0;
+  }
+
+  // A board error for the student: the line when there is one (else 0), the error, its
+  // message and what it usually means.
+  function errorText(message, line) {
     const explanation = T.explain[message.Error] || "";
-    const text = fill(atLine ? T.errorAt : T.errorNoLine,
-      { line: message.Line, error: message.Error, message: message.Message || "" });
+    const text = fill(line > 0 ? T.errorAt : T.errorNoLine,
+      { line, error: message.Error, message: message.Message || "" });
     return text + (explanation ? "\n" + explanation : "");
   }
 
@@ -909,5 +916,5 @@ const Vemto = (() => {
 
   document.addEventListener("DOMContentLoaded", start);
 
-  return { commandText, bridgeSafe, errorText, boardFileName, saveProgram, hexOf, connect, loadJson, receive };
+  return { commandText, bridgeSafe, errorLine, errorText, boardFileName, saveProgram, hexOf, connect, loadJson, receive };
 })();
