@@ -297,8 +297,16 @@ void TfrTerminal::do_Connect(const std::string &AText)
     return;
   }
   TSerial::Obj().Connect(AText);
-  if (!TSerial::Obj().Connected())
-    do_AppendLine(PortFailureText(Port, TSerial::Obj().LastError()));
+  if (TSerial::Obj().Connected())
+    return;
+  const std::string Reason = PortFailureText(Port, TSerial::Obj().LastError());
+  do_AppendLine(Reason);
+  // The pages show the failed attempt, not the connection it replaced as lost.
+  TJsonData Failed;
+  Failed.SetValues("Code", "ConnectFailed");
+  Failed.SetValues("Port", Port);
+  Failed.SetValues("Reason", Reason);
+  TCore::Obj().View().AsyncBroadcast(Failed.Text());
 }
 
 void TfrTerminal::do_PortList()

@@ -459,6 +459,13 @@ void TfmMainOfVemtoCode::rp_PortClosed(TJsonData &)
     do_BoardStateChanged();
 }
 
+// A connect typed in the terminal failed; the terminal has said why.
+void TfmMainOfVemtoCode::rp_ConnectFailed(TJsonData &AJsonData)
+{
+    FBoardState.SetFailed(AJsonData.Values("Port"), AJsonData.Values("Reason"));
+    do_BoardStateChanged();
+}
+
 void TfmMainOfVemtoCode::CheckPorts()
 {
     // The link closes a port whose device failed, and a terminal command may close it too; a

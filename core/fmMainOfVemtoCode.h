@@ -86,6 +86,7 @@ public:
     Q_INVOKABLE void rp_SetCountry(TJsonData &AJsonData);
     Q_INVOKABLE void rp_PortOpened(TJsonData &AJsonData);
     Q_INVOKABLE void rp_PortClosed(TJsonData &AJsonData);
+    Q_INVOKABLE void rp_ConnectFailed(TJsonData &AJsonData);
     Q_INVOKABLE void rp_GetBoardState(TJsonData &AJsonData);
     Q_INVOKABLE void rp_SetAccount(TJsonData &AJsonData);
     Q_INVOKABLE void rp_RunLines(TJsonData &AJsonData);

@@ -12,6 +12,8 @@ void THubRecorder::rp_PortOpened(TJsonData &AJsonData) { Record(AJsonData); }
 
 void THubRecorder::rp_PortClosed(TJsonData &AJsonData) { Record(AJsonData); }
 
+void THubRecorder::rp_ConnectFailed(TJsonData &AJsonData) { Record(AJsonData); }
+
 void THubRecorder::rp_ShowWeb(TJsonData &AJsonData) { Record(AJsonData); }
 
 void THubRecorder::rp_SystemMessage(TJsonData &AJsonData) { Record(AJsonData); }

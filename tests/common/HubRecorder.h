@@ -17,6 +17,7 @@ public:
   Q_INVOKABLE void rp_LoadURL(TJsonData &AJsonData);
   Q_INVOKABLE void rp_PortOpened(TJsonData &AJsonData);
   Q_INVOKABLE void rp_PortClosed(TJsonData &AJsonData);
+  Q_INVOKABLE void rp_ConnectFailed(TJsonData &AJsonData);
   Q_INVOKABLE void rp_ShowWeb(TJsonData &AJsonData);
   Q_INVOKABLE void rp_SystemMessage(TJsonData &AJsonData);
   Q_INVOKABLE void rp_BoardError(TJsonData &AJsonData);

@@ -100,6 +100,13 @@ TEST_F(TMainWindowFixture, AFailedConnectSaysWhyAndAPulledOutBoardIsLost)
   EXPECT_EQ(Window().BoardState().Connection(), TBoardState::TConnection::Lost);
   EXPECT_FALSE(TSerial::Obj().Connected());
   EXPECT_EQ(Window().lbTitle().text().toStdString(), GetProductName());
+
+  // A connect typed in the terminal that failed is what the pages show next.
+  TJsonData Typed = Message("ConnectFailed", {{"Port", "/dev/ttyUSB9"}, {"Reason", "There is no port /dev/ttyUSB9."}});
+  Window().rp_ConnectFailed(Typed);
+  EXPECT_EQ(Window().BoardState().Connection(), TBoardState::TConnection::Failed);
+  EXPECT_EQ(Window().BoardState().Port(), "/dev/ttyUSB9");
+  EXPECT_EQ(Window().BoardState().Reason(), "There is no port /dev/ttyUSB9.");
 }
 
 TEST_F(TMainWindowFixture, ABoardIntroducingItselfAfterConnectLeavesThePageWhereItIs)

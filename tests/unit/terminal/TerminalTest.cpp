@@ -533,7 +533,12 @@ TEST_P(TerminalConnect, ConnectsOrSaysWhyNot)
   }
   const std::string Port = Command.substr(Command.find(' ') + 1);
   ASSERT_FALSE(TSerial::Obj().LastError().empty());
-  EXPECT_EQ(MemoLines(Memo()), (TLines{PortFailureText(Port, TSerial::Obj().LastError()), ""}));
+  const std::string Reason = PortFailureText(Port, TSerial::Obj().LastError());
+  EXPECT_EQ(MemoLines(Memo()), (TLines{Reason, ""}));
+  // The pages hear of the failed attempt, which replaced the connection held before.
+  ASSERT_TRUE(WaitUntil([&] { return !Recorder->Values("ConnectFailed", "Port").empty(); }));
+  EXPECT_EQ(Recorder->Values("ConnectFailed", "Port"), TLines{Port});
+  EXPECT_EQ(Recorder->Values("ConnectFailed", "Reason"), TLines{Reason});
 }
 
 TEST_F(TerminalOnPty, ConnectWithoutAPortAsksForOneAndKeepsTheLink)
