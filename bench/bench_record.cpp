@@ -45,4 +45,19 @@ void BM_WriteRecord(benchmark::State &AState) {
 }
 BENCHMARK(BM_WriteRecord);
 
+// A page command of many "Name=Value" pieces split into a record, as App.run_cmd does.
+void BM_CommandToJsonData(benchmark::State &AState) {
+  std::string Command = "Code=RunCode";
+  for (int64_t I = 0; I < AState.range(0); ++I)
+    Command += "/N" + std::to_string(I) + "=v";
+  for (auto _ : AState) {
+    TJsonData Data;
+    CommandToJsonData(Command, Data);
+    benchmark::DoNotOptimize(Data);
+  }
+  AState.counters["pieces"] = double(AState.range(0));
+  AState.SetItemsProcessed(int64_t(AState.iterations()) * AState.range(0));
+}
+BENCHMARK(BM_CommandToJsonData)->Arg(160000)->Unit(benchmark::kMillisecond);
+
 } // namespace
