@@ -338,6 +338,28 @@ TEST_F(LessonExamples, RunLineByLineRunsEveryKoreanExample)
     }, "모두");
 }
 
+// Start over asks before it throws edits away, and has nothing to ask about unchanged code.
+TEST_F(StudentPages, StartOverAsksOnlyWhenThereAreChangesToLose)
+{
+    Show("VemtoCode/English-Toru/lesson-print.html");
+    const std::string Original = Code(0);
+    Press("lab 0", "Start over");
+    EXPECT_TRUE(WaitForText("lab 0", ".lab-message", "This is the lesson's code already")) << Text("lab 0", ".lab-message");
+
+    TypeAtEnd(0);
+    TypeLine("print(1)", false);
+    const std::string Changed = Original + "print(1)";
+    ASSERT_TRUE(WaitUntil([&] { return Code(0) == Changed; }, TimeOutMs)) << Code(0);
+    Press("lab 0", "Start over");
+    ASSERT_TRUE(WaitForText("lab 0", ".lab-message", "Throw away your changes")) << Text("lab 0", ".lab-message");
+    Press("lab 0", "Keep my code");
+    EXPECT_EQ(Code(0), Changed);
+    Press("lab 0", "Start over");
+    ASSERT_TRUE(WaitForText("lab 0", ".lab-message", "Throw away your changes")) << Text("lab 0", ".lab-message");
+    Press("lab 0", "Yes, start over");
+    EXPECT_TRUE(WaitUntil([&] { return Code(0) == Original; }, TimeOutMs)) << Code(0);
+}
+
 TEST_F(StudentPages, AnErrorMarksItsLineAndIsExplained)
 {
     ConnectToBoard();

@@ -39,6 +39,7 @@ const Vemto = (() => {
       restoreAsk: "Throw away your changes and start again from the lesson's code?",
       restoreYes: "Yes, start over",
       restoreNo: "Keep my code",
+      restoreSame: "This is the lesson's code already; there is nothing to undo.",
       fileName: "File name",
       save: "Save to board",
       list: "Show board files",
@@ -126,6 +127,7 @@ const Vemto = (() => {
       restoreAsk: "고친 내용을 버리고 레슨의 처음 코드로 돌아갈까요?",
       restoreYes: "네, 처음 코드로",
       restoreNo: "내 코드 그대로",
+      restoreSame: "이미 레슨의 처음 코드입니다. 되돌릴 것이 없습니다.",
       fileName: "파일 이름",
       save: "보드에 저장",
       list: "보드 파일 보기",
@@ -664,8 +666,9 @@ const Vemto = (() => {
     lab.message.say(fill(T.answerSent, { text }), "");
   }
 
-  // Start over asks first, in the lab's own message line.
+  // Start over asks first, in the lab's own message line, when there is anything to throw away.
   function askRestore(lab) {
+    if (lab.editor.text === lab.original) return lab.message.say(T.restoreSame, "");
     lab.message.say(T.restoreAsk, "",
       button(T.restoreYes, () => {
         lab.editor.setText(lab.original);
