@@ -7,14 +7,18 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMetaProperty>
 #include <QPlainTextEdit>
 #include <QTextEdit>
+#include <QTranslator>
 #include <QWidget>
+#include <memory>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -97,6 +101,28 @@ QObject *FindComponent(QObject &AOwner, const std::string &AName)
     return nullptr;
 }
 
+// Installs Qt's Korean for its own words when ALanguage is Korean, and takes it away again for
+// every other language, which keeps Qt's English.
+void TranslateQt(const std::string &ALanguage)
+{
+    static std::unique_ptr<QTranslator> Installed;
+    if (!QCoreApplication::instance())
+        return;
+    if (Installed) {
+        QCoreApplication::removeTranslator(Installed.get());
+        Installed.reset();
+    }
+    if (ALanguage != "Korean")
+        return;
+    auto Translator = std::make_unique<QTranslator>();
+    if (!Translator->load(QLocale(QLocale::Korean), "qtbase", "_", QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        DebugOutput("LoadLanguageStrings - no Qt translation for " + ALanguage);
+        return;
+    }
+    QCoreApplication::installTranslator(Translator.get());
+    Installed = std::move(Translator);
+}
+
 } // namespace
 
 void LoadLanguageStrings()
@@ -105,8 +131,11 @@ void LoadLanguageStrings()
     std::vector<std::string> Lines;
     if (FileExists(File))
         IniSection(File, "Strings", Lines);
-    std::lock_guard<std::mutex> Lock(StringsLock);
-    Strings = std::move(Lines);
+    {
+        std::lock_guard<std::mutex> Lock(StringsLock);
+        Strings = std::move(Lines);
+    }
+    TranslateQt(GetLanguage());
 }
 
 std::string GetLanguageString(const std::string &AKey, const std::string &ADefault)

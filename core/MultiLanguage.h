@@ -8,7 +8,8 @@
 // section to the components of a window or panel.
 
 // Replaces the table by the "Strings" section of program folder + Language + ".ini";
-// empties it when that file does not exist.
+// empties it when that file does not exist. Qt's own words (the buttons of message boxes and
+// dialogs) follow the language too, where Qt has a translation for it.
 void LoadLanguageStrings();
 // The table's value for AKey (case ignored), else ADefault; "\n" (two characters) → CR LF.
 std::string GetLanguageString(const std::string &AKey, const std::string &ADefault);

@@ -9,6 +9,7 @@
 #include "core/MultiLanguageForm.h"
 #include "core/MultiLanguageFrame.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -77,6 +78,21 @@ TEST_F(TMultiLanguageTest, MissingFileGivesEveryBuiltInDefault)
     for (const auto &[Key, Expected] : Cases)
         EXPECT_EQ(GetLanguageString(Key), Expected) << Key;
     EXPECT_EQ(GetLanguageString("Logout", "given"), "given");
+}
+
+// The buttons of Qt's message boxes and dialogs speak the interface language.
+TEST_F(TMultiLanguageTest, QtsOwnWordsFollowTheLanguage)
+{
+    const struct {
+        const char *Language;
+        QString Cancel;
+    } Cases[] = {{"Korean", QStringLiteral("취소")}, {"English", QStringLiteral("Cancel")}, {"Korean", QStringLiteral("취소")},
+                 {"Select", QStringLiteral("Cancel")}};
+    for (const auto &Case : Cases) {
+        SetCountry("Korea", Case.Language);
+        LoadLanguageStrings();
+        EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), Case.Cancel) << Case.Language;
+    }
 }
 
 TEST_F(TMultiLanguageTest, TheCurrentLanguagesStringsReplaceTheDefaults)
