@@ -383,6 +383,9 @@ void TSerialUnit::do_Transfer(const std::shared_ptr<TTransfer> &ATransfer, unsig
         const std::vector<std::string> &Entries = ATransfer->EchoEntries();
         for (auto Entry = Entries.rbegin(); Entry != Entries.rend(); ++Entry)
             FSendBuffer.push_front({*Entry, true});
+        // A board that was busy (starting up, say) may still take the Ctrl-A and greet late:
+        // Ctrl-B first takes it back to its normal prompt, where the lines are typed.
+        do_LeaveRaw();
     } else if (Sent == TRawRepl::rsFailed) {
         do_Stop();
         do_Notice(GetLanguageString("TransferFailed", "The board stopped answering while the program was sent, so it was stopped. Check the cable and try again."));

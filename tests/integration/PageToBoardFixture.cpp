@@ -86,6 +86,16 @@ void PageToBoardFixture::RebootFromPage()
     SetBoardType("Kiva");
     SetBoardVersion("");
     Page("App.run_cmd('Code=VemtoCodeReboot')");
+    // The banner the board printed when it was connected may come late; the restart's own
+    // prompt follows the reset line.
+    ASSERT_TRUE(WaitUntil(
+        [this] {
+            const std::string Text = TerminalText();
+            const auto Reset = Text.find("SW_CPU_RESET");
+            return Reset != std::string::npos && Text.find(">>>", Reset) != std::string::npos;
+        },
+        TimeOutMs))
+        << TerminalText();
     ASSERT_TRUE(WaitUntil([] { return GetBoardVersion() == "v1.9.4"; }, TimeOutMs)) << TerminalText();
     EXPECT_EQ(GetBoardType(), "Toru");
     WaitForPage();

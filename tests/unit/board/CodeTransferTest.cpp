@@ -310,14 +310,39 @@ TEST_F(CodeTransferOnPty, RunCodeWithStopSendsCtrlCFirst)
     EXPECT_TRUE(BoardReads(Ctrl + Joined(Program({"print(\"#\")", "x = \\'#\\' "})))) << Pty.Received();
 }
 
-// A board whose raw REPL does not answer gets the program line by line, and so do later ones.
+// A board whose raw REPL does not answer gets the program line by line, and so do later ones;
+// Ctrl-B goes first, in case the raw REPL was only slow to answer.
 TEST_F(CodeTransferOnPty, BoardWithoutARawReplGetsProgramsLineByLine)
 {
     SetFastTransfer(true);
     Unit.RunCode("print(1)", false);
-    EXPECT_TRUE(BoardReads("\x01" + Joined(Program({"print(1)"})))) << Pty.Received();
+    EXPECT_TRUE(BoardReads("\x01\x02" + Joined(Program({"print(1)"})))) << Pty.Received();
     Unit.RunCode("print(2)", false);
-    EXPECT_TRUE(BoardReads("\x01" + Joined(Program({"print(1)"})) + Joined(Program({"print(2)"})))) << Pty.Received();
+    EXPECT_TRUE(BoardReads("\x01\x02" + Joined(Program({"print(1)"})) + Joined(Program({"print(2)"})))) << Pty.Received();
+}
+
+// A raw REPL that greets only after the link has given up on it (a board still starting up) is
+// left before the program's lines are typed; neither its greeting nor the banner of the normal
+// prompt reaches the terminal.
+TEST_F(CodeTransferOnPty, LateRawReplGreetingIsLeftBeforeTheLinesAreTyped)
+{
+    SetFastTransfer(true);
+    Pty.SetResponder([](const std::string &AChunk) -> std::string {
+        if (AChunk.find('\x02') != std::string::npos)
+            return "raw REPL; CTRL-B to exit\r\n>\r\nMicroPython v1.9.4 on 2018-05-11; ESP32 module with ESP32\r\n"
+                   "Type \"help()\" for more information.\r\n>>> ";
+        if (AChunk.find('\x01') != std::string::npos)
+            return {};
+        return AChunk;
+    });
+    Unit.RunCode("print(1)", false);
+    std::string Shown;
+    EXPECT_TRUE(WaitUntil([&] {
+        Shown += Unit.GetText();
+        return Pty.Received() == "\x01\x02" + Joined(Program({"print(1)"}));
+    })) << Pty.Received();
+    EXPECT_EQ(Shown.find("raw REPL"), std::string::npos) << Shown;
+    EXPECT_EQ(Shown.find("MicroPython"), std::string::npos) << Shown;
 }
 
 TEST_F(CodeTransferOnPty, NeedStopDiscardsWhatIsStillQueued)
