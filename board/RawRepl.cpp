@@ -220,8 +220,10 @@ std::string TRawRepl::Input(const std::string &AText)
     std::shared_ptr<TTransfer> Transfer;
     {
         std::lock_guard Lock(FLock);
+        if (do_LeaveTimedOut())
+            Shown = std::exchange(FReleased, std::string());
         if (FPhase == rpFriendly && FPending.empty())
-            return AText;
+            return Shown + AText;
         Transfer = FTransfer;
         FPending += AText;
         while (do_Step(Shown, Output, Leave)) {
@@ -356,14 +358,22 @@ bool TRawRepl::do_Step(std::string &AShown, std::string &AOutput, bool &ALeave)
 std::string TRawRepl::Release()
 {
     std::lock_guard Lock(FLock);
-    if (FPhase == rpLeaving && FTickSource() - FPhaseSince >= LeaveTimeOut) {
-        FReleased += FPending;
-        FPending.clear();
-        FLeaveSent = false;
-        if (FTransfer)
-            FTransfer->SetState(TTransfer::tsDone);
-        FTransfer.reset();
-        do_SetPhase(rpFriendly);
-    }
+    do_LeaveTimedOut();
     return std::exchange(FReleased, std::string());
+}
+
+// A board that has not shown its normal prompt long after Ctrl-B is taken to be there all the
+// same, and what it said meanwhile is its own. Answers whether that happened now.
+bool TRawRepl::do_LeaveTimedOut()
+{
+    if (FPhase != rpLeaving || FTickSource() - FPhaseSince < LeaveTimeOut)
+        return false;
+    FReleased += FPending;
+    FPending.clear();
+    FLeaveSent = false;
+    if (FTransfer)
+        FTransfer->SetState(TTransfer::tsDone);
+    FTransfer.reset();
+    do_SetPhase(rpFriendly);
+    return true;
 }

@@ -85,6 +85,7 @@ public:
 private:
     bool do_Step(std::string &AShown, std::string &AOutput, bool &ALeave);
     void do_SetPhase(TPhase APhase);
+    bool do_LeaveTimedOut();
     bool do_Wait(std::unique_lock<std::mutex> &ALock, const std::function<bool()> &ACondition, int ATimeOutMs,
                  const TStopped &AStopped);
     TSent do_SendProgram(const std::string &AProgram, const TWriter &AWrite, const TStopped &AStopped);

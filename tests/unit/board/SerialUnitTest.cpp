@@ -291,9 +291,14 @@ TEST(SerialUnitDeadlock, BoardAnswersWhileTheWorkerWrites)
     for (int Line = 0; Line < 40; ++Line)
         Program += "print('" + std::string(150, 'a' + Line % 26) + "')\n";
     Serial.RunCode(Program, false);
-    // The answers were queued behind the program, so the first answer shows everything went.
+    // The answers were queued behind the program, so the first answer shows everything went. The
+    // output is taken as the terminal takes it, which also shows what the link held back.
     const bool Answered = WaitUntil(
-        [&] { return Pty.Received().find("import machine; machine.reset()\n\r") != std::string::npos; }, 60000);
+        [&] {
+            Serial.GetText();
+            return Pty.Received().find("import machine; machine.reset()\n\r") != std::string::npos;
+        },
+        60000);
     Serial.Close();
     EXPECT_TRUE(Answered);
     EXPECT_NE(Pty.Received().find("exec(_codes_)\n\r"), std::string::npos);
