@@ -339,11 +339,7 @@ bool TRawRepl::do_Step(std::string &AShown, std::string &AOutput, bool &ALeave)
         if (At == std::string::npos)
             return false;
         FPending.erase(0, At);
-        FLeaveSent = false;
-        if (FTransfer)
-            FTransfer->SetState(TTransfer::tsDone);
-        FTransfer.reset();
-        do_SetPhase(rpFriendly);
+        do_Left();
         return true;
     }
     case rpReady:
@@ -370,10 +366,16 @@ bool TRawRepl::do_LeaveTimedOut()
         return false;
     FReleased += FPending;
     FPending.clear();
+    do_Left();
+    return true;
+}
+
+// The board is back at its normal prompt: the visit and its transfer are over.
+void TRawRepl::do_Left()
+{
     FLeaveSent = false;
     if (FTransfer)
         FTransfer->SetState(TTransfer::tsDone);
     FTransfer.reset();
     do_SetPhase(rpFriendly);
-    return true;
 }

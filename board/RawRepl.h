@@ -86,6 +86,7 @@ private:
     bool do_Step(std::string &AShown, std::string &AOutput, bool &ALeave);
     void do_SetPhase(TPhase APhase);
     bool do_LeaveTimedOut();
+    void do_Left();
     bool do_Wait(std::unique_lock<std::mutex> &ALock, const std::function<bool()> &ACondition, int ATimeOutMs,
                  const TStopped &AStopped);
     TSent do_SendProgram(const std::string &AProgram, const TWriter &AWrite, const TStopped &AStopped);
