@@ -73,12 +73,16 @@ void TSkinFrame::btFullScreenClick()
         FWindow.showMaximized();
 }
 
+QRect TSkinFrame::ClientRect() const
+{
+    return QRect(ClientLeft, ClientTop, FWindow.width() - ClientLeft - ClientMargin,
+                 FWindow.height() - ClientTop - ClientMargin);
+}
+
 void TSkinFrame::Arrange()
 {
-    const int Width = FWindow.width();
-    FplClient->setGeometry(ClientLeft, ClientTop, Width - ClientLeft - ClientMargin,
-                           FWindow.height() - ClientTop - ClientMargin);
-    const int Right = Width - ButtonRightGap;
+    FplClient->setGeometry(ClientRect());
+    const int Right = FWindow.width() - ButtonRightGap;
     FbtClose->move(Right, ButtonTop);
     FbtFullScreen->move(Right - ButtonStep, ButtonTop);
     FbtMinimize->move(Right - 2 * ButtonStep, ButtonTop);

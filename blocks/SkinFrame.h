@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPoint>
+#include <QRect>
 
 #include "blocks/SkinPainter.h"
 
@@ -32,6 +33,8 @@ public:
     // Follows the window's size: the client panel and the buttons keep their distances to the
     // edges they are anchored to and stay above the border.
     void Arrange();
+    // Where the client panel lies for the window's present size, laid out yet or not.
+    QRect ClientRect() const;
 
 private:
     TBitmapButton *do_CreateButton(const char *AName, TSkinPainter::TGlyph AGlyph);

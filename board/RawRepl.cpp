@@ -42,6 +42,22 @@ bool TRawRepl::InRawMode() const
     return FPhase != rpFriendly && FPhase != rpLeaving && !FLeaveSent;
 }
 
+bool TRawRepl::HoldsTypedText() const
+{
+    std::lock_guard Lock(FLock);
+    switch (FPhase) {
+    case rpFriendly:
+        return false;
+    case rpLeaving:
+        // A board that shows no prompt after Ctrl-B is taken to be at it once the wait is over.
+        return FTickSource() - FPhaseSince < LeaveTimeOut;
+    case rpOutput:
+        return !FAsking && FTickSource() - FPhaseSince < TypedTextHold;
+    default:
+        return true;
+    }
+}
+
 bool TRawRepl::TakeEnteredPrompt()
 {
     std::lock_guard Lock(FLock);
@@ -52,6 +68,7 @@ void TRawRepl::do_SetPhase(TPhase APhase)
 {
     FPhase = APhase;
     FPhaseSince = FTickSource();
+    FAsking = false;
     FChanged.notify_all();
 }
 
@@ -311,8 +328,11 @@ bool TRawRepl::do_Step(std::string &AShown, std::string &AOutput, bool &ALeave)
         const auto At = FPending.find(EndOfText);
         const std::string Text = FPending.substr(0, At);
         AShown += Text;
-        if (FPhase == rpOutput)
+        if (FPhase == rpOutput) {
             AOutput += Text;
+            if (!Text.empty())
+                FAsking = Text.back() != '\n';
+        }
         else if (FTransfer)
             FTransfer->AddError(Text);
         if (At == std::string::npos) {

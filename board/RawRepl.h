@@ -53,6 +53,8 @@ public:
     static constexpr int ProgramTimeOut = 10000;
     // How long the normal prompt may take to come back after Ctrl-B.
     static constexpr double LeaveTimeOut = 2000;
+    // How long a running program's input waits for the program to end or to ask first.
+    static constexpr double TypedTextHold = 1000;
     // Plain raw mode has no flow control: the link lets no more than this, the ESP32's input
     // buffer, run ahead of the wire.
     static constexpr std::size_t RawPiece = 256;
@@ -77,6 +79,11 @@ public:
     std::string Release();
     // Whether the link must send Ctrl-B for the board to be at its normal prompt again.
     bool InRawMode() const;
+    // Whether text typed now could be lost: between the programs of a visit and after the last
+    // one the raw REPL takes it for a program of its own, which leaving throws away. A program
+    // that runs gets it on its input once it asks (its output ends without a line end) or once
+    // it has run for TypedTextHold; after Ctrl-B it waits for the normal prompt or LeaveTimeOut.
+    bool HoldsTypedText() const;
     // Whether the normal prompt that came just before the raw REPL's greeting is to go: it
     // belongs to the transfer, not to what the terminal shows. Asking clears it.
     bool TakeEnteredPrompt();
@@ -100,6 +107,8 @@ private:
     std::condition_variable FChanged;
     TPhase FPhase = rpFriendly;
     double FPhaseSince = 0;
+    // The running program's output so far ends without a line end: a question, as of input().
+    bool FAsking = false;
     // Received text not yet taken by a phase that waits for a whole answer.
     std::string FPending;
     // Text that waited for an answer that never came, to be shown.

@@ -342,6 +342,11 @@ void TSerialUnit::do_Send()
         std::lock_guard Lock(FCS);
         if (!FComPort->Connected() || FSendBuffer.empty() || FSerialLock->IsLocked())
             return;
+        // Typed text waits while the raw REPL would take it for a program of its own; a stop
+        // and the way back from the raw REPL never wait.
+        const TSendEntry &Next = FSendBuffer.front();
+        if (!Next.Transfer && !Next.LeavesRaw && !Next.Text.starts_with(TBoardCode::CtrlC) && FRawRepl->HoldsTypedText())
+            return;
         Entry = std::move(FSendBuffer.front());
         FSendBuffer.pop_front();
         Generation = FStopGeneration;

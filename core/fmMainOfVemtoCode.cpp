@@ -50,8 +50,6 @@
 
 namespace {
 
-constexpr int ClientTop = 34;
-constexpr int ClientMargin = 5;
 constexpr int TerminalHeight = 140;
 constexpr int FormatBoxHalfWidth = 150;
 constexpr int FormatBoxHalfHeight = 70;
@@ -323,7 +321,7 @@ void TfmMainOfVemtoCode::FormShow()
 void TfmMainOfVemtoCode::do_ShowTerminalHeight()
 {
     const int Kept = FUserState.TerminalHeight();
-    const int Total = FSplitter1->height() > 0 ? FSplitter1->height() : height() - ClientTop - ClientMargin;
+    const int Total = FSplitter1->height() > 0 ? FSplitter1->height() : FSkin.ClientRect().height();
     const int Height = std::clamp(Kept > 0 ? Kept : TerminalHeight, MinTerminalHeight,
                                   std::max(MinTerminalHeight, Total / 2));
     FSplitter1->setSizes({std::max(0, Total - Height - FSplitter1->handleWidth()), Height});

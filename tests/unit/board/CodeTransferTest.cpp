@@ -1,5 +1,6 @@
 #include "board/BoardCode.h"
 #include "board/CodePreparation.h"
+#include "board/RawRepl.h"
 #include "board/SerialUnit.h"
 #include "core/Globals.h"
 #include "support/ZunaLibBase.h"
@@ -295,9 +296,9 @@ protected:
         return Result;
     }
 
-    bool BoardReads(const std::string &AText)
+    bool BoardReads(const std::string &AText, int ATimeOutMs = 5000)
     {
-        return WaitUntil([&] { return Pty.Received() == AText; });
+        return WaitUntil([&] { return Pty.Received() == AText; }, ATimeOutMs);
     }
 
     TSerialPty Pty;
@@ -311,12 +312,14 @@ TEST_F(CodeTransferOnPty, RunCodeWithStopSendsCtrlCFirst)
 }
 
 // A board whose raw REPL does not answer gets the program line by line, and so do later ones;
-// Ctrl-B goes first, in case the raw REPL was only slow to answer.
+// Ctrl-B goes first, in case the raw REPL was only slow to answer. This board shows no prompt
+// for it, so the lines follow once the link has waited for the raw REPL and for that prompt.
 TEST_F(CodeTransferOnPty, BoardWithoutARawReplGetsProgramsLineByLine)
 {
     SetFastTransfer(true);
     Unit.RunCode("print(1)", false);
-    EXPECT_TRUE(BoardReads("\x01\x02" + Joined(Program({"print(1)"})))) << Pty.Received();
+    const int Waits = TRawRepl::AnswerTimeOut + static_cast<int>(TRawRepl::LeaveTimeOut);
+    EXPECT_TRUE(BoardReads("\x01\x02" + Joined(Program({"print(1)"})), Waits + 5000)) << Pty.Received();
     Unit.RunCode("print(2)", false);
     EXPECT_TRUE(BoardReads("\x01\x02" + Joined(Program({"print(1)"})) + Joined(Program({"print(2)"})))) << Pty.Received();
 }

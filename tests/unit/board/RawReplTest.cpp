@@ -8,6 +8,7 @@ namespace {
 
 // After Ctrl-B the board's banner goes unshown up to its normal prompt; a board that shows no
 // prompt has its text shown once the wait is over, by the next text it sends or by the poll.
+// Typed text waits until the board is back at its normal prompt.
 TEST(RawReplLeaving, TheBannerGoesAndTextWithoutAPromptIsShownAfterTheWait)
 {
     const struct {
@@ -29,12 +30,14 @@ TEST(RawReplLeaving, TheBannerGoesAndTextWithoutAPromptIsShownAfterTheWait)
         double Now = 0;
         TRawRepl Repl([] {}, [&] { return Now; });
         Repl.Leaving();
+        EXPECT_TRUE(Repl.HoldsTypedText()) << Case.Name;
         EXPECT_EQ(Repl.Input(Case.Board), Case.ShownAtOnce) << Case.Name;
         Now += TRawRepl::LeaveTimeOut;
         if (!Case.Later.empty())
             EXPECT_EQ(Repl.Input(Case.Later), Case.ShownLater) << Case.Name;
         EXPECT_EQ(Repl.Release(), Case.Released) << Case.Name;
         EXPECT_EQ(Repl.Phase(), TRawRepl::rpFriendly) << Case.Name;
+        EXPECT_FALSE(Repl.HoldsTypedText()) << Case.Name;
     }
 }
 
