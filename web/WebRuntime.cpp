@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QWebEngineProfile>
+#include <QtGlobal>
 #include <QWebEngineScriptCollection>
 
 #include "core/Disk.h"
@@ -9,6 +10,10 @@
 #include "support/DebugTools.h"
 #include "web/AppBridge.h"
 #include "web/WebPage.h"
+
+#ifndef Q_OS_WIN
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -20,12 +25,28 @@ std::string FirstArgument()
     return Arguments.empty() ? std::string() : Arguments.front();
 }
 
+#ifndef Q_OS_WIN
+// The browser's sandbox refuses the superuser, and without it no page would ever show: a
+// program started as root (a classroom machine set up from a root shell) runs its pages
+// unsandboxed, as the browser itself allows only that way.
+void LetTheBrowserStartAsRoot()
+{
+    if (geteuid() != 0 || qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
+        return;
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    DebugOutput("TWebRuntime.Initialize - started as root, so the pages run without the browser's sandbox");
+}
+#endif
+
 } // namespace
 
 void TWebRuntime::Initialize()
 {
     if (SharedProfile)
         return;
+#ifndef Q_OS_WIN
+    LetTheBrowserStartAsRoot();
+#endif
     const QString Folder = QString::fromStdString(CacheFolder());
     // Owned by the application so that it outlives every page and goes before the runtime.
     SharedProfile = new QWebEngineProfile(QString::fromStdString("VemtoIT-" + FirstArgument()),

@@ -4,11 +4,14 @@
 #include <chrono>
 #include <csignal>
 
-TProgramProcess::TProgramProcess(const QTemporaryDir &AFolder)
+TProgramProcess::TProgramProcess(const QTemporaryDir &AFolder, TSandbox ASandbox)
 {
     QProcessEnvironment Environment = QProcessEnvironment::systemEnvironment();
     Environment.insert("QT_QPA_PLATFORM", "offscreen");
-    Environment.insert("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    if (ASandbox == sbSwitchedOff)
+        Environment.insert("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    else
+        Environment.remove("QTWEBENGINE_DISABLE_SANDBOX");
     Environment.insert("TMPDIR", AFolder.path());
     Environment.insert("XDG_DATA_HOME", AFolder.path());
     Environment.insert("VEMTO_PROGRAM_DIR", QString::fromStdString(ProgramFolder()));

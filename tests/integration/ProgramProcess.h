@@ -12,7 +12,11 @@ public:
     static constexpr int StartTimeOutMs = 60000;
     static constexpr int EndTimeOutMs = 15000;
 
-    explicit TProgramProcess(const QTemporaryDir &AFolder);
+    // How the browser's sandbox is set: switched off for the tests, or left to the program as
+    // when a user starts it.
+    enum TSandbox { sbSwitchedOff, sbLeftToTheProgram };
+
+    explicit TProgramProcess(const QTemporaryDir &AFolder, TSandbox ASandbox = sbSwitchedOff);
     ~TProgramProcess();
     TProgramProcess(const TProgramProcess &) = delete;
     TProgramProcess &operator=(const TProgramProcess &) = delete;

@@ -67,4 +67,16 @@ TEST_F(Program, StartsBesideAnotherUsersLockFile)
   EXPECT_NE(Started.Errors().find("TInstanceLock - "), std::string::npos) << Started.Errors();
 }
 
+// The browser's sandbox refuses the superuser; the program started from a root shell still
+// shows its pages.
+TEST_F(Program, StartsForTheSuperuser)
+{
+  if (::geteuid() != 0)
+    GTEST_SKIP() << "the superuser's start needs root";
+  ASSERT_TRUE(Folder.isValid());
+  TProgramProcess Started(Folder, TProgramProcess::sbLeftToTheProgram);
+  EXPECT_TRUE(Started.WaitForLine("GoHome - ")) << Started.Errors();
+  EXPECT_NE(Started.Errors().find("started as root"), std::string::npos) << Started.Errors();
+}
+
 } // namespace
