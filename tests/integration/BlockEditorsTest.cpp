@@ -82,12 +82,6 @@ TEST_F(PageToBoardFixture, TheBlockGameShowsTheErrorOfItsProgram)
 // last one the block game.
 TEST_F(PageToBoardFixture, TheBlockLessonOpensTheBlockSetsAndTheGame)
 {
-    struct TLanguage
-    {
-        std::string Country = GetCountry();
-        std::string Language = GetLanguage();
-        ~TLanguage() { SetCountry(Country, Language); }
-    } Chosen;
     SetCountry("Select", "English");
     TfmBlockCoding BlockWindow;
     Page("location.href = " + JsString("file://" VEMTO_PROGRAM_DIR "/VemtoCode/English-Toru/lesson-blocks.html"));

@@ -25,6 +25,8 @@ void PageToBoardFixture::SetUp()
     ASSERT_TRUE(FData.isValid());
     for (const char *Name : Environment)
         FOldEnvironment[Name] = qgetenv(Name);
+    FOldCountry = GetCountry();
+    FOldLanguage = GetLanguage();
     qputenv("TMPDIR", FTemp.path().toUtf8());
     qputenv("XDG_DATA_HOME", FData.path().toUtf8());
     qputenv("VEMTO_PROGRAM_DIR", VEMTO_PROGRAM_DIR "/");
@@ -53,6 +55,7 @@ void PageToBoardFixture::TearDown()
     TfmMainOfVemtoCode::SetBoxHandler({});
     SetBoardType("Kiva");
     SetBoardVersion("");
+    SetCountry(FOldCountry, FOldLanguage);
     for (const auto &[Name, Value] : FOldEnvironment)
         qputenv(Name.c_str(), Value);
 }

@@ -56,6 +56,9 @@ private:
     QTemporaryDir FTemp;
     QTemporaryDir FData;
     std::map<std::string, QByteArray> FOldEnvironment;
+    // The country and language chosen before the test, which a test may change.
+    std::string FOldCountry;
+    std::string FOldLanguage;
     TShellOpenHandler FOldShellOpen;
     std::unique_ptr<TBoardSimulator> FBoard;
     std::unique_ptr<TfmMainOfVemtoCode> FWindow;

@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QTemporaryDir>
+#include <QSignalSpy>
 #include <QTest>
 #include <QWebEngineView>
 #include <functional>
@@ -15,6 +16,7 @@
 #include "core/Globals.h"
 #include "core/MultiLanguage.h"
 #include "core/UserState.h"
+#include "web/WebPage.h"
 #include "web/frWeb.h"
 
 namespace {
@@ -196,14 +198,14 @@ TEST_F(StudentPages, TheBoardsStateFollowsConnectFailureUnplugAndReconnect)
     ASSERT_TRUE(Plugged->Start()) << Plugged->ErrorText();
     // The box still holds the port used last.
     EXPECT_EQ(Page("document.querySelector('.port').value").toString().toStdString(), Port);
-    Page("window.stayed = true");
+    QSignalSpy Loads(Window().frWeb().Page(), &QWebEnginePage::loadStarted);
     Press("document", "Connect");
     EXPECT_TRUE(WaitForText("document", ".board-status",
                             "Connected to " + Port + ": ESP32 board, MicroPython v1.9.4."))
         << Text("document", ".board-status");
     EXPECT_EQ(Title(), GetProductName() + " (Toru - v1.9.4)");
     // The lesson stays on screen while the board introduces itself.
-    EXPECT_TRUE(Page("window.stayed").toBool());
+    EXPECT_EQ(Loads.count(), 0);
     TSerial::Obj().Close();
 }
 
@@ -230,6 +232,8 @@ TEST_F(StudentPages, ThePortMenuListsThePortsAndPutsTheChosenOneInTheBox)
 
 TEST_F(StudentPages, ActionsWithoutABoardSaySoAndOfferConnect)
 {
+    SetCountry("Korea", "Korean");
+    LoadLanguageStrings();
     Show("VemtoCode/Korean-Toru/lesson-input.html");
     const struct {
         QString Scope;
@@ -256,11 +260,16 @@ TEST_F(StudentPages, ActionsWithoutABoardSaySoAndOfferConnect)
     EXPECT_TRUE(WaitForText("lab 0", ".lab-message", "연결하지 못했습니다. /dev/vemto-no-such-port 포트가 없습니다."))
         << Text("lab 0", ".lab-message");
     Type("document", ".port", Board().PortName());
+    QSignalSpy Loads(Window().frWeb().Page(), &QWebEnginePage::loadStarted);
     Press("lab 0", "연결");
     EXPECT_TRUE(WaitForText("document", ".board-status", Board().PortName() + "에 연결되었습니다"))
         << Text("document", ".board-status");
+    // The board introducing itself right after connecting leaves the page, and what it says, as
+    // they were.
+    ASSERT_TRUE(WaitUntil([&] { return Title() == GetProductName() + " (Toru - v1.9.4)"; }, TimeOutMs)) << Title();
     EXPECT_TRUE(WaitForText("lab 0", ".lab-message", Board().PortName() + "에 연결되었습니다. 이제 다시 해 보세요."))
         << Text("lab 0", ".lab-message");
+    EXPECT_EQ(Loads.count(), 0);
 }
 
 // One example of a lesson: which page and lab, the answers its input() questions get (each
