@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdio>
 
+#include "board/BoardEventCall.h"
 #include "board/Serial.h"
 #include "board/UpdateControl.h"
 #include "core/Core.h"
@@ -12,6 +13,7 @@
 #include "core/MultiLanguage.h"
 #include "core/Sys.h"
 #include "core/View.h"
+#include "support/DebugTools.h"
 #include "support/NamedShareMemory.h"
 #include "support/ZunaLibBase.h"
 
@@ -192,11 +194,39 @@ void TSerialLineParser::do_BoardEvent(const std::string &ALine)
   // The line begins with the marker, so its first field does too.
   std::string Name = DelimitedItem(ALine, ':', 0);
   Name.erase(0, BoardEventMarker.size());
+  Name = Trim(Name);
+  const std::string Value = Trim(TextAfterFirst(ALine, ":"));
 
+  // Handlers are found with the case of their names ignored, so "runjs" would reach the
+  // script runners as well as "RunJS".
+  const std::string Folded = LowerCase(Name);
+  if (Folded == "runjs" || Folded == "mainjs") {
+    do_BoardCall(Folded == "mainjs" ? "Lesson" : "All", Value, ALine);
+    return;
+  }
   // Every piece is escaped in full, so receivers get exactly what the board printed.
-  TCore::Obj().View().AsyncBroadcast("{\"Code\": \"System" + JsonEscaped(Trim(Name)) + "\", \"Value\": \"" +
-                                     JsonEscaped(Trim(TextAfterFirst(ALine, ":"))) + "\", \"Text\": \"" +
-                                     JsonEscaped(ALine) + "\"}");
+  TCore::Obj().View().AsyncBroadcast("{\"Code\": \"System" + JsonEscaped(Name) + "\", \"Value\": \"" +
+                                     JsonEscaped(Value) + "\", \"Text\": \"" + JsonEscaped(ALine) + "\"}");
+}
+
+// A page script from the board is never run as it stands: a call of a function with literal
+// arguments goes to the pages, which run it only when they offer that function; anything else
+// is shown as the text it is.
+void TSerialLineParser::do_BoardCall(const std::string &APages, const std::string &AScript, const std::string &ALine)
+{
+  const std::optional<TBoardEventCall> Call = TBoardEventCall::Parse(AScript);
+  if (!Call) {
+    DebugOutput("TSerialLineParser - not a call of a page function, shown as text: " + AScript);
+    do_Show(ALine);
+    return;
+  }
+  TJsonData Message;
+  Message.SetValues("Code", "BoardCall");
+  Message.SetValues("Pages", APages);
+  Message.SetValues("Function", Call->Function());
+  Message.SetValues("Arguments", Call->Arguments());
+  Message.SetValues("Text", ALine);
+  TCore::Obj().View().AsyncBroadcast(Message.Text());
 }
 
 void TSerialLineParser::do_BoardError()

@@ -29,6 +29,7 @@ public:
 private:
   void do_Line(const std::string &ALine, std::size_t AShown);
   void do_BoardEvent(const std::string &ALine);
+  void do_BoardCall(const std::string &APages, const std::string &AScript, const std::string &ALine);
   void do_Banner(const std::string &ALine);
   void do_StartView(const std::string &ALine);
   void do_EndView(const std::string &ALine);

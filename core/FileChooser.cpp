@@ -4,6 +4,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
+#include <QMessageBox>
 #include <QStandardPaths>
 #include <mutex>
 
@@ -54,6 +55,13 @@ std::optional<std::string> ShowInputBox(const TFileChooser::TRequest &ARequest)
     return Box.textValue().toStdString();
 }
 
+std::optional<std::string> ShowQuestion(const TFileChooser::TRequest &ARequest)
+{
+    const auto Answer = QMessageBox::question(ARequest.Owner, QString::fromStdString(ARequest.Caption),
+                                              QString::fromStdString(ARequest.Prompt));
+    return Answer == QMessageBox::Yes ? std::optional<std::string>("yes") : std::nullopt;
+}
+
 } // namespace
 
 std::optional<std::string> TFileChooser::OpenFileName(QWidget *AOwner, const std::string &AFilter,
@@ -73,6 +81,11 @@ std::optional<std::string> TFileChooser::InputText(QWidget *AOwner, const std::s
                                                    const std::string &APrompt, const std::string &AText)
 {
     return Ask({TKind::Text, AOwner, ACaption, "", "", APrompt, AText});
+}
+
+bool TFileChooser::Confirm(QWidget *AOwner, const std::string &ACaption, const std::string &APrompt)
+{
+    return Ask({TKind::Confirm, AOwner, ACaption, "", "", APrompt, ""}).has_value();
 }
 
 std::optional<std::string> TFileChooser::Ask(const TRequest &ARequest)
@@ -105,5 +118,12 @@ std::string TFileChooser::QtFilter(const std::string &AFilter)
 
 std::optional<std::string> TFileChooser::ShowDialog(const TRequest &ARequest)
 {
-    return ARequest.Kind == TKind::Text ? ShowInputBox(ARequest) : ShowFileDialog(ARequest);
+    switch (ARequest.Kind) {
+    case TKind::Text:
+        return ShowInputBox(ARequest);
+    case TKind::Confirm:
+        return ShowQuestion(ARequest);
+    default:
+        return ShowFileDialog(ARequest);
+    }
 }

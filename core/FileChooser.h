@@ -6,13 +6,14 @@
 
 class QWidget;
 
-// Every question a window puts to the user for a name: a file to open, a file to save to, or a
-// short text such as the name of a file on the board. The standard answerer shows Qt's dialogs;
-// tests install one of their own that answers and records the questions.
+// Every question a window puts to the user for a name: a file to open, a file to save to, a
+// short text such as the name of a file on the board, or whether a name is really meant. The
+// standard answerer shows Qt's dialogs; tests install one of their own that answers and records
+// the questions.
 class TFileChooser
 {
 public:
-    enum class TKind { Open, Save, Text };
+    enum class TKind { Open, Save, Text, Confirm };
 
     // One question. Filter lists description and pattern pairs separated by "|", as in
     // "Python|*.py|All|*.*"; DefaultExt (".py") is added to a saved name that has no extension.
@@ -27,7 +28,8 @@ public:
         std::string Prompt;
         std::string Text;
     };
-    // The answer to one question: a full path or the text typed, none when cancelled.
+    // The answer to one question: a full path or the text typed, none when cancelled; a
+    // confirmation is given by any answer.
     using TAnswerer = std::function<std::optional<std::string>(const TRequest &ARequest)>;
 
     static std::optional<std::string> OpenFileName(QWidget *AOwner, const std::string &AFilter,
@@ -38,6 +40,8 @@ public:
                                                    const std::string &AFileName = "");
     static std::optional<std::string> InputText(QWidget *AOwner, const std::string &ACaption,
                                                 const std::string &APrompt, const std::string &AText);
+    // A yes-or-no question titled Caption: true for yes.
+    static bool Confirm(QWidget *AOwner, const std::string &ACaption, const std::string &APrompt);
     static std::optional<std::string> Ask(const TRequest &ARequest);
 
     // Installs the answerer of every later question and answers the one it replaces; an empty
@@ -46,6 +50,6 @@ public:
 
     // Qt's form of a "|"-separated filter: "Python (*.py);;All (*.*)".
     static std::string QtFilter(const std::string &AFilter);
-    // The standard answerer: Qt's open and save dialogs and its text input box.
+    // The standard answerer: Qt's open and save dialogs, its text input box and question box.
     static std::optional<std::string> ShowDialog(const TRequest &ARequest);
 };

@@ -1,5 +1,7 @@
 #include "core/fmMainOfVemtoCode.h"
 
+#include <optional>
+
 #include <QApplication>
 #include <QByteArray>
 #include <QCloseEvent>
@@ -44,6 +46,7 @@
 #include "web/BridgeServer.h"
 #include "web/Classova.h"
 #include "web/HelperPrograms.h"
+#include "web/UDPDestination.h"
 #include "web/UDPSocket.h"
 #include "web/WebPage.h"
 #include "web/frWeb.h"
@@ -679,9 +682,14 @@ void TfmMainOfVemtoCode::rp_UploadAs(TJsonData &AJsonData)
 
 void TfmMainOfVemtoCode::rp_UDP(TJsonData &AJsonData)
 {
+    const std::optional<std::string> Destination = AllowedUDPDestination(AJsonData.Values("IP"));
+    if (!Destination) {
+        DebugOutput("rp_UDP - refused, not an address the settings allow: " + AJsonData.Values("IP"));
+        return;
+    }
     if (!FUDPSocket->Active())
         FUDPSocket->Start(true);
-    FUDPSocket->SendTo(AJsonData.Values("IP"), AJsonData.Integers("Port"), AJsonData.Values("Text"));
+    FUDPSocket->SendTo(*Destination, AJsonData.Integers("Port"), AJsonData.Values("Text"));
 }
 
 void TfmMainOfVemtoCode::rp_Help(TJsonData &AJsonData)
@@ -757,6 +765,13 @@ void TfmMainOfVemtoCode::rp_SystemMessage(TJsonData &AJsonData)
 void TfmMainOfVemtoCode::rp_SystemMainJS(TJsonData &AJsonData)
 {
     FfrWeb->RunJS(AJsonData.Values("Value"));
+}
+
+// The lesson page's own calls; the calls for every page reach it through its browser frame.
+void TfmMainOfVemtoCode::rp_BoardCall(TJsonData &AJsonData)
+{
+    if (AJsonData.Values("Pages") == "Lesson")
+        FfrWeb->RunBoardCall(AJsonData);
 }
 
 void TfmMainOfVemtoCode::rp_VemtoBlock(TJsonData &)

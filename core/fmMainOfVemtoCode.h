@@ -116,6 +116,7 @@ public:
     Q_INVOKABLE void rp_Logout(TJsonData &AJsonData);
     Q_INVOKABLE void rp_SystemMessage(TJsonData &AJsonData);
     Q_INVOKABLE void rp_SystemMainJS(TJsonData &AJsonData);
+    Q_INVOKABLE void rp_BoardCall(TJsonData &AJsonData);
     Q_INVOKABLE void rp_VemtoBlock(TJsonData &AJsonData);
 
 protected:

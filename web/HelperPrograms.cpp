@@ -6,6 +6,7 @@
 #include "core/Disk.h"
 #include "core/Sys.h"
 #include "support/DebugTools.h"
+#include "web/WebNavigation.h"
 
 namespace {
 
@@ -69,8 +70,8 @@ bool StartCallStudent(const std::string &AId, const std::string &AScreenShot)
 
 bool OpenInDesktopBrowser(const std::string &AURL)
 {
-    if (!IsHttpAddress(AURL)) {
-        DebugOutput("OpenInDesktopBrowser - refused, not an http(s) address: " + AURL);
+    if (!IsExternalAddress(AURL)) {
+        DebugOutput("OpenInDesktopBrowser - refused, not an http(s) address of the allowed sites: " + AURL);
         return false;
     }
     ShellOpen(AURL);

@@ -19,6 +19,7 @@ bool StartDownloader(const std::string &AURL);
 // Starts "call_student" with the two arguments "-id=" + AId and "-screen_shot=" + AScreenShot;
 // false unless the id is letters and digits and the screen-shot value has no control character.
 bool StartCallStudent(const std::string &AId, const std::string &AScreenShot);
-// Opens an http(s) address in the desktop's browser; false for any other address, which could
-// name a program or a file of this machine.
+// Opens an http(s) address of the allowed sites (the maker's site, the cloud storage) in the
+// desktop's browser; false for any other address, which could name a program or a file of this
+// machine, or carry what a page knows to a site of anyone's.
 bool OpenInDesktopBrowser(const std::string &AURL);

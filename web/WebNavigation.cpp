@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
 
 #include <QDir>
 #include <QRegularExpression>
@@ -55,22 +56,33 @@ bool IsOwnPage(const QString &ARelative)
     return OwnPages.match(ARelative).hasMatch();
 }
 
-bool IsTrustedLocalPage(const QUrl &AUrl)
+// The file's path relative to the program folder, once symbolic links are followed; none for a
+// file elsewhere.
+std::optional<QString> ProgramRelativePath(const QUrl &AUrl)
 {
 #ifdef Q_OS_WIN
     constexpr Qt::CaseSensitivity FileNameCase = Qt::CaseInsensitive;
 #else
     constexpr Qt::CaseSensitivity FileNameCase = Qt::CaseSensitive;
 #endif
+    if (!AUrl.isLocalFile())
+        return std::nullopt;
     const QString Program = QString::fromStdString(GetExecPath());
     const QString Path = QDir::cleanPath(AUrl.toLocalFile());
     if (!Path.startsWith(Program, FileNameCase))
-        return false;
+        return std::nullopt;
     const QString Relative = Path.mid(Program.size());
     if (FileInFolder(Program.toStdString(), Relative.toStdString()).empty())
-        return false;
-    return !IsRemoteContent() || IsOwnPage(Relative);
+        return std::nullopt;
+    return Relative;
 }
+
+bool IsTrustedLocalPage(const QUrl &AUrl)
+{
+    const std::optional<QString> Relative = ProgramRelativePath(AUrl);
+    return Relative && (!IsRemoteContent() || IsOwnPage(*Relative));
+}
+
 
 // Same scheme, host and port, the default port of the scheme standing in for none.
 bool SameOrigin(const QUrl &A, const QUrl &B)
@@ -80,6 +92,13 @@ bool SameOrigin(const QUrl &A, const QUrl &B)
     };
     return A.scheme().compare(B.scheme(), Qt::CaseInsensitive) == 0
            && A.host().compare(B.host(), Qt::CaseInsensitive) == 0 && Port(A) == Port(B);
+}
+
+bool IsContentServerAddress(const QUrl &AUrl)
+{
+    const QUrl Base(QString::fromStdString(GetServerBase()));
+    return IsRemoteContent() && !Base.host().isEmpty() && SameOrigin(AUrl, Base)
+           && AUrl.path().startsWith(Base.path());
 }
 
 std::string ComparableAddress(std::string AText)
@@ -129,9 +148,16 @@ std::string PageAddress(const std::string &AURL)
 
 bool IsExternalAddress(const std::string &AURL)
 {
-    const std::string Lower = LowerCase(AURL);
-    return std::any_of(std::begin(ExternalHosts), std::end(ExternalHosts),
-                       [&](const char *AHost) { return Contains(Lower, AHost); });
+    // The host itself is compared, so a name that only appears in the path or the query, or as
+    // the start of some other domain, sends nothing to the desktop's browser.
+    const QUrl Url(QString::fromStdString(Trim(AURL)), QUrl::StrictMode);
+    const QString Scheme = Url.scheme().toLower();
+    if (!Url.isValid() || (Scheme != "http" && Scheme != "https"))
+        return false;
+    const QString Host = Url.host().toLower();
+    return std::any_of(std::begin(ExternalHosts), std::end(ExternalHosts), [&](const char *AHost) {
+        return Host == AHost || Host.endsWith(QString(".") + AHost);
+    });
 }
 
 std::string AddressExtension(const std::string &AURL)
@@ -173,9 +199,21 @@ bool IsTrustedPage(const QUrl &AUrl)
 {
     if (AUrl.isLocalFile())
         return IsTrustedLocalPage(AUrl);
-    const QUrl Base(QString::fromStdString(GetServerBase()));
-    return IsRemoteContent() && !Base.host().isEmpty() && SameOrigin(AUrl, Base)
-           && AUrl.path().startsWith(Base.path());
+    return IsContentServerAddress(AUrl);
+}
+
+bool IsProgramFile(const QUrl &AUrl)
+{
+    return ProgramRelativePath(AUrl).has_value();
+}
+
+bool IsContentAddress(const QUrl &AUrl)
+{
+    // Data, blob and blank documents are made by the page itself and lead nowhere.
+    static const QStringList PageMade = {"data", "blob", "about"};
+    if (PageMade.contains(AUrl.scheme(), Qt::CaseInsensitive))
+        return true;
+    return IsProgramFile(AUrl) || IsContentServerAddress(AUrl);
 }
 
 bool IsTrustedCaller(const QUrl &APageUrl, const QUrl &ACallerOrigin)

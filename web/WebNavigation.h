@@ -18,7 +18,8 @@ std::string LevelAddress(const std::string &ALevel);
 // is a page of the common folder, a name that begins with "./" a page of the content folder.
 std::string PageAddress(const std::string &AURL);
 
-// The address leads to the maker's site or the cloud storage, which the desktop opens.
+// The address leads, over http or https, to the maker's site or the cloud storage (the host or
+// one of its subdomains), which the desktop's browser opens.
 bool IsExternalAddress(const std::string &AURL);
 // The text from the last "." to the end; "" when a "\" or ":" follows that ".".
 std::string AddressExtension(const std::string &AURL);
@@ -40,6 +41,11 @@ bool IsRemoteContent();
 // the program's own pages (code editor, image editor, block game, simulation pages). A local
 // page must lie in the program folder once symbolic links are followed.
 bool IsTrustedPage(const QUrl &AUrl);
+// A file of the program folder once symbolic links are followed: the only files pages may read.
+bool IsProgramFile(const QUrl &AUrl);
+// The address lies in the content in force (a program file, or the content server's folder), or
+// is a document the page makes itself (data, blob, about): what a trusted page may reach.
+bool IsContentAddress(const QUrl &AUrl);
 // A call from a frame of the origin ACallerOrigin, in a page whose main frame shows APageUrl,
 // comes from a trusted page's main frame (or a frame of the same origin, which can reach it
 // anyway).

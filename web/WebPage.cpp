@@ -46,6 +46,28 @@ private:
     std::function<void(const QUrl &)> FOnAddress;
 };
 
+// A trusted page reaches beyond the content in force only when the student follows a link or
+// the page asks for another address with go_url (or goes back, forward or reloads); the new page
+// has no App. Frames and pages that move by themselves stay in the content.
+bool LeavesOnPurpose(const QUrl &APage, const QUrl &ATarget, QWebEnginePage::NavigationType AType,
+                     bool AIsMainFrame)
+{
+    if (!IsTrustedPage(APage) || IsContentAddress(ATarget))
+        return true;
+    if (!AIsMainFrame)
+        return false;
+    switch (AType) {
+    case QWebEnginePage::NavigationTypeLinkClicked:
+    case QWebEnginePage::NavigationTypeTyped:
+    case QWebEnginePage::NavigationTypeBackForward:
+    case QWebEnginePage::NavigationTypeReload:
+    case QWebEnginePage::NavigationTypeRedirect:
+        return true;
+    default:
+        return false;
+    }
+}
+
 std::string AddressText(const QUrl &AUrl)
 {
     return AUrl.toString().toStdString();
@@ -99,10 +121,14 @@ QWebEngineScript TWebPage::PopupNameScript()
     return Script;
 }
 
-bool TWebPage::acceptNavigationRequest(const QUrl &AUrl, NavigationType, bool AIsMainFrame)
+bool TWebPage::acceptNavigationRequest(const QUrl &AUrl, NavigationType AType, bool AIsMainFrame)
 {
     const std::string Address = AddressText(AUrl);
     DebugOutput("BeforeBrowse (" + OwnerName() + ") - " + Address);
+    if (!LeavesOnPurpose(url(), AUrl, AType, AIsMainFrame)) {
+        DebugOutput("BeforeBrowse - refused, a trusted page leaves its content only by a link or go_url: " + Address);
+        return false;
+    }
     // The content in force changes when a country is chosen, which always leads to a new page.
     if (AIsMainFrame)
         do_ApplyContentAccess();

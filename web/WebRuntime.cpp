@@ -9,6 +9,7 @@
 #include "core/Para.h"
 #include "support/DebugTools.h"
 #include "web/AppBridge.h"
+#include "web/ContentGuard.h"
 #include "web/WebPage.h"
 
 #ifndef Q_OS_WIN
@@ -57,6 +58,7 @@ void TWebRuntime::Initialize()
     SharedProfile->setPersistentCookiesPolicy(QWebEngineProfile::ForcePersistentCookies);
     SharedProfile->setHttpUserAgent(UserAgent());
     SharedProfile->scripts()->insert(TWebPage::PopupNameScript());
+    SharedProfile->setUrlRequestInterceptor(new TContentGuard(SharedProfile));
     InstallAppBridge(*SharedProfile);
     DebugOutput("TWebRuntime.Initialize - " + Folder.toStdString());
 }

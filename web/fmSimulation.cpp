@@ -12,6 +12,7 @@
 #include "core/Globals.h"
 #include "core/MultiLanguage.h"
 #include "support/DebugTools.h"
+#include "web/BoardCallScript.h"
 #include "web/CentreOn.h"
 #include "web/LoadWatch.h"
 #include "web/WebNavigation.h"
@@ -129,6 +130,14 @@ void TfmSimulation::rp_SystemRunJS(TJsonData &AJsonData)
 {
     if (FPage)
         FPage->runJavaScript(QString::fromStdString(AJsonData.Values("Value")));
+}
+
+void TfmSimulation::rp_BoardCall(TJsonData &AJsonData)
+{
+    if (!FPage || AJsonData.Values("Pages") != "All")
+        return;
+    if (const std::optional<std::string> Script = BoardCallScript(AJsonData))
+        FPage->runJavaScript(QString::fromStdString(*Script));
 }
 
 void TfmSimulation::rp_Terminate(TJsonData &)

@@ -38,6 +38,7 @@ public:
 
     Q_INVOKABLE void rp_ShowSimulation(TJsonData &AJsonData);
     Q_INVOKABLE void rp_SystemRunJS(TJsonData &AJsonData);
+    Q_INVOKABLE void rp_BoardCall(TJsonData &AJsonData);
     Q_INVOKABLE void rp_Terminate(TJsonData &AJsonData);
     Q_INVOKABLE void rp_SetCountry(TJsonData &AJsonData);
     Q_INVOKABLE void rp_ViewIsReady(TJsonData &AJsonData);

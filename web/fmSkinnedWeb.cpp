@@ -38,6 +38,25 @@ std::string BareName(const std::string &AFileName)
     return QFileInfo(QString::fromStdString(AFileName)).fileName().toStdString();
 }
 
+// The name a page offers for saving is only a name: any folder it names is dropped, so the
+// dialog starts in the student's own folder.
+std::string OfferedName(const std::string &AName)
+{
+    const std::size_t Separator = AName.find_last_of("/\\");
+    const std::string Name = Separator == std::string::npos ? AName : AName.substr(Separator + 1);
+    return Name == "." || Name == ".." ? std::string() : Name;
+}
+
+// The interface text of AKey with its "%s" filled with AName.
+std::string NamedText(const std::string &AKey, const std::string &ADefault, const std::string &AName)
+{
+    std::string Text = GetLanguageString(AKey, ADefault);
+    const std::size_t At = Text.find("%s");
+    if (At != std::string::npos)
+        Text.replace(At, 2, AName);
+    return Text;
+}
+
 void TellProblem(TEditorFile::TProblem AProblem, const std::string &AName)
 {
     switch (AProblem) {
@@ -155,8 +174,14 @@ void TfmSkinnedWeb::OpenSharedFile(const std::string &ATag, const std::string &A
 void TfmSkinnedWeb::SaveSharedFile(const std::string &ATag, const char *AFilter, const char *ADefaultExt)
 {
     const auto Chosen = TFileChooser::SaveFileName(this, AFilter, ADefaultExt,
-                                                   TNamedShareMemory::Read(ATag + ".filename"));
+                                                   OfferedName(TNamedShareMemory::Read(ATag + ".filename")));
     if (!Chosen)
+        return;
+    // Names that begin with a dot are the hidden settings files of programs and the desktop.
+    if (BareName(*Chosen).starts_with('.')
+        && !TFileChooser::Confirm(this, GetLanguageString("HiddenFileTitle", "숨김 파일"),
+                                  NamedText("HiddenFileName", "\"%s\" 이름은 점으로 시작하는 숨김 파일입니다. 이 이름으로 저장할까요?",
+                                               BareName(*Chosen))))
         return;
     const std::string Text = TNamedShareMemory::Read(ATag + ".text");
     SaveTextToUTF8(*Chosen, Text);
@@ -182,11 +207,7 @@ void TfmSkinnedWeb::TellPage(const std::string &AFunction, const std::string &AA
 
 void TfmSkinnedWeb::TellUser(const std::string &AKey, const std::string &ADefault, const std::string &AName)
 {
-    std::string Text = GetLanguageString(AKey, ADefault);
-    const std::size_t At = Text.find("%s");
-    if (At != std::string::npos)
-        Text.replace(At, 2, AName);
-    TCore::Obj().View().sp_SystemMessage(Text, 0);
+    TCore::Obj().View().sp_SystemMessage(NamedText(AKey, ADefault, AName), 0);
 }
 
 void TfmSkinnedWeb::rp_ViewIsReady(TJsonData &)

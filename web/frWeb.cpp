@@ -1,5 +1,7 @@
 #include "web/frWeb.h"
 
+#include <optional>
+
 #include <QMenu>
 #include <QVBoxLayout>
 #include <QWebEngineLoadingInfo>
@@ -10,6 +12,7 @@
 #include "core/Globals.h"
 #include "core/MultiLanguage.h"
 #include "support/DebugTools.h"
+#include "web/BoardCallScript.h"
 #include "web/Classova.h"
 #include "web/WebNavigation.h"
 #include "web/WebPage.h"
@@ -197,6 +200,18 @@ void TfrWeb::rp_LoadURL(TJsonData &AJsonData)
 void TfrWeb::rp_SystemRunJS(TJsonData &AJsonData)
 {
     RunJS(AJsonData.Values("Value"));
+}
+
+void TfrWeb::rp_BoardCall(TJsonData &AJsonData)
+{
+    if (AJsonData.Values("Pages") == "All")
+        RunBoardCall(AJsonData);
+}
+
+void TfrWeb::RunBoardCall(const TJsonData &AJsonData)
+{
+    if (const std::optional<std::string> Script = BoardCallScript(AJsonData))
+        RunJS(*Script);
 }
 
 void TfrWeb::on_Chromium_LoadEnd()

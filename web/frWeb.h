@@ -64,6 +64,10 @@ public:
 
     Q_INVOKABLE void rp_LoadURL(TJsonData &AJsonData);
     Q_INVOKABLE void rp_SystemRunJS(TJsonData &AJsonData);
+    // A call a board program asks of every page; the page runs it when it offers the function.
+    Q_INVOKABLE void rp_BoardCall(TJsonData &AJsonData);
+    // Asks the page for a board program's call; the main window sends the lesson's own here.
+    void RunBoardCall(const TJsonData &AJsonData);
 
 private:
     // Builds and loads an address unless browsing is off; an empty prefix writes no line.

@@ -4,33 +4,36 @@
 
 #include "board/Serial.h"
 #include "common/DebugCapture.h"
-#include "common/PageServer.h"
 #include "common/Wait.h"
-#include "web/frWeb.h"
 
 namespace {
 
-// A board program that makes the board print a script for the window's page.
-std::string PrintsPageScript(const std::string &AScript)
+// A board program that makes the board print a script for pages, as the board library does.
+std::string PrintsPageScript(const std::string &AEvent, const std::string &AScript)
 {
-    return "print('### System.Line.' + 'MainJS: " + AScript + "')";
+    return "print('### System.Line.' + '" + AEvent + ": " + AScript + "')";
 }
 
-TEST_F(PageToBoardFixture, BoardScriptsRunInLessonPagesOnly)
+// A program copied from the web cannot make the pages run its script: the lines are shown as the
+// text they are, in the lesson page and everywhere else, and run nowhere.
+TEST_F(PageToBoardFixture, ScriptsFromTheBoardAreShownAndNeverRun)
 {
     ConnectFromPage();
-    Page("App.run_code(" + JsString(PrintsPageScript("window.fromBoard = 6 * 7")) + ")");
-    ASSERT_TRUE(WaitUntil([this] { return Page("window.fromBoard").toInt() == 42; }, TimeOutMs)) << TerminalText();
+    Page("window.fromBoard = 0");
+    for (const std::string Event : {"MainJS", "RunJS"}) {
+        const std::string Script = "window.fromBoard = 6 * 7";
+        TSerial::Obj().RunCode(PrintsPageScript(Event, Script), true);
+        EXPECT_TRUE(WaitForTerminal("### System.Line." + Event + ": " + Script)) << TerminalText();
+    }
+    TSerial::Obj().RunCode(PrintsPageScript("MainJS", "App.run_code(\\'import os\\') || 1"), true);
+    EXPECT_TRUE(WaitForTerminal("App.run_code('import os') || 1")) << TerminalText();
+    EXPECT_EQ(Page("window.fromBoard").toInt(), 0);
 
-    TPageServer Other{{{"/page.html", "<html><head><title>Elsewhere</title></head><body></body></html>"}}};
-    Window().frWeb().GoURL(Other.Url("/page.html"));
-    ASSERT_TRUE(WaitUntil([this] { return Page("document.title").toString() == "Elsewhere"; }, TimeOutMs));
-    TDebugCapture Capture;
-    TSerial::Obj().RunCode(PrintsPageScript("window.fromBoard = 1"), true);
-    ASSERT_TRUE(WaitUntil([&] { return Capture.Contains("RunJS - not run in " + Other.Url("/page.html")); },
-                          TimeOutMs))
-        << TerminalText();
-    EXPECT_EQ(Page("typeof window.fromBoard").toString(), "undefined");
+    // A call of a function the lesson page does not offer goes nowhere, and is not shown.
+    TSerial::Obj().RunCode(PrintsPageScript("MainJS", "location.reload()") + "\nprint('after')", true);
+    EXPECT_TRUE(WaitForTerminal("after")) << TerminalText();
+    EXPECT_EQ(TerminalText().find("location.reload"), std::string::npos);
+    EXPECT_EQ(Page("window.fromBoard").toInt(), 0) << "the page was not reloaded";
 }
 
 // Names that lead out of the board library folder copy nothing onto the board, however they

@@ -61,10 +61,20 @@ TEST_F(SecondaryWindowsBoard, TheSimulatedLedFollowsTheBoardProgram)
     EXPECT_TRUE(WaitUntil([&] { return Simulated("VemtoSim.state(2).brightness").toDouble() == 1.0; }, TimeOutMs))
         << TerminalText();
     EXPECT_TRUE(WaitUntil([&] { return Simulated("VemtoSim.state(4).brightness").toDouble() == 1.0; }, TimeOutMs));
-    EXPECT_EQ(TerminalText().find("### System.Line."), std::string::npos) << "the board's events are not shown";
+    EXPECT_EQ(TerminalText().find("### System.Line."), std::string::npos) << "the board's calls are not shown";
 
     Page("App.run_code(" + JsString("from vemto import led\nled(2, 0)") + ")");
     EXPECT_TRUE(WaitUntil([&] { return Simulated("VemtoSim.state(2).brightness").toDouble() == 0.0; }, TimeOutMs));
+
+    // A program that prints its own script for the simulation has it shown, not run.
+    Simulated("window.hacked = 0");
+    const std::string Hostile = "from vemto import run_js\nrun_js('VemtoSim.led(2, 1); window.hacked = 1')\n"
+                                "run_js('window.hacked = 1')";
+    Page("App.run_code(" + JsString(Hostile) + ")");
+    EXPECT_TRUE(WaitForTerminal("### System.Line.RunJS: window.hacked = 1")) << TerminalText();
+    EXPECT_NE(TerminalText().find("### System.Line.RunJS: VemtoSim.led(2, 1); window.hacked = 1"), std::string::npos);
+    EXPECT_EQ(Simulated("window.hacked").toInt(), 0);
+    EXPECT_EQ(Simulated("VemtoSim.state(2).brightness").toDouble(), 0.0);
 }
 
 TEST_F(SecondaryWindowsBoard, UploadEditorStoresTheProgramExactly)

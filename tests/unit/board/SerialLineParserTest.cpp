@@ -34,6 +34,9 @@ public:
   Q_INVOKABLE void rp_Refresh(TJsonData &AJsonData) { FMessages.push_back(AJsonData); }
   Q_INVOKABLE void rp_ShowEditor(TJsonData &AJsonData) { FMessages.push_back(AJsonData); }
   Q_INVOKABLE void rp_BoardError(TJsonData &AJsonData) { FMessages.push_back(AJsonData); }
+  Q_INVOKABLE void rp_BoardCall(TJsonData &AJsonData) { FMessages.push_back(AJsonData); }
+  Q_INVOKABLE void rp_SystemRunJS(TJsonData &AJsonData) { FMessages.push_back(AJsonData); }
+  Q_INVOKABLE void rp_SystemMainJS(TJsonData &AJsonData) { FMessages.push_back(AJsonData); }
 
   // The codes received once the hub has delivered everything posted so far.
   std::vector<std::string> Codes()
@@ -203,6 +206,49 @@ TEST(SerialLineParserTest, BroadcastsBoardEventsWithWhatTheBoardPrinted)
     EXPECT_EQ((TTexts{Event.Names(0), Event.Names(1), Event.Names(2)}), (TTexts{"Code", "Value", "Text"}));
     EXPECT_EQ(Event.Values("Value"), Case.Value);
     EXPECT_EQ(Event.Values("Text"), Case.Line + "\r\n");
+  }
+}
+
+// Page scripts from the board become calls for the pages, whatever the case of the event's name;
+// nothing reaches the handlers that run scripts as they stand.
+TEST(SerialLineParserTest, PageScriptsOfTheBoardBecomeCalls)
+{
+  const struct {
+    std::string Line;
+    std::string Pages;
+    std::string Function;
+    std::string Arguments;
+  } Cases[] = {
+      {"### System.Line.RunJS: window.VemtoSim && VemtoSim.led(2, 1)", "All", "VemtoSim.led", "[2,1]"},
+      {"### System.Line.runjs: VemtoSim.reset()", "All", "VemtoSim.reset", "[]"},
+      {"### System.Line. MainJS : show('\xEC\x98\xA8')", "Lesson", "show", "[\"\xEC\x98\xA8\"]"},
+      {"### System.Line.MAINJS:show(\"a:b\")", "Lesson", "show", "[\"a:b\"]"},
+  };
+  for (const auto &Case : Cases) {
+    SCOPED_TRACE(Case.Line);
+    TParserEvents Events;
+    TSerialLineParser Parser(Held);
+    EXPECT_EQ(Feed(Parser, {Case.Line + "\r"}), "");
+    ASSERT_EQ(Events.Codes(), TTexts{"BoardCall"});
+    const TJsonData &Call = Events.FMessages.front();
+    EXPECT_EQ(Call.Values("Pages"), Case.Pages);
+    EXPECT_EQ(Call.Values("Function"), Case.Function);
+    EXPECT_EQ(Call.Values("Arguments"), Case.Arguments);
+    EXPECT_EQ(Call.Values("Text"), Case.Line + "\r\n");
+  }
+}
+
+TEST(SerialLineParserTest, PageScriptsThatAreNoCallAreShownAsText)
+{
+  for (const std::string Line : {"### System.Line.RunJS: window.hacked = 1",
+                                 "### System.Line.RunJS: VemtoSim.led(2, 1); fetch('http://127.0.0.1/')",
+                                 "### System.Line.MainJS: App.run_code('import os') + 1",
+                                 "### System.Line.RunJs:"}) {
+    SCOPED_TRACE(Line);
+    TParserEvents Events;
+    TSerialLineParser Parser(Held);
+    EXPECT_EQ(Feed(Parser, {Line + "\r", ">>> "}), Line + "\r\n>>> ");
+    EXPECT_EQ(Events.Codes(), TTexts{});
   }
 }
 

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "MainWindowFixture.h"
+#include "common/DebugCapture.h"
 #include "common/Wait.h"
 #include "board/Serial.h"
 #include "board/VemtoBoard.h"
@@ -235,6 +236,19 @@ TEST_F(TMainWindowFixture, UdpSendsTheTextToTheAddress)
     Window().rp_UDP(Record);
     ASSERT_TRUE(WaitUntil([&] { return Peer.hasPendingDatagrams(); }));
     EXPECT_EQ(Peer.receiveDatagram().data().toStdString(), Text);
+  }
+}
+
+// Datagrams go only where the settings allow (by default the local network and the content
+// server); a page asking for anywhere else has its datagram dropped.
+TEST_F(TMainWindowFixture, UdpGoesNowhereTheSettingsDoNotAllow)
+{
+  for (const char *Address : {"203.0.113.7", "example.net"}) {
+    TDebugCapture Capture;
+    TJsonData Record = Message("UDP", {{"Text", "leak"}, {"IP", Address}});
+    Record.SetIntegers("Port", 9);
+    Window().rp_UDP(Record);
+    EXPECT_TRUE(Capture.Contains(std::string("rp_UDP - refused, not an address the settings allow: ") + Address));
   }
 }
 

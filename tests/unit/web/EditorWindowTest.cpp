@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QTest>
 #include <QWebEnginePage>
@@ -152,6 +153,42 @@ TEST_F(EditorWindow, SaveFileWritesTheEditorTextToTheChosenFile)
     Deliver("SaveFile", {{"Tag", "editor"}});
     ASSERT_EQ(Messages().size(), 1u);
     EXPECT_EQ(Messages()[0], "The file could not be saved: " + TempFile("no-such-folder/x.py"));
+}
+
+// A page names only the file, never its folder: the dialog offers the bare name, and a name
+// that begins with a dot (a hidden settings file) is asked about once more.
+TEST_F(EditorWindow, SaveOffersOnlyTheNameAPageGaveAndAsksAgainForHiddenNames)
+{
+    TNamedShareMemory::Write("editor.text", Program);
+    const std::pair<std::string, std::string> Offers[] = {
+        {"~/.bashrc", ".bashrc"},
+        {"/home/student/.ssh/authorized_keys", "authorized_keys"},
+        {"..\\..\\AppData\\startup.py", "startup.py"},
+        {"../..", ""},
+        {"blink.py", "blink.py"},
+    };
+    for (const auto &[Offered, Shown] : Offers) {
+        SCOPED_TRACE(Offered);
+        TNamedShareMemory::Write("editor.filename", Offered);
+        Chooser.Cancel();
+        const std::size_t Before = Chooser.Requests().size();
+        Deliver("SaveFile", {{"Tag", "editor"}});
+        ASSERT_EQ(Chooser.Requests().size(), Before + 1);
+        EXPECT_EQ(Chooser.Requests().back().Text, Shown);
+    }
+
+    const std::string Hidden = TempFile(".bashrc");
+    Chooser.Answer(Hidden);
+    Chooser.Cancel();
+    Deliver("SaveFile", {{"Tag", "editor"}});
+    ASSERT_EQ(Chooser.Requests().back().Kind, TFileChooser::TKind::Confirm);
+    EXPECT_NE(Chooser.Requests().back().Prompt.find("\".bashrc\""), std::string::npos);
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(Hidden))) << "not saved without a yes";
+
+    Chooser.Answer(Hidden);
+    Chooser.Answer("yes");
+    Deliver("SaveFile", {{"Tag", "editor"}});
+    EXPECT_EQ(FileText(Hidden), Program);
 }
 
 TEST_F(EditorWindow, ImageEditorOpensAndSavesOnlyPictures)

@@ -83,6 +83,8 @@ TEST_F(HelperPrograms, DesktopBrowserOpensOnlyWebAddresses)
         {"/usr/bin/xterm", false},
         {"vemtocode.org", false},
         {"javascript:alert(1)//vemtocode.org", false},
+        {"http://127.0.0.1:8000/?vemtocode.org", false},
+        {"https://drive.google.com.example.net/", false},
     };
     for (const auto &[Address, Opened] : Cases) {
         SCOPED_TRACE(Address);

@@ -10,6 +10,17 @@
 #include "web/fmMessage.h"
 #include "web/fmSimulation.h"
 
+// A board program's call for every page, as the board's output parser sends it.
+TJsonData BoardCall(const std::string &AFunction, const std::string &AArguments)
+{
+    TJsonData Call;
+    Call.SetValues("Code", "BoardCall");
+    Call.SetValues("Pages", "All");
+    Call.SetValues("Function", AFunction);
+    Call.SetValues("Arguments", AArguments);
+    return Call;
+}
+
 class SimulationWindow : public TWindowsTest
 {
 protected:
@@ -51,28 +62,58 @@ TEST_F(SimulationWindow, ShowSimulationBuildsTheBrowserAndLoadsThePageAfterTheSt
     EXPECT_TRUE(Page().url().toString().endsWith("common/simulation/Toru/index.html?language=English"));
 }
 
-TEST_F(SimulationWindow, BoardScriptsReachThePageOnlyWhileItsBrowserExists)
+TEST_F(SimulationWindow, BoardCallsReachThePageOnlyWhileItsBrowserExists)
 {
-    Deliver("SystemRunJS", {{"Value", "VemtoSim.led(2, 1)"}});
+    Deliver(BoardCall("VemtoSim.led", "[2, 1]"));
     EXPECT_EQ(Simulation.Chromium(), nullptr);
 
     ShowToru();
     EXPECT_EQ(Brightness(2), 0.0) << "nothing from before the window was shown";
-    Deliver("SystemRunJS", {{"Value", "window.VemtoSim && VemtoSim.led(2, 1)"}});
+    Deliver(BoardCall("VemtoSim.led", "[2, 1]"));
     EXPECT_EQ(Brightness(2), 1.0);
-    Deliver("SystemRunJS", {{"Value", "window.VemtoSim && VemtoSim.pwm(4, 512)"}});
+    Deliver(BoardCall("VemtoSim.pwm", "[4, 512]"));
     EXPECT_NEAR(Brightness(4), 512.0 / 1023, 1e-9);
     EXPECT_TRUE(Run("VemtoSim.state(4).led").toBool());
 
     Simulation.close();
     EXPECT_EQ(Simulation.Chromium(), nullptr) << "the browser goes with the window";
     EXPECT_EQ(Simulation.CEFWindowParent(), nullptr);
-    Deliver("SystemRunJS", {{"Value", "window.VemtoSim && VemtoSim.led(5, 1)"}});
+    Deliver(BoardCall("VemtoSim.led", "[5, 1]"));
 
     ShowToru();
     EXPECT_NE(Simulation.Chromium(), nullptr);
     EXPECT_EQ(Brightness(2), 0.0) << "a new browser with a fresh page";
     EXPECT_FALSE(Run("VemtoSim.state(5).led").toBool());
+}
+
+// Only the functions the page offers run, and only with literal arguments; a call made up by
+// another sender is held to the same rule.
+TEST_F(SimulationWindow, BoardCallsRunOnlyTheFunctionsThePageOffers)
+{
+    ShowToru();
+    Run("window.untouched = true; window.hacked = 0");
+    const std::pair<std::string, std::string> Refused[] = {
+        {"location.reload", "[]"},
+        {"VemtoSim.state", "[2]"},
+        {"VemtoSim.led", "[2, 1]); window.hacked = (1"},
+        {"VemtoSim.led(2, 1); window.hacked = 1; void", "[]"},
+        {"window.eval", "[\"window.hacked = 1\"]"},
+        {"VemtoSim.led", "{\"pin\": 2}"},
+    };
+    for (const auto &[Function, Arguments] : Refused) {
+        SCOPED_TRACE(Function + Arguments);
+        Deliver(BoardCall(Function, Arguments));
+        EXPECT_EQ(Brightness(2), 0.0);
+        EXPECT_EQ(Run("window.hacked").toInt(), 0);
+        EXPECT_TRUE(Run("window.untouched === true").toBool()) << "the page was not reloaded";
+    }
+    TJsonData Forged = BoardCall("VemtoSim.led", "[2, 1]");
+    Forged.Delete("Arguments");
+    Deliver(Forged);
+    EXPECT_EQ(Brightness(2), 0.0) << "no arguments at all";
+    Deliver(BoardCall("VemtoSim.led", "[2, \"1); window.hacked = (1\"]"));
+    EXPECT_EQ(Run("window.hacked").toInt(), 0) << "a text argument stays a text";
+    EXPECT_EQ(Brightness(2), 1.0) << "the offered function ran with it";
 }
 
 TEST_F(SimulationWindow, PageNamesOutsideTheSimulationFolderAreRefusedVisibly)

@@ -11,6 +11,7 @@
 
 #include "WindowTestSupport.h"
 #include "blocks/BitmapButton.h"
+#include "common/PageServer.h"
 #include "common/Wait.h"
 #include "core/Core.h"
 #include "core/Globals.h"
@@ -129,8 +130,8 @@ TEST_F(SkinnedWindows, FinalizeClosesTheOpenWindowsAndLeavesTheOthersPlacementAl
 
 TEST_F(SkinnedWindows, WebWindowShowsThePopUpTitledByItsNameThenByThePage)
 {
-    WriteTempFile("help.html", "<!DOCTYPE html><html><head><title>Help page</title></head><body>help</body></html>");
-    const std::string Address = QUrl::fromLocalFile(QString::fromStdString(TempFile("help.html"))).toString().toStdString();
+    TPageServer Help{{{"/help.html", "<!DOCTYPE html><html><head><title>Help page</title></head><body>help</body></html>"}}};
+    const std::string Address = Help.Url("/help.html");
     TfmWeb Window;
     Deliver("ShowWeb", {{"Title", "HelpWindow"}, {"URL", Address}});
     EXPECT_TRUE(Window.isVisible());

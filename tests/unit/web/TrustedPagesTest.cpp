@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 #include <QUrl>
 #include <memory>
 
@@ -61,6 +63,19 @@ void ExpectNothingReached(const QJsonObject &AForged)
     EXPECT_EQ(AForged.value("app").toString(), "undefined");
     for (const char *Attempt : {"trust", "load", "shared", "board", "mainJs", "upload", "ports"})
         EXPECT_TRUE(AForged.value(Attempt).toBool()) << Attempt;
+}
+
+// Script that fetches the address by fetch, XHR and an image, each noting in window.tried how
+// it went.
+QString TriesToFetch(const QString &AAddress)
+{
+    return "window.tried = {};"
+           "fetch('" + AAddress + "?fetch').then(function () { tried.fetch = 'read'; },"
+           "  function () { tried.fetch = 'failed'; });"
+           "var x = new XMLHttpRequest(); x.onloadend = function () { tried.xhr = x.status; };"
+           "x.open('GET', '" + AAddress + "?xhr'); x.send();"
+           "var i = new Image(); i.onload = i.onerror = function (e) { tried.image = e.type; };"
+           "i.src = '" + AAddress + "?image';";
 }
 
 QJsonObject JsonObject(const QVariant &AText)
@@ -143,13 +158,7 @@ TEST_F(LocalContent, PageOfAnotherOriginHasNoAppAndReachesNothing)
 TEST_F(LocalContent, LocalPagesDoNotFetchRemoteAddresses)
 {
     const QString Data = QString::fromStdString(Other.Url("/data.txt"));
-    Run("window.tried = {};"
-        "fetch('" + Data + "?fetch').then(function () { tried.fetch = 'read'; },"
-        "  function () { tried.fetch = 'failed'; });"
-        "var x = new XMLHttpRequest(); x.onloadend = function () { tried.xhr = x.status; };"
-        "x.open('GET', '" + Data + "?xhr'); x.send();"
-        "var i = new Image(); i.onload = i.onerror = function (e) { tried.image = e.type; };"
-        "i.src = '" + Data + "?image';");
+    Run(TriesToFetch(Data));
     ASSERT_TRUE(WaitUntil([&] { return Run("Object.keys(tried).length").toInt() == 3; }, TimeOutMs));
     EXPECT_EQ(Run("JSON.stringify([tried.fetch, tried.xhr, tried.image])").toString().toStdString(),
               "[\"failed\",0,\"error\"]");
@@ -159,6 +168,40 @@ TEST_F(LocalContent, LocalPagesDoNotFetchRemoteAddresses)
     ASSERT_TRUE(WaitUntil([&] { return Capture.Contains("ChromiumLoadError - " + Other.Url("/data.txt?navigate")); },
                           TimeOutMs));
     EXPECT_TRUE(Other.Requests().empty()) << Other.Requests().front();
+}
+
+// A page reads the files of the program folder and nothing else: no file of the user's, no
+// folder listing, no link that leads out.
+TEST_F(LocalContent, PagesReadOnlyFilesOfTheProgramFolder)
+{
+    QTemporaryDir Home;
+    QFile Secret(Home.filePath("id_rsa"));
+    ASSERT_TRUE(Secret.open(QIODevice::WriteOnly));
+    Secret.write("private key");
+    Secret.close();
+    ASSERT_TRUE(QFile::link(Secret.fileName(), QString::fromStdString(Program.Folder() + "link-out.txt")));
+    const QStringList Addresses = {QUrl::fromLocalFile(QString::fromStdString(Program.Folder() + "secret.txt")).toString(),
+                                   QUrl::fromLocalFile(Secret.fileName()).toString(),
+                                   QUrl::fromLocalFile(Home.path() + "/").toString(),
+                                   QUrl::fromLocalFile(QString::fromStdString(Program.Folder() + "link-out.txt")).toString(),
+                                   QUrl::fromLocalFile(QString::fromStdString(Program.Folder() + "VemtoCode/../../"
+                                                       + QDir(Home.path()).dirName().toStdString() + "/id_rsa")).toString()};
+    TDebugCapture Capture;
+    Run("window.got = [];"
+        "function read(i, url) { var x = new XMLHttpRequest();"
+        "  x.onloadend = function () { got[i] = x.responseText || 'failed'; };"
+        "  x.open('GET', url); x.send(); }"
+        "JSON.parse(" + QString::fromStdString(ScriptText(QJsonDocument(QJsonArray::fromStringList(Addresses)).toJson()))
+        + ").forEach(function (url, i) { read(i, url); });");
+    ASSERT_TRUE(WaitUntil([&] { return Run("got.filter(String).length").toInt() == Addresses.size(); }, TimeOutMs));
+    EXPECT_EQ(Run("JSON.stringify(got)").toString().toStdString(),
+              R"(["secret","failed","failed","failed","failed"])");
+    EXPECT_TRUE(Capture.Contains("TContentGuard - refused " + QUrl::fromLocalFile(Secret.fileName()).toString().toStdString()));
+
+    // Nor may the window go there.
+    Run("location.href = " + QString::fromStdString(ScriptText(QUrl::fromLocalFile(Secret.fileName()).toString())));
+    ProcessEventsFor(500);
+    EXPECT_NE(Run("document.body.textContent").toString(), "private key");
 }
 
 TEST_F(LocalContent, PopupsOfTheMainFrameAndItsOwnOriginBecomeTheWebWindow)
@@ -199,27 +242,47 @@ protected:
     TWebTestProgram Program{{"VemtoWebTest", "Korea", "Korean"}, Files()};
 };
 
-TEST_F(RemoteContent, LessonFromTheServerKeepsAppAndItsForeignFrameHasNone)
+TEST_F(RemoteContent, LessonFromTheServerKeepsAppAndItsForeignFrameIsRefused)
 {
     ASSERT_EQ(GetContentRoot(), Content.Url("/contents/coding/html/"));
     EXPECT_EQ(Run("App.version()").toString(), "1.9");
     Run("App.run_text('from the server')");
     EXPECT_EQ(Messages.Texts(), std::vector<std::string>{"{\"Code\":\"RunText\",\"Text\":\"from the server\"}"});
 
-    ASSERT_TRUE(WaitUntil([&] { return Run("answers.length").toInt() == 1; }, TimeOutMs));
-    ExpectNothingReached(JsonObject(Run("answers[0]")));
+    ProcessEventsFor(500);
+    EXPECT_FALSE(Other.WasRequested("/frame.html"));
+    EXPECT_EQ(Run("answers.length").toInt(), 0);
     EXPECT_EQ(Messages.Texts().size(), 1u);
     EXPECT_EQ(Run("typeof window.hacked").toString(), "undefined");
 }
 
-TEST_F(RemoteContent, PopupOfAForeignFrameIsRefused)
+// Whatever a lesson page of the server tries, nothing of it reaches another origin: fetch, XHR,
+// an image, a WebSocket, a frame, a form; the server of the lessons is still reached.
+TEST_F(RemoteContent, LessonsReachNothingButTheirServer)
 {
+    const QString Data = QString::fromStdString(Other.Url("/data.txt"));
+    const QString Socket = QString::fromStdString("ws" + Other.Url("/socket").substr(4));
     TDebugCapture Capture;
-    Run("var f = document.createElement('iframe'); f.src = '" + QString::fromStdString(Other.Url("/opener.html"))
-        + "'; document.body.appendChild(f);");
-    ASSERT_TRUE(WaitUntil([&] { return Capture.Contains("ChromiumBeforePopup - refused, not from the main frame: "
-                                                        + Other.Url("/data.txt")); },
-                          TimeOutMs));
+    Run(TriesToFetch(Data) +
+        "var w = new WebSocket('" + Socket + "'); w.onerror = w.onopen = function (e) { tried.socket = e.type; };"
+        "var f = document.createElement('iframe'); f.src = '" + Data + "?frame'; document.body.appendChild(f);"
+        "var form = document.createElement('form'); form.action = '" + Data + "'; form.method = 'get';"
+        "form.innerHTML = '<input name=form value=sent>'; document.body.appendChild(form); form.submit();"
+        "fetch('" + QString::fromStdString(Content.Url(Lessons + "index.html")) + "').then(function (r) {"
+        "  tried.server = r.status; });");
+    ASSERT_TRUE(WaitUntil([&] { return Run("Object.keys(tried).length").toInt() == 5; }, TimeOutMs));
+    EXPECT_EQ(Run("JSON.stringify([tried.fetch, tried.xhr, tried.image, tried.socket, tried.server])").toString().toStdString(),
+              "[\"failed\",0,\"error\",\"error\",200]");
+    ProcessEventsFor(500);
+    EXPECT_EQ(Run("document.title").toString(), "Remote home") << "the form did not take the page away";
+    EXPECT_TRUE(Other.Requests().empty()) << Other.Requests().front();
+    EXPECT_TRUE(Capture.Contains("TContentGuard - refused " + Data.toStdString() + "?fetch"));
+    EXPECT_TRUE(Capture.Contains("BeforeBrowse - refused, a trusted page leaves its content only by a link or go_url: "
+                                 + Data.toStdString() + "?form=sent"));
+}
+
+TEST_F(RemoteContent, PopupOfTheLessonBecomesTheWebWindow)
+{
     Run("window.open('" + QString::fromStdString(Content.Url(Lessons + "index.html")) + "', 'Mine')");
     ASSERT_TRUE(WaitUntil([&] { return !Recorder.Texts("ShowWeb").empty(); }, TimeOutMs));
     EXPECT_EQ(Recorder.Values("ShowWeb", "Title"), std::vector<std::string>{"Mine"});
@@ -234,9 +297,12 @@ TEST_F(RemoteContent, LocalLessonsAreNotInForceButTheProgramsOwnPagesAre)
     Frame->Page()->load(QUrl::fromLocalFile(QString::fromStdString(Program.Folder() + "common/edit.html")));
     ASSERT_TRUE(WaitForTitle(*Frame->Page(), "Editor"));
     EXPECT_EQ(Run("App.version()").toString(), "1.9");
-    // With the content on a server, the program's local pages may fetch from the web.
-    Run("fetch('" + QString::fromStdString(Other.Url("/data.txt")) + "').catch(function () {})");
-    EXPECT_TRUE(WaitUntil([&] { return Other.WasRequested("/data.txt"); }, TimeOutMs));
+    // The program's own pages reach the content server in force, and no other.
+    Run("fetch('" + QString::fromStdString(Other.Url("/data.txt")) + "').catch(function () {});"
+        "fetch('" + QString::fromStdString(Content.Url(Lessons + "index.html")) + "').catch(function () {})");
+    EXPECT_TRUE(WaitUntil([&] { return Content.WasRequested(Lessons + "index.html"); }, TimeOutMs));
+    ProcessEventsFor(300);
+    EXPECT_FALSE(Other.WasRequested("/data.txt"));
 }
 
 TEST_F(RemoteContent, LeavingTheServerLeavesAppBehind)

@@ -125,7 +125,7 @@ TEST_F(WebPageOnHome, LocalDownloadsAndExternalFilesStayClosed)
         const char *Refused;
     } Cases[] = {{"files/tool kit.zip", "StartDownloader - refused"},
                  {"Setup.exe", "StartDownloader - refused"},
-                 {"file:///tmp/vemtocode.org/tool.sh", "OpenInDesktopBrowser - refused"}};
+                 {"file:///tmp/vemtocode.org/tool.sh", "TContentGuard - refused file:///tmp/vemtocode.org/tool.sh"}};
     for (const auto &Case : Cases) {
         SCOPED_TRACE(Case.Link);
         TDebugCapture Capture;

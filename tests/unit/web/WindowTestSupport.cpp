@@ -59,7 +59,12 @@ void TWindowsTest::Deliver(const std::string &ACode,
     Message.SetValues("Code", ACode);
     for (const auto &[Name, Value] : AMembers)
         Message.SetValues(Name, Value);
-    TCore::Obj().View().AsyncBroadcast(Message.Text());
+    Deliver(Message);
+}
+
+void TWindowsTest::Deliver(const TJsonData &AMessage)
+{
+    TCore::Obj().View().AsyncBroadcast(AMessage.Text());
     // The first marker follows the message; the second follows what its handlers posted.
     for (int Round = 0; Round < 2; ++Round) {
         const std::string Marker = "delivered-" + std::to_string(++FMarker);

@@ -29,6 +29,7 @@ protected:
     // Posts the message on the hub and returns once it has been delivered, and so have the
     // messages its handlers posted.
     void Deliver(const std::string &ACode, const std::vector<std::pair<std::string, std::string>> &AMembers = {});
+    void Deliver(const TJsonData &AMessage);
     // The window placement file's value for the window, -1 when there is none.
     static int Placement(const std::string &AWindow, const std::string &AKey);
     static void SavePlacement(const std::string &AWindow, int ALeft, int ATop, int AWidth, int AHeight);

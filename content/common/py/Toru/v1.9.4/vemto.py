@@ -9,13 +9,16 @@ def send_event(name, value):
     print("### System.Line." + str(name) + ": " + str(value))
 
 
+# A page script is one call of a function the page offers, with literal arguments (numbers and
+# strings), such as "VemtoSim.led(2, 1)"; anything else is shown in the terminal as text and
+# never runs.
 def main_js(script):
-    # The lesson page runs the script.
+    # The lesson page runs the call when it offers the function.
     send_event("MainJS", script)
 
 
 def run_js(script):
-    # Every open page and the simulation window run the script.
+    # Every open page and the simulation window that offer the function run the call.
     send_event("RunJS", script)
 
 
