@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Whole-program figures for the built desktop program: the time from process start to the main
-# window's first paint, and the resident memory of the program and its browser helper
-# processes once the home page has been asked for. Each run starts the program in a fresh
-# temporary, data and browser-cache folder (a first start on the machine), offscreen and, when
-# xvfb-run is installed, on a virtual X server.
+# window's first paint and to the home page loaded, that time against a bare Qt WebEngine window
+# loading the same page (build/bench/vemto_bare_window, started in turn with the program), and
+# the resident memory of the program and its browser helper processes once the home page has
+# loaded. Each run starts the program in a fresh temporary, data and browser-cache folder (a
+# first start on the machine), offscreen and, when xvfb-run is installed, on a virtual X server.
 #
 # Usage: bench/program_bench.sh [PROGRAM_FOLDER]   (default: build/program beside this folder)
 # Environment: RUNS (starts per platform, 5), SETTLE (seconds between the home page and the
@@ -20,6 +21,7 @@ if [[ ${1:-} == --x-server ]]; then
 fi
 ProgramFolder=$(cd "${1:-$Here/../build/program}" && pwd)
 Program=$ProgramFolder/vemtocode
+BareWindow=${BARE_WINDOW:-$Here/../build/bench/vemto_bare_window}
 Runs=${RUNS:-5}
 Settle=${SETTLE:-3}
 StartTimeOutS=60
@@ -80,12 +82,13 @@ EndProgram()
     done
 }
 
-# One start on the platform in APlatform; appends "paint_ms home_ms main_kib helpers_kib
-# helper_count pss_kib" to the results file AResults.
+# One start on the platform in APlatform; appends "paint_ms home_ms loaded_ms main_kib
+# helpers_kib helper_count pss_kib" to the results file AResults and leaves the home page's
+# address in the file AHomeFile.
 RunOnce()
 {
-    local Platform=$1 Results=$2 Shot=$3
-    local Folder Start Line Stamp Paint="" Home="" Pid Err
+    local Platform=$1 Results=$2 Shot=$3 HomeFile=$4
+    local Folder Start Line Stamp Paint="" Home="" Loaded="" Pid Err
     Folder=$(mktemp -d)
     mkfifo "$Folder/stderr"
     Start=$(Now)
@@ -98,8 +101,11 @@ RunOnce()
         Stamp=$(Now)
         if [[ -z $Paint && $Line == *"TfmMainOfVemtoCode.FormPaint - first"* ]]; then
             Paint=$(((Stamp - Start) / 1000))
-        elif [[ $Line == *"GoHome - "* ]]; then
+        elif [[ -z $Home && $Line == *"GoHome - "* ]]; then
             Home=$(((Stamp - Start) / 1000))
+        elif [[ $Line == *"LoadEnd (fmMainOfVemtoCode) - "* && $Line != *"about:blank"* ]]; then
+            Loaded=$(((Stamp - Start) / 1000))
+            echo "${Line#*LoadEnd (fmMainOfVemtoCode) - }" >"$HomeFile"
             break
         fi
     done
@@ -107,7 +113,7 @@ RunOnce()
     cat <&"$Err" >/dev/null &
     local Drain=$!
     exec {Err}<&-
-    if [[ -z $Paint || -z $Home ]]; then
+    if [[ -z $Paint || -z $Home || -z $Loaded ]]; then
         echo "  $Platform: no first paint or home page within ${StartTimeOutS}s" >&2
     else
         sleep "$Settle"
@@ -127,31 +133,69 @@ RunOnce()
             Pss=$((Pss + $(KiB "$Child" smaps_rollup Pss)))
             Count=$((Count + 1))
         done
-        echo "$Paint $Home $Main $Helpers $Count $Pss" >>"$Results"
-        printf '  run: first paint %5d ms, home page asked %5d ms, main %6d KiB, %d helpers %7d KiB, all PSS %7d KiB\n' \
-            "$Paint" "$Home" "$Main" "$Count" "$Helpers" "$Pss"
+        echo "$Paint $Home $Loaded $Main $Helpers $Count $Pss" >>"$Results"
+        printf '  run: first paint %5d ms, home page asked %5d ms, loaded %5d ms, main %6d KiB, %d helpers %7d KiB, all PSS %7d KiB\n' \
+            "$Paint" "$Home" "$Loaded" "$Main" "$Count" "$Helpers" "$Pss"
     fi
     EndProgram "$Pid"
     wait "$Drain" 2>/dev/null || true
     rm -rf "$Folder"
 }
 
-# All runs on one platform, then their summary.
+# One start of the bare window on the page AAddress; appends its "loaded_ms" to AResults.
+RunBare()
+{
+    local Platform=$1 Results=$2 Address=$3 Folder Output Loaded
+    Folder=$(mktemp -d)
+    Output=$(env QT_QPA_PLATFORM="$Platform" QTWEBENGINE_DISABLE_SANDBOX=1 TMPDIR="$Folder" \
+        XDG_DATA_HOME="$Folder" HOME="$Folder" timeout "$StartTimeOutS" "$BareWindow" "$Address" 2>/dev/null) || true
+    Loaded=$(sed -n 's/^page loaded \([0-9]*\) ms$/\1/p' <<<"$Output")
+    if [[ -n $Loaded ]]; then
+        echo "$Loaded" >>"$Results"
+        printf '  bare window: page loaded %5d ms\n' "$Loaded"
+    else
+        echo "  $Platform: the bare window did not load $Address" >&2
+    fi
+    rm -rf "$Folder"
+}
+
+# The median of the numbers on standard input.
+Median()
+{
+    sort -n | awk '{ V[NR] = $1 } END { if (NR) print (NR % 2) ? V[(NR + 1) / 2] : (V[NR / 2] + V[NR / 2 + 1]) / 2 }'
+}
+
+# All runs on one platform, each program start followed by a bare window's, then their summary.
 RunPlatform()
 {
-    local Platform=$1 Shot=${2:-} Results
+    local Platform=$1 Shot=${2:-} Results Bare HomeFile
     Results=$(mktemp)
+    Bare=$(mktemp)
+    HomeFile=$(mktemp)
     echo "$Platform ($Runs runs, ${Settle}s settle):"
     for ((Run = 1; Run <= Runs; Run++)); do
-        RunOnce "$Platform" "$Results" "$Shot"
+        RunOnce "$Platform" "$Results" "$Shot" "$HomeFile"
         Shot=""
+        if [[ -x $BareWindow && -s $HomeFile ]]; then
+            RunBare "$Platform" "$Bare" "$(cat "$HomeFile")"
+        fi
     done
     echo "  start to first paint (ms):          $(cut -d' ' -f1 "$Results" | Summary)"
     echo "  start to home page asked (ms):      $(cut -d' ' -f2 "$Results" | Summary)"
-    echo "  main process VmRSS (KiB):           $(cut -d' ' -f3 "$Results" | Summary)"
-    echo "  QtWebEngineProcess VmRSS sum (KiB): $(cut -d' ' -f4 "$Results" | Summary)"
-    echo "  all processes' PSS (KiB):           $(cut -d' ' -f6 "$Results" | Summary)"
-    rm -f "$Results"
+    echo "  start to home page loaded (ms):     $(cut -d' ' -f3 "$Results" | Summary)"
+    echo "  bare window to that page (ms):      $(Summary <"$Bare")"
+    local Program BareMedian
+    Program=$(cut -d' ' -f3 "$Results" | Median)
+    BareMedian=$(Median <"$Bare")
+    if [[ -n $Program && -n $BareMedian ]]; then
+        echo "  start-up ratio, program to bare:    $(awk -v P="$Program" -v B="$BareMedian" 'BEGIN { printf "%.2f", P / B }') (medians)"
+    else
+        echo "  start-up ratio: no bare window runs (build the vemto_bare_window target)"
+    fi
+    echo "  main process VmRSS (KiB):           $(cut -d' ' -f4 "$Results" | Summary)"
+    echo "  QtWebEngineProcess VmRSS sum (KiB): $(cut -d' ' -f5 "$Results" | Summary)"
+    echo "  all processes' PSS (KiB):           $(cut -d' ' -f7 "$Results" | Summary)"
+    rm -f "$Results" "$Bare" "$HomeFile"
 }
 
 if $OnXServer; then

@@ -315,6 +315,7 @@ void TfmMainOfVemtoCode::FormShow()
         Child->setAutoFillBackground(true);
     }
     do_ShowTerminalHeight();
+    do_StartPages();
     CheckPorts();
     FtmPorts->start();
     TCore::Obj().View().sp_ViewIsReady();
@@ -385,13 +386,18 @@ void TfmMainOfVemtoCode::tmCloseTimer()
 void TfmMainOfVemtoCode::rp_ViewIsReady(TJsonData &AJsonData)
 {
     TMultiLanguageForm::rp_ViewIsReady(AJsonData);
-    FfrWeb->Prepare();
-    // Every page learns the board's state once it has loaded.
-    if (!FPageWatched && FfrWeb->Page()) {
-        FPageWatched = true;
-        connect(FfrWeb->Page(), &QWebEnginePage::loadFinished, this,
-                [this](bool) { do_TellPage(FBoardState.Message()); });
-    }
+    do_StartPages();
+}
+
+// The home page loads as soon as the window shows; every page learns the board's state once it
+// has loaded.
+void TfmMainOfVemtoCode::do_StartPages()
+{
+    if (FPageWatched)
+        return;
+    FfrWeb->StartAtHome();
+    FPageWatched = true;
+    connect(FfrWeb->Page(), &QWebEnginePage::loadFinished, this, [this](bool) { do_TellPage(FBoardState.Message()); });
 }
 
 void TfmMainOfVemtoCode::rp_Refresh(TJsonData &)

@@ -1,6 +1,11 @@
 #!/usr/bin/env bash
-# Configures and builds the program, the tests and the benchmarks into build/.
+# Configures and builds into build/: the targets named (for example VemtoCode vemto), or
+# everything (the program, the tests and the benchmarks) when none is named.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build
+Targets=()
+for Target in "$@"; do
+  Targets+=(--target "$Target")
+done
+cmake --build build "${Targets[@]}"

@@ -210,11 +210,6 @@ void TfmSkinnedWeb::TellUser(const std::string &AKey, const std::string &ADefaul
     TCore::Obj().View().sp_SystemMessage(NamedText(AKey, ADefault, AName), 0);
 }
 
-void TfmSkinnedWeb::rp_ViewIsReady(TJsonData &)
-{
-    FfrWeb->Prepare();
-}
-
 void TfmSkinnedWeb::rp_Finalize(TJsonData &)
 {
     // A window the user never opened keeps the placement it saved in an earlier run.

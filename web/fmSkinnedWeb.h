@@ -36,7 +36,6 @@ public:
     // Shows the student a message in the interface language, "%s" standing for AName.
     static void TellUser(const std::string &AKey, const std::string &ADefault, const std::string &AName = "");
 
-    Q_INVOKABLE void rp_ViewIsReady(TJsonData &AJsonData);
     Q_INVOKABLE void rp_Finalize(TJsonData &AJsonData);
 
 protected:

@@ -53,7 +53,20 @@ TfrWeb::~TfrWeb()
 
 void TfrWeb::Prepare()
 {
+    do_CreateBrowser();
     FIsFirstLoading = true;
+    FPage->load(QUrl("about:blank"));
+}
+
+void TfrWeb::StartAtHome()
+{
+    do_CreateBrowser();
+    FIsFirstLoading = false;
+    GoHome();
+}
+
+void TfrWeb::do_CreateBrowser()
+{
     if (!FChromium) {
         FPage = new TWebPage(TWebRuntime::Profile(), this);
         QWebEngineSettings *Settings = FPage->settings();
@@ -70,7 +83,6 @@ void TfrWeb::Prepare()
         connect(FChromium, &QWidget::customContextMenuRequested, this, &TfrWeb::on_Chromium_ContextMenu);
         FillParent(*FCEFWindowParent, *FChromium);
     }
-    FPage->load(QUrl("about:blank"));
 }
 
 void TfrWeb::GoHome()
@@ -217,6 +229,7 @@ void TfrWeb::RunBoardCall(const TJsonData &AJsonData)
 void TfrWeb::on_Chromium_LoadEnd()
 {
     const std::string Address = FPage->url().toString().toStdString();
+    DebugOutput("LoadEnd (" + window()->objectName().toStdString() + ") - " + Address);
     if (FIsFirstLoading && Address.find("about:blank") != std::string::npos) {
         FIsFirstLoading = false;
         GoHome();

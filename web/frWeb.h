@@ -36,6 +36,9 @@ public:
     // Creates the browser on its first call; every call starts again from "about:blank",
     // whose end leads to the home page.
     void Prepare();
+    // Creates the browser if need be and loads the home page at once, without the blank page
+    // before it: the start of the main window, whose first page the student waits for.
+    void StartAtHome();
 
     void GoHome();
     void GoLevel(const std::string &ALevel);
@@ -73,6 +76,7 @@ private:
     // Builds and loads an address unless browsing is off; an empty prefix writes no line.
     void do_Go(const std::function<std::string()> &AAddress, const std::string &ALogPrefix);
     void do_Load(const std::string &AAddress, const std::string &ALogPrefix);
+    void do_CreateBrowser();
     void do_LoginResult(const std::string &ASource);
     void on_Chromium_LoadEnd();
     void on_Chromium_LoadingChanged(const QWebEngineLoadingInfo &AInfo);

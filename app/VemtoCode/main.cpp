@@ -1,10 +1,12 @@
 #include <QApplication>
 #include <QSocketNotifier>
 #include <csignal>
+#include <cstdio>
 #include <exception>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #ifdef Q_OS_WIN
@@ -25,6 +27,7 @@
 #include "core/Para.h"
 #include "core/fmMainOfVemtoCode.h"
 #include "support/DebugTools.h"
+#include "support/NamedShareMemory.h"
 #include "web/Classova.h"
 #include "web/JavaScript.h"
 #include "web/WebRuntime.h"
@@ -162,10 +165,17 @@ void StartModules(int AArgc, char **AArgv)
 
 int main(int argc, char **argv)
 {
+    if (argc == 2 && std::string_view(argv[1]) == "--version") {
+        std::printf("VemtoCODE %s\n", VEMTO_VERSION);
+        return 0;
+    }
     StartModules(argc, argv);
+    // The home page shows which version the student runs.
+    TNamedShareMemory::Write("program.version", VEMTO_VERSION);
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     TApplication Application(argc, argv);
     Application.setApplicationName("VemtoCODE");
+    Application.setDesktopFileName("vemtocode");
     int Result = 0;
     {
         // Taken before the browser runtime touches its folders, so a second start leaves the
@@ -174,8 +184,12 @@ int main(int argc, char **argv)
         if (Lock.Owned()) {
             TWebRuntime::Initialize();
             auto MainWindow = std::make_unique<TfmMainOfVemtoCode>();
+            // Showing starts the home page, whose browser process starts while the other
+            // windows are made; they hear their first message from the event loop.
+            MainWindow->show();
             auto BlockCodingWindow = std::make_unique<TfmBlockCoding>();
-            // The secondary windows, hidden until a message shows them.
+            // The secondary windows, hidden until a message shows them; their browsers are made
+            // when they are first shown.
             TfmSimulation Simulation(MainWindow.get());
             TfmMessage Message(MainWindow.get());
             TfmWeb Web;
@@ -184,7 +198,6 @@ int main(int argc, char **argv)
 #ifndef Q_OS_WIN
             RouteTerminateSignals(*MainWindow);
 #endif
-            MainWindow->show();
             Result = Application.exec();
         }
     }

@@ -33,6 +33,7 @@ enum TExitCode { ecOk = 0, ecBoardError = 1, ecUsage = 2, ecNoPort = 3, ecTimeOu
 
 const char *const Usage =
     "usage: vemto [--port PORT] [--timeout SECONDS] [--transfer fast|echo] [--verbose] COMMAND\n"
+    "       vemto --version\n"
     "\n"
     "commands:\n"
     "  ports               list the serial ports, the board's marked with *\n"
@@ -411,6 +412,10 @@ int Connect(const TOptions &AOptions)
 int main(int argc, char *argv[])
 {
     std::vector<std::string> Arguments(argv + 1, argv + argc);
+    if (Arguments == std::vector<std::string>{"--version"}) {
+        std::printf("vemto %s\n", VEMTO_VERSION);
+        return ecOk;
+    }
     const std::optional<TOptions> Options = ParseOptions(Arguments);
     if (!Options || !Options->Verbose)
         SilenceDebugLines();

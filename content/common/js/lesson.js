@@ -15,6 +15,7 @@
 //   data-lessons         the lesson list read from lessons.json; data-folder is the folder of
 //                        the lesson pages, data-level-from-query keeps only the level in ?gcode=
 //   data-account         who is signed in (?user_id=), hidden in the free version (?free=1)
+//   data-version         the program's name and version (empty outside the program)
 //   data-country         on a button with data-language: choose country and language
 //   data-login           a sign-in form (accounts live on the learning platform)
 //   data-without-account a link home that also remembers to go on without an account
@@ -860,6 +861,11 @@ const Vemto = (() => {
     }
   }
 
+  function buildVersion(box) {
+    const version = hasApp() ? App.GetString("program.version") : "";
+    box.textContent = version ? "VemtoCODE " + version : "";
+  }
+
   function chooseCountry(event) {
     const choice = event.currentTarget.dataset;
     if (!command({ Code: "SetCountry", Country: choice.country, Language: choice.language })) {
@@ -899,6 +905,7 @@ const Vemto = (() => {
     document.querySelectorAll("[data-lab]").forEach(buildLab);
     document.querySelectorAll("[data-lessons]").forEach(buildLessons);
     document.querySelectorAll("[data-account]").forEach(buildAccount);
+    document.querySelectorAll("[data-version]").forEach(buildVersion);
     document.querySelectorAll("[data-country]").forEach((b) => b.addEventListener("click", chooseCountry));
     document.querySelectorAll("[data-login]").forEach((form) => {
       const message = messageLine("form-message");
