@@ -304,4 +304,64 @@ TEST_F(fmVemtoBlock, OpenReadsAFileTheStudentPicks)
     EXPECT_EQ(Answers.Requests()[0].Filter, "xml|*.xml|All|*.*");
 }
 
+// Files that would hold the page's renderer are refused before the XML reader sees them, with a
+// message naming the file; the student's blocks stay.
+TEST_F(fmVemtoBlock, OpenRefusesHostileFiles)
+{
+    TfmVemtoBlock &Window = Open();
+    const QString Blockly = R"j(<xml xmlns="https://developers.google.com/blockly/xml">)j";
+    ASSERT_TRUE(Script(Window, "VemtoBlock.load(" + JsQuoted(Blockly + R"j(<block type="vemto_led" x="10" y="10"><field name="STATE">1</field></block></xml>)j") + ")").toBool());
+    const QString Python = Script(Window, "VemtoBlock.code()").toString();
+    QString Laughs = "<?xml version=\"1.0\"?>\n<!DOCTYPE xml [\n<!ENTITY a0 \"ha\">\n";
+    for (int Level = 1; Level < 10; ++Level)
+        Laughs += QString("<!ENTITY a%1 \"%2\">\n").arg(Level).arg(QString("&a%1;").arg(Level - 1).repeated(10));
+    Laughs += Blockly + "<block type=\"text\"><field name=\"TEXT\">&a9;</field></block></xml>";
+    const QString Many = Blockly + QString("<block type=\"a\"/>").repeated(100000) + "</xml>";
+    const QString Large = Blockly + "<!--" + QString(2 * 1024 * 1024, u'x') + "--></xml>";
+    const QString Declared = "<!doctype xml SYSTEM \"file:///etc/passwd\">" + Blockly + "</xml>";
+    QTemporaryDir Folder;
+    const struct
+    {
+        const char *Name;
+        QString Text;
+        QString Said;
+    } Cases[] = {
+        {"laughs.xml", Laughs, "laughs.xml was not opened: it declares a document type or entities, which a block game file never does."},
+        {"declared.xml", Declared, "declared.xml was not opened: it declares a document type or entities, which a block game file never does."},
+        {"many.xml", Many, "many.xml was not opened: it holds more than 1000 blocks."},
+        {"large.xml", Large, "large.xml was not opened: it is 2.0 MB, and a block game file may be at most 2 MB."},
+    };
+    TChooserAnswers Answers;
+    for (const auto &Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        const QString Path = Folder.filePath(Case.Name);
+        QFile File(Path);
+        ASSERT_TRUE(File.open(QIODevice::WriteOnly));
+        File.write(Case.Text.toUtf8());
+        File.close();
+        Answers.Answer(Path.toStdString());
+        ClickPage(Window, "open");
+        EXPECT_TRUE(WaitUntil([&] { return Script(Window, "document.getElementById('status').textContent").toString() == Case.Said; }))
+            << Script(Window, "document.getElementById('status').textContent").toString().toStdString();
+        EXPECT_EQ(Script(Window, "VemtoBlock.code()").toString(), Python);
+        EXPECT_FALSE(Script(Window, "VemtoBlock.load(" + JsQuoted(Case.Text) + ")").toBool());
+    }
+    // The page is still whole and answers.
+    EXPECT_EQ(Script(Window, "VemtoBlock.code()").toString(), Python);
+}
+
+// As many blocks as a file may hold, nested as deep as they can be, still open.
+TEST_F(fmVemtoBlock, AFileAtTheBlockLimitOpens)
+{
+    TfmVemtoBlock &Window = Open();
+    QString Work = R"j(<xml xmlns="https://developers.google.com/blockly/xml"><block type="vemto_sleep" x="10" y="10">)j";
+    QString Closing = "</block></xml>";
+    for (int Block = 1; Block < 1000; ++Block) {
+        Work += "<next><block type=\"vemto_sleep\">";
+        Closing.prepend("</block></next>");
+    }
+    ASSERT_TRUE(Script(Window, "VemtoBlock.load(" + JsQuoted(Work + Closing) + ")").toBool());
+    EXPECT_EQ(Script(Window, "VemtoBlock.code()").toString().count("time.sleep("), 1000);
+}
+
 } // namespace
