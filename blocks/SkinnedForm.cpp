@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QShowEvent>
+#include <QSplitter>
 
 #include <algorithm>
 
@@ -32,6 +33,14 @@ void TSkinnedForm::ShowInFront()
 void TSkinnedForm::rp_Finalize(TJsonData &)
 {
     close();
+}
+
+QSplitter *TSkinnedForm::MakeClientSplitter(QWidget &AClient)
+{
+    auto *Result = new QSplitter(Qt::Vertical, &AClient);
+    Result->setObjectName("ClientSplitter");
+    Result->setChildrenCollapsible(false);
+    return Result;
 }
 
 void TSkinnedForm::FormShow()

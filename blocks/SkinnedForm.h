@@ -7,6 +7,8 @@
 #include "core/JsonData.h"
 #include "core/MultiLanguageForm.h"
 
+class QSplitter;
+
 // A borderless window of its own, drawn with the skinned frame: the title, a client panel for
 // the content and the minimise, full-screen and close buttons. It has its own taskbar button,
 // is stacked apart from the main window, keeps its placement between runs (at least its design
@@ -32,6 +34,8 @@ public:
     Q_INVOKABLE void rp_Finalize(TJsonData &AJsonData);
 
 protected:
+    // A splitter filling the client panel, the content above and the board's output below.
+    static QSplitter *MakeClientSplitter(QWidget &AClient);
     // Restores the placement; the window is never smaller than its design size.
     virtual void FormShow();
     // Saves the placement when the window is at least its design size.

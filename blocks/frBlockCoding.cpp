@@ -302,7 +302,7 @@ void TfrBlockCoding::do_ShowRunState()
         break;
     case TRunWatch::TState::rsFailed:
         if (FRun.ErrorLine() > 0)
-            do_ShowStatus(FillPlaces(GetLanguageString("BlockFailedAt", "프로그램이 %s번째 줄에서 멈췄습니다: %s"),
+            do_ShowStatus(FillPlaces(GetLanguageString("BlockFailedAt", "프로그램이 %s번째 줄에서 오류로 멈췄습니다: %s"),
                                      {std::to_string(FRun.ErrorLine()), FRun.ErrorText()}));
         else
             do_ShowStatus(WithName(GetLanguageString("BlockBoardError", "보드에서 오류가 났습니다: %s"), FRun.ErrorText()));
