@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QShowEvent>
 #include <QSplitter>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -17,6 +18,10 @@ TSkinnedForm::TSkinnedForm(const char *AName, const std::string &ACaption, QSize
     setObjectName(AName);
     setWindowTitle(QString::fromStdString(ACaption));
     resize(ADesignSize);
+    FtmSave = new QTimer(this);
+    FtmSave->setSingleShot(true);
+    FtmSave->setInterval(SaveDelayMs);
+    connect(FtmSave, &QTimer::timeout, this, &TSkinnedForm::do_SavePlacement);
 }
 
 TSkinnedForm::~TSkinnedForm() = default;
@@ -53,8 +58,36 @@ void TSkinnedForm::FormShow()
 
 void TSkinnedForm::FormClose()
 {
+    FtmSave->stop();
+    do_SavePlacement();
+}
+
+// A minimised window has no placement worth keeping; the one before it stays saved.
+void TSkinnedForm::do_SavePlacement()
+{
+    if (isMinimized())
+        return;
     if (width() >= FDesignSize.width() && height() >= FDesignSize.height())
         SaveFormPosition(GetSettingsFolder(), *this);
+}
+
+void TSkinnedForm::do_PlacementChanged()
+{
+    if (isVisible())
+        FtmSave->start();
+}
+
+void TSkinnedForm::moveEvent(QMoveEvent *AEvent)
+{
+    TMultiLanguageForm::moveEvent(AEvent);
+    do_PlacementChanged();
+}
+
+void TSkinnedForm::changeEvent(QEvent *AEvent)
+{
+    TMultiLanguageForm::changeEvent(AEvent);
+    if (AEvent->type() == QEvent::WindowStateChange)
+        do_PlacementChanged();
 }
 
 void TSkinnedForm::showEvent(QShowEvent *AEvent)
@@ -75,4 +108,5 @@ void TSkinnedForm::resizeEvent(QResizeEvent *AEvent)
 {
     TMultiLanguageForm::resizeEvent(AEvent);
     FSkin.Arrange();
+    do_PlacementChanged();
 }

@@ -8,16 +8,21 @@
 #include "core/MultiLanguageForm.h"
 
 class QSplitter;
+class QTimer;
 
 // A borderless window of its own, drawn with the skinned frame: the title, a client panel for
 // the content and the minimise, full-screen and close buttons. It has its own taskbar button,
 // is stacked apart from the main window, keeps its placement between runs (at least its design
-// size when shown; saved on close only at that size or larger) and closes at shutdown.
+// size when shown; saved a moment after each move or resize, and on close, only at that size or
+// larger, so a run ended by the system keeps it too) and closes at shutdown.
 class TSkinnedForm : public TMultiLanguageForm
 {
     Q_OBJECT
 
 public:
+    // How long after the last move or resize the placement is saved.
+    static constexpr int SaveDelayMs = 500;
+
     // AName names the window's placement and language section; ACaption is the taskbar's text.
     TSkinnedForm(const char *AName, const std::string &ACaption, QSize ADesignSize);
     ~TSkinnedForm() override;
@@ -44,8 +49,14 @@ protected:
     void showEvent(QShowEvent *AEvent) override;
     void closeEvent(QCloseEvent *AEvent) override;
     void resizeEvent(QResizeEvent *AEvent) override;
+    void moveEvent(QMoveEvent *AEvent) override;
+    void changeEvent(QEvent *AEvent) override;
 
 private:
+    void do_PlacementChanged();
+    void do_SavePlacement();
+
     QSize FDesignSize;
+    QTimer *FtmSave = nullptr;
     TSkinFrame FSkin;
 };

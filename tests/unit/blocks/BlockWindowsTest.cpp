@@ -89,6 +89,35 @@ TEST(fmBlockCoding, PlacementIsKeptOnlyFromAFullSizedWindow)
     EXPECT_EQ(ReadIniInt(File, "fmBlockCoding", "Width", 0), 1100);
 }
 
+// A moved or resized window is saved a moment later, so a run ended without closing it (the
+// system ending the program) keeps the placement too.
+TEST(fmBlockCoding, PlacementIsSavedWhenItChanges)
+{
+    TBlockProgramFolder Program;
+    const std::string File = GetFormPositionFile(GetSettingsFolder());
+    const auto Saved = [&] {
+        return QRect(ReadIniInt(File, "fmBlockCoding", "Left", -1), ReadIniInt(File, "fmBlockCoding", "Top", -1),
+                     ReadIniInt(File, "fmBlockCoding", "Width", -1), ReadIniInt(File, "fmBlockCoding", "Height", -1));
+    };
+    {
+        auto Window = std::make_unique<TfmBlockCoding>();
+        Window->show();
+        Window->setGeometry(60, 50, 1150, 820);
+        EXPECT_TRUE(WaitUntil([&] { return Saved() == QRect(60, 50, 1150, 820); })) << Saved().x() << "," << Saved().width();
+        Window->move(70, 55);
+        EXPECT_TRUE(WaitUntil([&] { return Saved() == QRect(70, 55, 1150, 820); }));
+        // Made smaller than its design size, the window keeps what was saved.
+        Window->resize(900, 600);
+        ProcessEventsFor(TSkinnedForm::SaveDelayMs + 200);
+        EXPECT_EQ(Saved(), QRect(70, 55, 1150, 820));
+        Window->resize(1100, 800);
+        EXPECT_TRUE(WaitUntil([&] { return Saved() == QRect(70, 55, 1100, 800); }));
+    }
+    TfmBlockCoding Window;
+    Window.show();
+    EXPECT_EQ(Window.geometry(), QRect(70, 55, 1100, 800));
+}
+
 // The block game page as the program folder of the build holds it.
 class fmVemtoBlock : public ::testing::Test
 {
