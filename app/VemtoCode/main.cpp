@@ -17,6 +17,7 @@
 #include <unistd.h>
 #endif
 
+#include "SecondStart.h"
 #include "blocks/fmBlockCoding.h"
 #include "board/UpdateControl.h"
 #include "board/VemtoBoard.h"
@@ -184,8 +185,13 @@ int main(int argc, char **argv)
 #ifndef Q_OS_WIN
             RouteTerminateSignals(*MainWindow);
 #endif
+            TSecondStart SecondStart(*MainWindow);
             MainWindow->show();
             Result = Application.exec();
+        } else if (TSecondStart::AskTheRunningProgram()) {
+            DebugOutput("VemtoCode - already running; its window was asked to the front");
+        } else {
+            DebugOutput("VemtoCode - already running, and it did not answer");
         }
     }
     FlushDebugOutput();
