@@ -59,6 +59,8 @@ const TEXTS = {
     errorAt: "The board stopped at line {line} of the Python: {error}: {message}",
     errorNoLine: "The board reports an error: {error}: {message}",
     confirmNew: "Remove every block from the workspace?",
+    yes: "Remove",
+    no: "Cancel",
     saved: "Saved to",
     saveFailed: "Could not save to %s. Choose another folder and save again.",
     notSaved: "Not saved.",
@@ -105,6 +107,8 @@ const TEXTS = {
     errorAt: "보드가 파이썬 {line}번째 줄에서 멈췄습니다: {error}: {message}",
     errorNoLine: "보드에서 오류가 났습니다: {error}: {message}",
     confirmNew: "작업 공간의 블록을 모두 지울까요?",
+    yes: "지우기",
+    no: "취소",
     saved: "저장했습니다:",
     saveFailed: "%s에 저장하지 못했습니다. 다른 폴더를 골라 다시 저장하세요.",
     notSaved: "저장하지 않았습니다.",
@@ -495,8 +499,20 @@ document.getElementById("stop").addEventListener("click", () => {
   say(T.stopped);
 });
 
-document.getElementById("new").addEventListener("click", () => {
-  if (workspace.getAllBlocks(false).length && !confirm(T.confirmNew)) {
+// Asks in a box of the page's own, worded and titled in the student's language; the browser's
+// own confirm() box is titled by the browser with the page's address.
+function ask(question) {
+  const dialog = document.getElementById("ask");
+  dialog.querySelector("p").textContent = question;
+  dialog.returnValue = "";
+  dialog.showModal();
+  return new Promise((resolve) => {
+    dialog.addEventListener("close", () => resolve(dialog.returnValue === "yes"), { once: true });
+  });
+}
+
+document.getElementById("new").addEventListener("click", async () => {
+  if (workspace.getAllBlocks(false).length && !(await ask(T.confirmNew))) {
     return;
   }
   workspace.clear();

@@ -333,6 +333,29 @@ TEST_F(fmVemtoBlock, OpenReadsAFileTheStudentPicks)
     EXPECT_EQ(Answers.Requests()[0].Filter, "xml|*.xml|All|*.*");
 }
 
+// New asks in the page's own box, in the student's language, before the blocks go.
+TEST_F(fmVemtoBlock, NewAsksInThePagesOwnBoxBeforeClearing)
+{
+    TfmVemtoBlock &Window = Open();
+    ASSERT_TRUE(Script(Window, "VemtoBlock.load('<xml xmlns=\"https://developers.google.com/blockly/xml\">"
+                               "<block type=\"vemto_led\" x=\"10\" y=\"10\"><field name=\"STATE\">1</field></block></xml>')")
+                    .toBool());
+    const QString Python = Script(Window, "VemtoBlock.code()").toString();
+    const auto Asking = [&] { return Script(Window, "document.getElementById('ask').open").toBool(); };
+    ClickPage(Window, "new");
+    ASSERT_TRUE(WaitUntil(Asking));
+    EXPECT_EQ(Script(Window, "document.querySelector('#ask p').textContent").toString(), "Remove every block from the workspace?");
+    EXPECT_EQ(Script(Window, "document.getElementById('ask-yes').textContent").toString(), "Remove");
+    ClickPage(Window, "ask-no");
+    EXPECT_TRUE(WaitUntil([&] { return !Asking(); }));
+    EXPECT_EQ(Script(Window, "VemtoBlock.code()").toString(), Python);
+
+    ClickPage(Window, "new");
+    ASSERT_TRUE(WaitUntil(Asking));
+    ClickPage(Window, "ask-yes");
+    EXPECT_TRUE(WaitUntil([&] { return Script(Window, "VemtoBlock.code()").toString().trimmed().isEmpty(); }));
+}
+
 // Files that would hold the page's renderer are refused before the XML reader sees them, with a
 // message naming the file; the student's blocks stay.
 TEST_F(fmVemtoBlock, OpenRefusesHostileFiles)
