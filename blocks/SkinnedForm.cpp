@@ -1,6 +1,7 @@
 #include "blocks/SkinnedForm.h"
 
 #include <QCloseEvent>
+#include <QLabel>
 #include <QShowEvent>
 #include <QSplitter>
 #include <QTimer>
@@ -53,7 +54,23 @@ void TSkinnedForm::FormShow()
     LoadFormPosition(GetSettingsFolder(), *this, FDesignSize.width(), FDesignSize.height());
     if (!isMaximized())
         resize(std::max(width(), FDesignSize.width()), std::max(height(), FDesignSize.height()));
-    set_language(GetLanguage());
+    do_ApplyLanguage(GetLanguage());
+}
+
+void TSkinnedForm::rp_SetCountry(TJsonData &AJsonData)
+{
+    do_ApplyLanguage(AJsonData.Values("Language"));
+}
+
+void TSkinnedForm::rp_ViewIsReady(TJsonData &)
+{
+    do_ApplyLanguage(GetLanguage());
+}
+
+void TSkinnedForm::do_ApplyLanguage(const std::string &ALanguage)
+{
+    set_language(ALanguage);
+    setWindowTitle(lbTitle().text());
 }
 
 void TSkinnedForm::FormClose()

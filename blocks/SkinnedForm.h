@@ -23,7 +23,8 @@ public:
     // How long after the last move or resize the placement is saved.
     static constexpr int SaveDelayMs = 500;
 
-    // AName names the window's placement and language section; ACaption is the taskbar's text.
+    // AName names the window's placement and language section; ACaption is the taskbar's text
+    // until the window is shown, from when the title label's text in the interface language is.
     TSkinnedForm(const char *AName, const std::string &ACaption, QSize ADesignSize);
     ~TSkinnedForm() override;
 
@@ -37,6 +38,9 @@ public:
     void ShowInFront();
 
     Q_INVOKABLE void rp_Finalize(TJsonData &AJsonData);
+    // The language's texts, and the title label's text as the title the desktop shows.
+    Q_INVOKABLE void rp_SetCountry(TJsonData &AJsonData);
+    Q_INVOKABLE void rp_ViewIsReady(TJsonData &AJsonData);
 
 protected:
     // A splitter filling the client panel, the content above and the board's output below.
@@ -53,6 +57,7 @@ protected:
     void changeEvent(QEvent *AEvent) override;
 
 private:
+    void do_ApplyLanguage(const std::string &ALanguage);
     void do_PlacementChanged();
     void do_SavePlacement();
 

@@ -38,7 +38,7 @@ TEST(fmBlockCoding, ABlockCodingMessageOpensTheLessonsBlocks)
     EXPECT_EQ(LooseBlocks(Window.Frame().BlockCoding().BlockScreen()).size(), 2u);
     EXPECT_GE(Window.width(), 1024);
     EXPECT_GE(Window.height(), 768);
-    EXPECT_EQ(Window.windowTitle(), "BlockCoding");
+    EXPECT_EQ(Window.windowTitle(), "Block Coding");
 
     // The board's banner also sends "Refresh": the editor stays open.
     Post(R"j({"Code":"Refresh"})j");
@@ -87,6 +87,20 @@ TEST(fmBlockCoding, PlacementIsKeptOnlyFromAFullSizedWindow)
     EXPECT_EQ(Window.geometry(), QRect(40, 30, 1100, 800));
     const std::string File = GetFormPositionFile(GetSettingsFolder());
     EXPECT_EQ(ReadIniInt(File, "fmBlockCoding", "Width", 0), 1100);
+}
+
+// The title the desktop shows (taskbar, window switcher) is the window's title in the
+// interface language, and follows a change of language.
+TEST(fmBlockCoding, TheDesktopShowsTheTitleInTheInterfaceLanguage)
+{
+    TBlockProgramFolder Program("Korean", "Toru", VEMTO_PROGRAM_DIR "/");
+    TfmBlockCoding Window;
+    EXPECT_EQ(Window.windowTitle(), "BlockCoding");
+    Window.show();
+    EXPECT_EQ(Window.windowTitle(), "블록 코딩");
+    TJsonData English(R"j({"Code":"SetCountry","Country":"Select","Language":"English"})j");
+    Window.rp_SetCountry(English);
+    EXPECT_EQ(Window.windowTitle(), "Block Coding");
 }
 
 // A moved or resized window is saved a moment later, so a run ended without closing it (the
@@ -161,6 +175,14 @@ TEST_F(fmVemtoBlock, ThePageLoadsInTheInterfaceLanguage)
     TfmVemtoBlock &Again = Open();
     EXPECT_EQ(Script(Again, "document.documentElement.lang").toString(), "ko");
     EXPECT_EQ(Script(Again, "document.getElementById('run').textContent").toString(), "실행");
+}
+
+TEST_F(fmVemtoBlock, TheDesktopShowsTheTitleInTheInterfaceLanguage)
+{
+    TBlockProgramFolder Korean("Korean", "Toru", VEMTO_PROGRAM_DIR "/");
+    TfmVemtoBlock &Window = Open();
+    EXPECT_EQ(Window.windowTitle(), "블록 게임");
+    Window.close();
 }
 
 TEST_F(fmVemtoBlock, ClosingFreesTheWindowAndTheNextOpeningLoadsThePageAnew)
