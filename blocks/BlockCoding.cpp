@@ -43,6 +43,13 @@ std::string LineBreaksOf(std::string AText)
     return AText;
 }
 
+// Whether two blocks' rectangles share any pixel.
+bool Overlap(const TBlockBase &AOne, const TBlockBase &AOther)
+{
+    return AOne.X() < AOther.Right() && AOther.X() < AOne.Right() && AOne.Y() < AOther.Bottom()
+        && AOther.Y() < AOne.Bottom();
+}
+
 } // namespace
 
 const QEvent::Type TBlockCoding::WM_ADDBLOCK = static_cast<QEvent::Type>(QEvent::registerEventType());
@@ -250,10 +257,7 @@ void TBlockCoding::do_Drop(Qt::MouseButton AButton, Qt::KeyboardModifiers AShift
 
 bool TBlockCoding::do_MoveClear(TBlockBase &ABlock)
 {
-    const auto Overlaps = [&ABlock](const TBlockBase &AOther) {
-        return &AOther != &ABlock && ABlock.X() < AOther.Right() && AOther.X() < ABlock.Right()
-            && ABlock.Y() < AOther.Bottom() && AOther.Y() < ABlock.Bottom();
-    };
+    const auto Overlaps = [&ABlock](const TBlockBase &AOther) { return &AOther != &ABlock && Overlap(ABlock, AOther); };
     bool Moved = false;
     // Each step passes one block for good, so there are at most as many steps as blocks.
     for (std::size_t Step = 0; Step < FBlockScreen->Blocks().size(); ++Step) {
@@ -272,7 +276,8 @@ void TBlockCoding::do_PostAddBlock(TBlockBase *ASelected, TBlockBase *ATarget)
     QCoreApplication::postEvent(this, new TAddBlockEvent({ASelected, ATarget}));
 }
 
-// A container that grew with its new child may now reach past the canvas; the canvas follows.
+// A container that grew with its new child may now reach past the canvas, which follows, and
+// over loose blocks, which are moved clear so that they do not look part of it.
 void TBlockCoding::do_WM_ADDBLOCK(const TMessageAddBlock &AMessage)
 {
     DebugOutput(std::string("TBlockCoding.do_WM_ADDBLOCK - FTarget: ") + AMessage.FTarget->ClassName()
@@ -285,6 +290,16 @@ void TBlockCoding::do_WM_ADDBLOCK(const TMessageAddBlock &AMessage)
     while (Top->Parent() && Top->Parent() != FBlockScreen.get())
         Top = Top->Parent();
     GrowTo(Top->Right(), Top->Bottom());
+    if (AMessage.FTarget == FBlockScreen.get())
+        return;
+    std::vector<TBlockBase *> Covered;
+    for (const auto &Block : FBlockScreen->Blocks())
+        if (Block.get() != Top && Overlap(*Block, *Top))
+            Covered.push_back(Block.get());
+    for (TBlockBase *Block : Covered) {
+        do_MoveClear(*Block);
+        GrowTo(Block->Right(), Block->Bottom());
+    }
 }
 
 void TBlockCoding::paintEvent(QPaintEvent *AEvent)

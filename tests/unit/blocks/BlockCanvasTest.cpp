@@ -153,6 +153,18 @@ TEST_F(BlockCanvas, ADropThatJoinsNothingIsMovedClearOfOtherBlocks)
     EXPECT_EQ(Tree.Canvas().Code(), "S\r\nA\r\nB");
 }
 
+// A container that grows with a new block reaches over a loose block below it; that block is
+// moved clear, so that it does not look part of the container.
+TEST_F(BlockCanvas, AGrowingContainerMovesTheLooseBlocksItCoversClear)
+{
+    TBlockBase *Below = Tree.Loose(Tree.Make(tExecute, {"W"}, "W"), 0, 140);
+    TBlockBase *Aside = Tree.Loose(Tree.Make(tExecute, {"V"}, "V"), 0, 400);
+    DragXTo({40, 100});
+    EXPECT_EQ(Tree.Canvas().Code(), "S\r\nA\r\nB\r\nX");
+    EXPECT_EQ(std::make_pair(Below->X(), Below->Y()), std::make_pair(410, 140));
+    EXPECT_EQ(std::make_pair(Aside->X(), Aside->Y()), std::make_pair(0, 400));
+}
+
 TEST_F(BlockCanvas, APressOnEmptyCanvasDoesNothing)
 {
     TDebugCapture Debug;
