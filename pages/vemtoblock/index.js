@@ -127,6 +127,19 @@ const BOARD_HUE = 20;
 const IO_HUE = 160;
 
 Blockly.setLocale(LANG === "ko" ? Korean : English);
+
+// Blockly names the keys of its menus' shortcuts when it loads, before the page has chosen the
+// language; the names are put in the page's language as a menu appears.
+const KEY_NAMES = { Control: Blockly.Msg.CONTROL_KEY, Alt: Blockly.Msg.ALT_KEY };
+new MutationObserver(() => {
+  for (const shortcut of document.querySelectorAll(".blocklyShortcut")) {
+    const text = shortcut.textContent;
+    const named = text.replace(/\b(Control|Alt)\b/g, (key) => KEY_NAMES[key]);
+    if (named !== text) {
+      shortcut.textContent = named;
+    }
+  }
+}).observe(document.body, { childList: true, subtree: true });
 document.documentElement.lang = LANG;
 document.title = T.title;
 for (const element of document.querySelectorAll("[data-text]")) {

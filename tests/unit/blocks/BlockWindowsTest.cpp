@@ -2,7 +2,9 @@
 
 #include <QFile>
 #include <QPointer>
+#include <QTest>
 #include <QTimer>
+#include <QWebEngineView>
 
 #include "BlockProgramFolder.h"
 #include "BlockTree.h"
@@ -177,11 +179,25 @@ TEST_F(fmVemtoBlock, ThePageLoadsInTheInterfaceLanguage)
     EXPECT_EQ(Script(Again, "document.getElementById('run').textContent").toString(), "실행");
 }
 
-TEST_F(fmVemtoBlock, TheDesktopShowsTheTitleInTheInterfaceLanguage)
+// The window's title and Blockly's own words, the names of the keys in its menus included,
+// are in the interface language.
+TEST_F(fmVemtoBlock, TheWindowAndItsMenusSpeakTheInterfaceLanguage)
 {
     TBlockProgramFolder Korean("Korean", "Toru", VEMTO_PROGRAM_DIR "/");
     TfmVemtoBlock &Window = Open();
     EXPECT_EQ(Window.windowTitle(), "블록 게임");
+    const QVariantList Centre = Script(Window, "(() => { const r = document.getElementById('workspace').getBoundingClientRect();"
+                                               " return [r.x + r.width / 2, r.y + r.height / 2]; })()").toList();
+    ASSERT_EQ(Centre.size(), 2);
+    QTest::mouseClick(Window.frWeb().Chromium()->focusProxy(), Qt::RightButton, Qt::NoModifier,
+                      QPoint(Centre[0].toInt(), Centre[1].toInt()));
+    const auto Shortcuts = [&] {
+        return Script(Window, "[...document.querySelectorAll('.blocklyShortcut')].map(e => e.textContent).join('|')").toString();
+    };
+    ASSERT_TRUE(WaitUntil([&] { return Shortcuts().contains("Z"); })) << Shortcuts().toStdString();
+    EXPECT_TRUE(Shortcuts().contains("컨트롤 + Z")) << Shortcuts().toStdString();
+    EXPECT_FALSE(Shortcuts().contains("Control")) << Shortcuts().toStdString();
+    EXPECT_TRUE(Script(Window, "document.querySelector('.blocklyContextMenu').textContent").toString().contains("되돌리기"));
     Window.close();
 }
 
