@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -51,6 +52,18 @@ TBoardOutputPanel::TBoardOutputPanel(QWidget *AParent)
     Layout->addWidget(FMemo, 1);
     Layout->addWidget(FedInput);
     connect(FedInput, &QLineEdit::returnPressed, this, &TBoardOutputPanel::do_Enter);
+    // The output follows its end until the student scrolls up to read, and again once the
+    // student is back at the end.
+    connect(FMemo->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int AValue) {
+        if (!FCopying)
+            FFollowEnd = AValue == FMemo->verticalScrollBar()->maximum();
+    });
+    connect(FMemo->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this](int, int AMaximum) {
+        if (!FFollowEnd)
+            return;
+        const QScopedValueRollback Copying(FCopying, true);
+        FMemo->verticalScrollBar()->setValue(AMaximum);
+    });
 }
 
 TBoardOutputPanel::~TBoardOutputPanel() = default;
@@ -92,7 +105,7 @@ void TBoardOutputPanel::do_Copy(int APosition, int ARemoved, int AAdded)
 {
     if (!FSource)
         return;
-    const bool AtEnd = FMemo->verticalScrollBar()->value() == FMemo->verticalScrollBar()->maximum();
+    const QScopedValueRollback Copying(FCopying, true);
     QTextDocument &Target = *FMemo->document();
     const int Expected = Target.characterCount() - ARemoved + AAdded;
     if (APosition + ARemoved < Target.characterCount() && Expected == FSource->characterCount()) {
@@ -106,12 +119,13 @@ void TBoardOutputPanel::do_Copy(int APosition, int ARemoved, int AAdded)
     }
     if (Target.characterCount() != FSource->characterCount())
         do_CopyAll();
-    if (AtEnd)
+    if (FFollowEnd)
         FMemo->MoveCaretToEnd();
 }
 
 void TBoardOutputPanel::do_CopyAll()
 {
+    const QScopedValueRollback Copying(FCopying, true);
     FMemo->setPlainText(FSource ? FSource->toPlainText() : QString());
     FMemo->MoveCaretToEnd();
 }

@@ -46,4 +46,7 @@ private:
     QLineEdit *FedInput = nullptr;
     QPointer<TfrTerminal> FTerminal;
     QPointer<QTextDocument> FSource;
+    bool FFollowEnd = true;
+    // Set while the copy itself moves the text, so that only the student's scrolling counts.
+    bool FCopying = false;
 };
