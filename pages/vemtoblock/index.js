@@ -23,7 +23,7 @@ import { Order, pythonGenerator } from "blockly/python";
 
 const TEXTS = {
   en: {
-    title: "Block game",
+    title: "Block Game",
     run: "Run",
     stop: "Stop",
     new: "New",
