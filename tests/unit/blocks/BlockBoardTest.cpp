@@ -97,12 +97,12 @@ protected:
     void TearDown() override { TSerial::Obj().Close(); }
 
     // Collects what the board prints until ACondition holds for it.
-    bool WaitForOutput(const std::function<bool(const std::string &)> &ACondition)
+    bool WaitForOutput(const std::function<bool(const std::string &)> &ACondition, int ATimeOutMs = 30000)
     {
         return WaitUntil([&] {
             Output += TSerial::Obj().GetText();
             return ACondition(Output);
-        }, 30000);
+        }, ATimeOutMs);
     }
 
     static bool HasLine(const std::string &AOutput, const std::string &ALine)
@@ -294,6 +294,34 @@ TEST_F(BlockLessonsOnBoard, TheEditorShowsTheOutputAndFollowsTheRun)
     EXPECT_TRUE(WaitUntil([&] {
         return Frame.Status() == "프로그램이 2번째 줄에서 오류로 멈췄습니다: ZeroDivisionError: divide by zero";
     }, 30000)) << Frame.Status();
+}
+
+// Run sends nothing that could not do anything: a start block without blocks inside, or no
+// start block at all, gets a word on what to do instead.
+TEST_F(BlockLessonsOnBoard, RunSaysWhatToDoWithoutBlocksInTheStartBlock)
+{
+    TBlockProgramFolder Program;
+    TfrBlockCoding Frame;
+    const struct
+    {
+        const char *Name;
+        const char *Set;
+        std::string Said;
+    } Cases[] = {
+        {"an empty start block", R"j([{"Type":0,"Title":"start","Codes":"print('sent')"},{"Type":1,"Title":"a","Codes":"print('a')"}])j",
+         "초록색 시작 블록이 비어 있습니다. 블록을 그 안으로 끌어 넣은 뒤 실행을 누르세요."},
+        {"no start block", R"j([{"Type":1,"Title":"a","Codes":"print('sent')"}])j",
+         "아직 프로그램이 없습니다. 블록을 초록색 시작 블록 안에 넣으세요."},
+    };
+    for (const auto &Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        Frame.BlockCoding().BlockScreen().LoadFromText(Case.Set);
+        Output.clear();
+        Frame.btRunClick();
+        EXPECT_EQ(Frame.Status(), Case.Said);
+        EXPECT_FALSE(WaitForOutput([](const std::string &AOutput) { return AOutput.find("sent") != std::string::npos; }, 1000))
+            << Output;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Lessons, BlockLessonsOnBoard, ::testing::ValuesIn(CLessonCases),

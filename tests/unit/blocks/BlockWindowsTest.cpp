@@ -379,13 +379,19 @@ TEST_F(fmVemtoBlock, NewAsksInThePagesOwnBoxBeforeClearing)
                                "<block type=\"vemto_led\" x=\"10\" y=\"10\"><field name=\"STATE\">1</field></block></xml>')")
                     .toBool());
     const QString Python = Script(Window, "VemtoBlock.code()").toString();
-    const auto Asking = [&] { return Script(Window, "document.getElementById('ask').open").toBool(); };
+    // Open, and painted a moment ago, so that a click lands on the box and not on what lay there.
+    const auto Asking = [&] {
+        if (!Script(Window, "document.getElementById('ask').open").toBool())
+            return false;
+        ProcessEventsFor(300);
+        return true;
+    };
     ClickPage(Window, "new");
     ASSERT_TRUE(WaitUntil(Asking));
     EXPECT_EQ(Script(Window, "document.querySelector('#ask p').textContent").toString(), "Remove every block from the workspace?");
     EXPECT_EQ(Script(Window, "document.getElementById('ask-yes').textContent").toString(), "Remove");
     ClickPage(Window, "ask-no");
-    EXPECT_TRUE(WaitUntil([&] { return !Asking(); }));
+    EXPECT_TRUE(WaitUntil([&] { return !Script(Window, "document.getElementById('ask').open").toBool(); }));
     EXPECT_EQ(Script(Window, "VemtoBlock.code()").toString(), Python);
 
     ClickPage(Window, "new");
