@@ -202,7 +202,7 @@ TBlockRect TBlockBase::BottomStrip() const
 {
     const int Left = X();
     const int Bottom = Y() + FHeight;
-    return {Left + 1, Bottom - DropStripHeight, Left + FWidth - 1, Bottom - 1};
+    return {Left - DropStripLeftReach, Bottom - FDropStripHeight, Left + FWidth - 1, Bottom - 1 + DropStripHeight};
 }
 
 // Solid fills take the painter's fastest path, which matters with hundreds of bars a frame.

@@ -20,8 +20,13 @@ public:
     static constexpr int BarHeight = 32;
     static constexpr int LeftBarWidth = 32;
     static constexpr int DefaultWidth = 400;
-    // The lower part of a block onto which a dragged block's corner drops.
+    // The lower part of a block onto which a dragged block's corner drops; the strip reaches as
+    // far again below the block, over the upper half of the bar that follows, so that the
+    // strips of a container's blocks meet and a block put back where it was joins there.
     static constexpr int DropStripHeight = 16;
+    // How far left of the block its strip begins: a corner a little over the left bar still
+    // sits over the slot to the eye.
+    static constexpr int DropStripLeftReach = LeftBarWidth / 2;
 
     explicit TBlockBase(TBlockCoding *ABlockCoding);
     virtual ~TBlockBase();
@@ -71,6 +76,8 @@ public:
     int Right() const { return X() + FWidth; }
     int Bottom() const { return Y() + FHeight; }
     TBlockRect HitArea() { return GetHitArea(); }
+    // How far up from the block's lower edge its drop strip reaches.
+    void SetDropStripHeight(int AValue) { FDropStripHeight = AValue; }
     bool Selected() const { return FSelected; }
     QColor Color() const { return FColor; }
     void SetColor(const QColor &AValue) { FColor = AValue; }
@@ -101,7 +108,7 @@ protected:
     // The own lines at the indentation level, each after a line break unless first.
     void AppendOwnLines(std::string &AText, int AIndent) const;
     void DrawTitle(QPainter &ACanvas);
-    // The strip along the lower edge inside the block.
+    // The strip along the lower edge of the block and over the upper half of what follows it.
     TBlockRect BottomStrip() const;
     // Fills Left .. Right - 1 by Top .. Bottom - 1 with AFill, its outermost pixels in AOutline.
     static void Rectangle(QPainter &ACanvas, const TBlockRect &ARect, const QColor &AOutline, const QColor &AFill);
@@ -121,6 +128,7 @@ protected:
     QColor FTitleColor;
     std::vector<TBlockRect> FBlockArea;
     TBlockCoding *FBlockCoding;
+    int FDropStripHeight = DropStripHeight;
 };
 
 // n TAB characters; none for n <= 0.

@@ -12,6 +12,7 @@
 #include "blocks/BlockIf.h"
 #include "blocks/BlockIfElse.h"
 #include "blocks/BlockScreen.h"
+#include "blocks/BlockSetReader.h"
 #include "blocks/BlockSetup.h"
 #include "blocks/BlockWhile.h"
 #include "core/JsonData.h"
@@ -42,18 +43,11 @@ std::string LineBreaksOf(std::string AText)
     return AText;
 }
 
-// The block kind a definition names, -1 when it names none: a record that does not parse,
-// lacks "Type" or holds a type outside 0..4.
-int TypeOf(const TJsonData &AJsonData)
+// Whether two blocks' rectangles share any pixel.
+bool Overlap(const TBlockBase &AOne, const TBlockBase &AOther)
 {
-    if (!AJsonData.HasObject() || AJsonData.Values("Type").empty())
-        return -1;
-    try {
-        const int Type = AJsonData.Integers("Type");
-        return Type >= 0 && Type <= 4 ? Type : -1;
-    } catch (const std::exception &) {
-        return -1;
-    }
+    return AOne.X() < AOther.Right() && AOther.X() < AOne.Right() && AOne.Y() < AOther.Bottom()
+        && AOther.Y() < AOne.Bottom();
 }
 
 } // namespace
@@ -86,7 +80,7 @@ std::string TBlockCoding::Code() const
 
 std::unique_ptr<TBlockBase> TBlockCoding::CreateBlock(const TJsonData &AJsonData)
 {
-    const int Type = TypeOf(AJsonData);
+    const int Type = TBlockSetReader::KindOf(AJsonData);
     std::unique_ptr<TBlockBase> Result;
     switch (Type) {
     case 0:
@@ -234,21 +228,47 @@ void TBlockCoding::MouseUp(Qt::MouseButton AButton, Qt::KeyboardModifiers AShift
 }
 
 // A block left loose above or left of the canvas is brought back to its edge, where the
-// scroll bars can reach it.
+// scroll bars can reach it; one left loose over other blocks is moved clear of them. The lift
+// the press asked for is applied first, so that the block is loose when the drop looks at it,
+// and the target is looked for where the block lies now, so that a click without a move puts
+// the block back where it was.
 void TBlockCoding::do_Drop(Qt::MouseButton AButton, Qt::KeyboardModifiers AShift)
 {
     TBlockBase *Block = FSelected;
+    QCoreApplication::sendPostedEvents(this, WM_ADDBLOCK);
+    FTarget = FBlockScreen->FindHitArea(Block->X(), Block->Y());
     Block->SetSelected(false);
     Block->Shift(FCurrentX - FStartX, FCurrentY - FStartY);
-    if (FTarget)
+    bool Missed = false;
+    if (FTarget) {
         do_PostAddBlock(Block, FTarget);
-    else
+    } else {
         Block->Shift(std::max(0, -Block->X()), std::max(0, -Block->Y()));
+        Missed = Block->IsTopLevel() && do_MoveClear(*Block);
+    }
     Block->MouseUp(AButton, AShift, FCurrentX, FCurrentY);
     GrowTo(Block->Right(), Block->Bottom());
     FSelected = nullptr;
     FTarget = nullptr;
     update();
+    if (Missed)
+        emit DropMissed();
+}
+
+bool TBlockCoding::do_MoveClear(TBlockBase &ABlock)
+{
+    const auto Overlaps = [&ABlock](const TBlockBase &AOther) { return &AOther != &ABlock && Overlap(ABlock, AOther); };
+    bool Moved = false;
+    // Each step passes one block for good, so there are at most as many steps as blocks.
+    for (std::size_t Step = 0; Step < FBlockScreen->Blocks().size(); ++Step) {
+        const auto &Blocks = FBlockScreen->Blocks();
+        const auto Under = std::find_if(Blocks.begin(), Blocks.end(), [&](const auto &AOther) { return Overlaps(*AOther); });
+        if (Under == Blocks.end())
+            break;
+        ABlock.Shift((*Under)->Right() + TBlockScreen::RowGap - ABlock.X(), 0);
+        Moved = true;
+    }
+    return Moved;
 }
 
 void TBlockCoding::do_PostAddBlock(TBlockBase *ASelected, TBlockBase *ATarget)
@@ -256,7 +276,8 @@ void TBlockCoding::do_PostAddBlock(TBlockBase *ASelected, TBlockBase *ATarget)
     QCoreApplication::postEvent(this, new TAddBlockEvent({ASelected, ATarget}));
 }
 
-// A container that grew with its new child may now reach past the canvas; the canvas follows.
+// A container that grew with its new child may now reach past the canvas, which follows, and
+// over loose blocks, which are moved clear so that they do not look part of it.
 void TBlockCoding::do_WM_ADDBLOCK(const TMessageAddBlock &AMessage)
 {
     DebugOutput(std::string("TBlockCoding.do_WM_ADDBLOCK - FTarget: ") + AMessage.FTarget->ClassName()
@@ -269,6 +290,16 @@ void TBlockCoding::do_WM_ADDBLOCK(const TMessageAddBlock &AMessage)
     while (Top->Parent() && Top->Parent() != FBlockScreen.get())
         Top = Top->Parent();
     GrowTo(Top->Right(), Top->Bottom());
+    if (AMessage.FTarget == FBlockScreen.get())
+        return;
+    std::vector<TBlockBase *> Covered;
+    for (const auto &Block : FBlockScreen->Blocks())
+        if (Block.get() != Top && Overlap(*Block, *Top))
+            Covered.push_back(Block.get());
+    for (TBlockBase *Block : Covered) {
+        do_MoveClear(*Block);
+        GrowTo(Block->Right(), Block->Bottom());
+    }
 }
 
 void TBlockCoding::paintEvent(QPaintEvent *AEvent)

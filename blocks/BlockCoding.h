@@ -72,6 +72,11 @@ public:
     // Grows the canvas to reach the given right and bottom edges; it never shrinks.
     void GrowTo(int ARight, int ABottom);
 
+signals:
+    // A block was dropped where it joins nothing but over another block, and was moved aside
+    // so that it does not look as if it had joined.
+    void DropMissed();
+
 protected:
     bool event(QEvent *AEvent) override;
     void mousePressEvent(QMouseEvent *AEvent) override;
@@ -88,6 +93,8 @@ private:
     QRegion do_DragMarks() const;
     // Ends the drag at the last mouse point, as a release does.
     void do_Drop(Qt::MouseButton AButton, Qt::KeyboardModifiers AShift);
+    // Moves a loose block right, past every loose block it lies over; whether it had to move.
+    bool do_MoveClear(TBlockBase &ABlock);
 
     TBlockBase *FSelected = nullptr;
     TBlockBase *FTarget = nullptr;

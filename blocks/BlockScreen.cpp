@@ -5,14 +5,12 @@
 #include <algorithm>
 #include <chrono>
 #include <random>
-#include <stdexcept>
 
 #include "blocks/BlockCoding.h"
+#include "blocks/BlockIfElse.h"
 #include "blocks/BlockSetup.h"
-#include "blocks/JsonUtils.h"
-#include "core/Disk.h"
+#include "blocks/BlockSetReader.h"
 #include "core/JsonData.h"
-#include "support/DebugTools.h"
 
 void TBlockScreen::Arrange()
 {
@@ -23,12 +21,49 @@ TBlockRect TBlockScreen::GetHitArea()
     return NowhereRect;
 }
 
+namespace {
+
+// The block and every block inside it; the branches of an if-else are part of it, not blocks.
+int BlockCount(const TBlockBase &ABlock)
+{
+    int Result = 1;
+    const auto AddChildren = [&Result](const TContainer &AContainer) {
+        for (const auto &Child : AContainer.Blocks())
+            Result += BlockCount(*Child);
+    };
+    if (const auto *Container = dynamic_cast<const TContainer *>(&ABlock))
+        AddChildren(*Container);
+    else if (const auto *Choice = dynamic_cast<const TBlockIfElse *>(&ABlock)) {
+        AddChildren(Choice->If());
+        AddChildren(Choice->Else());
+    }
+    return Result;
+}
+
+} // namespace
+
 std::string TBlockScreen::GetCode(int)
+{
+    TBlockSetup *Setup = ProgramBlock();
+    return Setup ? Setup->GetCode(0) : "";
+}
+
+TBlockSetup *TBlockScreen::ProgramBlock() const
 {
     for (const auto &Block : FBlocks)
         if (auto *Setup = dynamic_cast<TBlockSetup *>(Block.get()))
-            return Setup->GetCode(0);
-    return "";
+            return Setup;
+    return nullptr;
+}
+
+int TBlockScreen::LeftOutCount() const
+{
+    const TBlockSetup *Setup = ProgramBlock();
+    int Result = 0;
+    for (const auto &Block : FBlocks)
+        if (Block.get() != Setup)
+            Result += BlockCount(*Block);
+    return Result;
 }
 
 TBlockBase *TBlockScreen::SelectBlock(int AX, int AY)
@@ -85,20 +120,24 @@ void TBlockScreen::Draw(QPainter &ACanvas)
 
 int TBlockScreen::LoadFromFile(const std::string &AFilename)
 {
-    std::string Text;
-    try {
-        Text = ReadContent(AFilename);
-    } catch (const std::exception &E) {
-        DebugOutput("TBlockScreen.LoadFromFile - " + std::string(E.what()));
-    }
-    return LoadFromText(Text);
+    TBlockSetReader Reader;
+    Reader.ReadFile(AFilename);
+    return Load(Reader);
 }
 
 int TBlockScreen::LoadFromText(const std::string &AText)
 {
+    TBlockSetReader Reader;
+    Reader.ReadText(AText);
+    return Load(Reader);
+}
+
+int TBlockScreen::Load(const TBlockSetReader &AReader)
+{
     Clear();
-    std::vector<std::string> List;
-    JsonObjectsToStringList(AText, List);
+    std::vector<const TJsonData *> List;
+    for (const TJsonData &Definition : AReader.Definitions())
+        List.push_back(&Definition);
 
     if (!List.empty()) {
         std::mt19937 Random(static_cast<std::mt19937::result_type>(
@@ -117,8 +156,8 @@ int TBlockScreen::LoadFromText(const std::string &AText)
     int Placed = 0;
     int Right = 0;
     int Bottom = 0;
-    for (const std::string &Object : List) {
-        std::unique_ptr<TBlockBase> Block = FBlockCoding->CreateBlock(TJsonData(Object));
+    for (const TJsonData *Definition : List) {
+        std::unique_ptr<TBlockBase> Block = FBlockCoding->CreateBlock(*Definition);
         if (!Block)
             continue;
         Block->SetX(Left);

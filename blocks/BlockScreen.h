@@ -2,6 +2,9 @@
 
 #include "blocks/Container.h"
 
+class TBlockSetReader;
+class TBlockSetup;
+
 // The invisible root of the canvas: holds the loose blocks, the last one on top, and gives the
 // program of the first setup block among them.
 class TBlockScreen : public TContainer
@@ -29,9 +32,17 @@ public:
     void Draw(QPainter &ACanvas) override;
     const char *ClassName() const override { return "TBlockScreen"; }
 
+    // The setup block whose program Run sends: the first one among the loose blocks, or none.
+    TBlockSetup *ProgramBlock() const;
+    // How many blocks lie outside the program block and so are left out of the program; the
+    // blocks inside a loose container count too.
+    int LeftOutCount() const;
+
     // Replaces the loose blocks by the blocks of a definition file, shuffled and laid out in
     // columns; answers how many blocks it placed.
     int LoadFromFile(const std::string &AFilename);
     // The same from the text of a definition file.
     int LoadFromText(const std::string &AText);
+    // The same from the definitions a reader kept.
+    int Load(const TBlockSetReader &AReader);
 };

@@ -28,13 +28,24 @@ TContainer::TContainer(TBlockCoding *ABlockCoding)
     FTopHitArea->SetX(LeftBarWidth);
     FTopHitArea->SetY(0);
     FTopHitArea->SetWidth(DefaultWidth - LeftBarWidth);
+    do_SizeTopHitArea();
 }
 
 TContainer::~TContainer() = default;
 
+// The top drop zone covers the lower half of the header and, while the container is empty, the
+// whole empty slot below it: a block whose corner lies anywhere there goes in first.
+void TContainer::do_SizeTopHitArea()
+{
+    const int Slot = FBlocks.empty() ? BarHeight : 0;
+    FTopHitArea->SetHeight(BarHeight + Slot);
+    FTopHitArea->SetDropStripHeight(DropStripHeight + Slot);
+}
+
 void TContainer::Arrange()
 {
     FTopHitArea->SetWidth(FWidth - LeftBarWidth);
+    do_SizeTopHitArea();
     int Top = BarHeight;
     int Sum = 0;
     for (const auto &Block : FBlocks) {

@@ -4,7 +4,8 @@
 
 // A block that encloses others: a header bar, a left bar and a footer bar around an ordered
 // list of children, which is both their order on screen and their order in the program. The
-// lower half of the header, right of the left bar, is a drop zone that puts a block first.
+// lower half of the header, right of the left bar, and the empty slot of an empty container
+// are a drop zone that puts a block first.
 class TContainer : public TBlockBase
 {
 public:
@@ -36,6 +37,8 @@ protected:
     std::vector<std::unique_ptr<TBlockBase>> FBlocks;
 
 private:
+    void do_SizeTopHitArea();
+
     std::unique_ptr<TBlockBase> FTopHitArea;
     bool FIsChildOfIfElse = false;
 };

@@ -2,6 +2,14 @@
 
 bool TphpArrayToStringList::StringToStringList(const std::string &AText, std::vector<std::string> &AList)
 {
+    std::vector<TSpan> Spans;
+    return StringToStringList(AText, AList, Spans);
+}
+
+bool TphpArrayToStringList::StringToStringList(const std::string &AText, std::vector<std::string> &AList,
+                                               std::vector<TSpan> &ASpans)
+{
+    FSpans = &ASpans;
     FText = &AText;
     FList = &AList;
     FLine.clear();
@@ -26,6 +34,7 @@ void TphpArrayToStringList::do_Step()
     case TStateType::stNone:
         if (FCurrentChar == '{') {
             FLine = "{";
+            FObjectStart = FIndex - 1;
             FState = TStateType::stStarted;
         }
         break;
@@ -64,11 +73,20 @@ void TphpArrayToStringList::do_Step()
         break;
     case TStateType::stEnd:
         FList->push_back(FLine);
+        // The closing brace was the character before this one.
+        FSpans->push_back({FObjectStart, FIndex - 2});
         FState = TStateType::stNone;
         // The character after a closing brace may open the next object at once: "}{".
         do_Step();
         break;
     }
+}
+
+std::optional<std::size_t> TphpArrayToStringList::Unfinished() const
+{
+    if (FState == TStateType::stNone)
+        return std::nullopt;
+    return FObjectStart;
 }
 
 bool JsonObjectsToStringList(const std::string &AText, std::vector<std::string> &AList)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,8 +13,19 @@ class TphpArrayToStringList
 public:
     enum class TStateType { stNone, stStarted, stString, stEscape, stEnd };
 
+    // Where an object lies in the text: the offsets of its opening and closing braces.
+    struct TSpan
+    {
+        std::size_t First = 0;
+        std::size_t Last = 0;
+    };
+
     // Appends the text of every complete object in AText to AList; always true.
     bool StringToStringList(const std::string &AText, std::vector<std::string> &AList);
+    // The same, also appending where each object lies in AText to ASpans.
+    bool StringToStringList(const std::string &AText, std::vector<std::string> &AList, std::vector<TSpan> &ASpans);
+    // Where the object the text ended inside began, when it ended inside one.
+    std::optional<std::size_t> Unfinished() const;
 
 private:
     void do_Step();
@@ -24,6 +36,8 @@ private:
     std::size_t FIndex = 0;
     char FCurrentChar = 0;
     TStateType FState = TStateType::stNone;
+    std::vector<TSpan> *FSpans = nullptr;
+    std::size_t FObjectStart = 0;
 };
 
 // Runs a fresh splitter over AText; answers its result.

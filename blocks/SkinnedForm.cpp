@@ -1,7 +1,10 @@
 #include "blocks/SkinnedForm.h"
 
 #include <QCloseEvent>
+#include <QLabel>
 #include <QShowEvent>
+#include <QSplitter>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -16,6 +19,10 @@ TSkinnedForm::TSkinnedForm(const char *AName, const std::string &ACaption, QSize
     setObjectName(AName);
     setWindowTitle(QString::fromStdString(ACaption));
     resize(ADesignSize);
+    FtmSave = new QTimer(this);
+    FtmSave->setSingleShot(true);
+    FtmSave->setInterval(SaveDelayMs);
+    connect(FtmSave, &QTimer::timeout, this, &TSkinnedForm::do_SavePlacement);
 }
 
 TSkinnedForm::~TSkinnedForm() = default;
@@ -34,18 +41,70 @@ void TSkinnedForm::rp_Finalize(TJsonData &)
     close();
 }
 
+QSplitter *TSkinnedForm::MakeClientSplitter(QWidget &AClient)
+{
+    auto *Result = new QSplitter(Qt::Vertical, &AClient);
+    Result->setObjectName("ClientSplitter");
+    Result->setChildrenCollapsible(false);
+    return Result;
+}
+
 void TSkinnedForm::FormShow()
 {
     LoadFormPosition(GetSettingsFolder(), *this, FDesignSize.width(), FDesignSize.height());
     if (!isMaximized())
         resize(std::max(width(), FDesignSize.width()), std::max(height(), FDesignSize.height()));
-    set_language(GetLanguage());
+    do_ApplyLanguage(GetLanguage());
+}
+
+void TSkinnedForm::rp_SetCountry(TJsonData &AJsonData)
+{
+    do_ApplyLanguage(AJsonData.Values("Language"));
+}
+
+void TSkinnedForm::rp_ViewIsReady(TJsonData &)
+{
+    do_ApplyLanguage(GetLanguage());
+}
+
+void TSkinnedForm::do_ApplyLanguage(const std::string &ALanguage)
+{
+    set_language(ALanguage);
+    setWindowTitle(lbTitle().text());
 }
 
 void TSkinnedForm::FormClose()
 {
+    FtmSave->stop();
+    do_SavePlacement();
+}
+
+// A minimised window has no placement worth keeping; the one before it stays saved.
+void TSkinnedForm::do_SavePlacement()
+{
+    if (isMinimized())
+        return;
     if (width() >= FDesignSize.width() && height() >= FDesignSize.height())
         SaveFormPosition(GetSettingsFolder(), *this);
+}
+
+void TSkinnedForm::do_PlacementChanged()
+{
+    if (isVisible())
+        FtmSave->start();
+}
+
+void TSkinnedForm::moveEvent(QMoveEvent *AEvent)
+{
+    TMultiLanguageForm::moveEvent(AEvent);
+    do_PlacementChanged();
+}
+
+void TSkinnedForm::changeEvent(QEvent *AEvent)
+{
+    TMultiLanguageForm::changeEvent(AEvent);
+    if (AEvent->type() == QEvent::WindowStateChange)
+        do_PlacementChanged();
 }
 
 void TSkinnedForm::showEvent(QShowEvent *AEvent)
@@ -66,4 +125,5 @@ void TSkinnedForm::resizeEvent(QResizeEvent *AEvent)
 {
     TMultiLanguageForm::resizeEvent(AEvent);
     FSkin.Arrange();
+    do_PlacementChanged();
 }

@@ -1,6 +1,9 @@
 #include "blocks/fmBlockCoding.h"
 
 #include <QLabel>
+#include <QSplitter>
+
+#include "blocks/BoardOutputPanel.h"
 
 #include "blocks/frBlockCoding.h"
 
@@ -8,8 +11,12 @@ TfmBlockCoding::TfmBlockCoding()
     : TSkinnedForm("fmBlockCoding", "BlockCoding", {DesignWidth, DesignHeight})
 {
     lbTitle().setText("Block Coding");
-    FFrame = new TfrBlockCoding(&plClient());
+    FSplitter = MakeClientSplitter(plClient());
+    FFrame = new TfrBlockCoding(FSplitter);
     FFrame->setObjectName("FFrame");
+    FBoardOutput = new TBoardOutputPanel(FSplitter);
+    FSplitter->setSizes({DesignHeight, TBoardOutputPanel::DefaultHeight});
+    connect(FBoardOutput, &TBoardOutputPanel::OutputAppended, FFrame, &TfrBlockCoding::BoardOutput);
 }
 
 TfmBlockCoding::~TfmBlockCoding() = default;
@@ -17,7 +24,7 @@ TfmBlockCoding::~TfmBlockCoding() = default;
 void TfmBlockCoding::resizeEvent(QResizeEvent *AEvent)
 {
     TSkinnedForm::resizeEvent(AEvent);
-    FFrame->setGeometry(plClient().rect());
+    FSplitter->setGeometry(plClient().rect());
 }
 
 void TfmBlockCoding::rp_BlockCoding(TJsonData &AJsonData)

@@ -2,11 +2,14 @@
 
 #include "blocks/SkinnedForm.h"
 
+class QSplitter;
+class TBoardOutputPanel;
 class TfrBlockCoding;
 
 // The window of the native block editor: created hidden at start-up, shown by "BlockCoding"
 // with the lesson's block set, hidden again by its close buttons, "Refresh" after the editor's
-// own close button, "Terminate" and shutdown.
+// own close button, "Terminate" and shutdown. The board's output and the answer line for
+// input() lie under the blocks, so the main window's terminal need not be in sight.
 class TfmBlockCoding : public TSkinnedForm
 {
     Q_OBJECT
@@ -19,6 +22,7 @@ public:
     ~TfmBlockCoding() override;
 
     TfrBlockCoding &Frame() const { return *FFrame; }
+    TBoardOutputPanel &BoardOutput() const { return *FBoardOutput; }
 
     // Loads the block set named by "ID" and shows the window in front; the main window and its
     // terminal stay usable beside it, for the board's output and the answers to input().
@@ -30,5 +34,7 @@ protected:
     void resizeEvent(QResizeEvent *AEvent) override;
 
 private:
+    QSplitter *FSplitter = nullptr;
     TfrBlockCoding *FFrame = nullptr;
+    TBoardOutputPanel *FBoardOutput = nullptr;
 };

@@ -4,11 +4,13 @@
 #include <QJsonDocument>
 #include <QLabel>
 #include <QPointer>
+#include <QSplitter>
 #include <QTimer>
 #include <QUrl>
 #include <QUrlQuery>
 #include <QWebEngineView>
 
+#include "blocks/BoardOutputPanel.h"
 #include "board/Serial.h"
 #include "core/Disk.h"
 #include "core/FileChooser.h"
@@ -27,9 +29,16 @@ TfmVemtoBlock::TfmVemtoBlock() : TSkinnedForm("fmVemtoBlock", "VemtoBlock", {Des
 {
     setAttribute(Qt::WA_DeleteOnClose);
     lbTitle().setText("Block Coding");
-    FfrWeb = new TfrWeb(&plClient());
+    FSplitter = MakeClientSplitter(plClient());
+    FfrWeb = new TfrWeb(FSplitter);
     FfrWeb->setObjectName("frWeb");
     FfrWeb->SetDisableBrowsing(true);
+    FBoardOutput = new TBoardOutputPanel(FSplitter);
+    FSplitter->setSizes({DesignHeight, TBoardOutputPanel::DefaultHeight});
+    connect(FBoardOutput, &TBoardOutputPanel::OutputAppended, this, [this](const std::string &AText) {
+        if (FRun.Output(AText))
+            do_TellPage("vemtoBlockEnded", {});
+    });
     FtmStart = new QTimer(this);
     FtmStart->setObjectName("tmStart");
     FtmStart->setSingleShot(true);
@@ -55,7 +64,7 @@ std::string TfmVemtoBlock::PageAddress()
 void TfmVemtoBlock::resizeEvent(QResizeEvent *AEvent)
 {
     TSkinnedForm::resizeEvent(AEvent);
-    FfrWeb->setGeometry(plClient().rect());
+    FSplitter->setGeometry(plClient().rect());
 }
 
 void TfmVemtoBlock::FormShow()
@@ -98,13 +107,16 @@ void TfmVemtoBlock::rp_PortClosed(TJsonData &)
     do_TellBoard(false);
 }
 
+// The page knows whether the program is its own; the window follows every run to its end.
 void TfmVemtoBlock::rp_RunCode(TJsonData &)
 {
+    FRun.Started();
     do_TellPage("vemtoBlockRan", {});
 }
 
 void TfmVemtoBlock::rp_BoardError(TJsonData &AJsonData)
 {
+    FRun.Error(AJsonData.Values("Error"), AJsonData.Values("Message"), 0);
     do_TellPage("vemtoBlockError", {QString::fromStdString(AJsonData.Values("Error")),
                                     QString::fromStdString(AJsonData.Values("Message")),
                                     QString::fromStdString(AJsonData.Values("Line"))});

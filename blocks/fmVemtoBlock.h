@@ -1,15 +1,18 @@
 #pragma once
 
+#include "blocks/RunWatch.h"
 #include "blocks/SkinnedForm.h"
 
 class QJsonArray;
+class QSplitter;
+class TBoardOutputPanel;
 class QTimer;
 class TfrWeb;
 
 // The window of the block game: a page in the program folder shown about a second after the
 // window is made, whose saved work it writes to a file the student chooses. Made by
 // ShowVemtoBlock when there is none and freed when it closes, so that the next opening loads
-// the page afresh.
+// the page afresh. The board's output and the answer line for input() lie under the page.
 class TfmVemtoBlock : public TSkinnedForm
 {
     Q_OBJECT
@@ -26,6 +29,7 @@ public:
     static TfmVemtoBlock *Instance();
 
     TfrWeb &frWeb() const { return *FfrWeb; }
+    TBoardOutputPanel &BoardOutput() const { return *FBoardOutput; }
     // The address of the block game page for the interface language.
     static std::string PageAddress();
 
@@ -52,8 +56,11 @@ private:
     void do_TellPage(const std::string &AFunction, const QJsonArray &AArguments);
     void do_TellBoard(bool AConnected);
 
+    QSplitter *FSplitter = nullptr;
     TfrWeb *FfrWeb = nullptr;
+    TBoardOutputPanel *FBoardOutput = nullptr;
     QTimer *FtmStart = nullptr;
+    TRunWatch FRun;
 };
 
 // Makes the block game window when there is none and shows it in front.

@@ -1,6 +1,7 @@
 #include "blocks/frBlockCoding.h"
 
 #include <QLabel>
+#include <QMessageBox>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QWheelEvent>
@@ -9,6 +10,8 @@
 #include "blocks/BlockCoding.h"
 #include "blocks/BlockIcons.h"
 #include "blocks/BlockScreen.h"
+#include "blocks/BlockSetReader.h"
+#include "blocks/BlockSetup.h"
 #include "blocks/SkinPainter.h"
 #include "board/Serial.h"
 #include "core/Core.h"
@@ -102,6 +105,9 @@ void TfrBlockCoding::do_CreateLayout()
     FScrollBox->setWidget(FBlockCoding);
     FScrollBox->viewport()->installEventFilter(this);
     FBlockCoding->installEventFilter(this);
+    connect(FBlockCoding, &TBlockCoding::DropMissed, this, [this] {
+        do_ShowStatus(GetLanguageString("BlockDropMissed", "블록이 들어가지 않았습니다. 블록의 왼쪽 위 모서리를 빈 칸이나 블록의 아래쪽 절반 위에 놓으세요."));
+    });
 }
 
 TBitmapButton *TfrBlockCoding::do_CreateButton(const char *AName, const char *ACaption, int ALeft)
@@ -169,31 +175,45 @@ void TfrBlockCoding::ScrollBoxMouseWheel(const QWheelEvent &AEvent)
 
 // The lessons are written for the ESP32 board, whose folders hold their block sets; until the
 // board has said what it is, the plain language folder is asked first and the board's folder
-// next, as the plain folder's pages forward to the board's.
+// next, as the plain folder's pages forward to the board's. What is wrong with the set is told
+// in one message naming it, for the teacher who wrote it; the blocks that are sound still load.
 void TfrBlockCoding::LoadBlocks(const std::string &AID)
 {
     const std::string Name = AID + ".json";
     std::vector<std::string> Folders{GetBlockCodesPath()};
     if (GetBoardType() != "Toru")
         Folders.push_back(TextBeforeLast(GetContentPath(), "/") + "-Toru/blockcodes/");
-    FBlockCoding->BlockScreen().Clear();
-    int Count = 0;
+    TBlockSetReader Reader;
+    bool Found = false;
     for (const std::string &Folder : Folders) {
         const std::string FileName = FileInFolder(Folder, Name);
         if (FileName.empty()) {
             DebugOutput("TfrBlockCoding.LoadBlocks - not a block set name: " + AID);
             break;
         }
-        Count = FBlockCoding->BlockScreen().LoadFromFile(FileName);
-        if (Count > 0)
+        TBlockSetReader Candidate;
+        Found = Candidate.ReadFile(FileName);
+        if (Found || Folder == Folders.front())
+            Reader = std::move(Candidate);
+        if (Found)
             break;
     }
+    const int Count = FBlockCoding->BlockScreen().Load(Reader);
     FScrollBox->horizontalScrollBar()->setValue(0);
     FScrollBox->verticalScrollBar()->setValue(0);
-    if (Count == 0)
-        do_ShowStatus(WithName(GetLanguageString("BlockSetMissing", "블록 묶음 \"%s\"을(를) 불러올 수 없습니다."), AID));
-    else
+    FLoadMessage = Reader.Message(AID);
+    if (FLoadBox && FLoadMessage.empty())
+        FLoadBox->close();
+    if (!FLoadMessage.empty()) {
+        DebugOutput("TfrBlockCoding.LoadBlocks - " + FLoadMessage);
+        do_ShowStatus(FLoadMessage);
+        do_ShowLoadMessage();
+    } else if (Count == 0) {
+        FLoadMessage = WithName(GetLanguageString("BlockSetMissing", "블록 묶음 \"%s\"을(를) 불러올 수 없습니다."), AID);
+        do_ShowStatus(FLoadMessage);
+    } else {
         do_ShowStatus(GetLanguageString("BlockLoaded", "블록을 초록색 시작 블록 안에 쌓은 뒤 실행을 누르세요."));
+    }
     show();
 }
 
@@ -205,28 +225,91 @@ std::string TfrBlockCoding::Status() const
 void TfrBlockCoding::do_ShowStatus(const std::string &AText)
 {
     FlbStatus->setText(QString::fromStdString(AText));
+    FlbStatus->setToolTip(FlbStatus->text());
 }
 
+void TfrBlockCoding::do_ShowLoadMessage()
+{
+    if (!FLoadBox) {
+        FLoadBox = new QMessageBox(QMessageBox::Warning, QString(), QString(), QMessageBox::Ok, window());
+        FLoadBox->setObjectName("LoadMessage");
+        FLoadBox->setAttribute(Qt::WA_DeleteOnClose);
+        FLoadBox->setWindowModality(Qt::NonModal);
+    }
+    FLoadBox->setWindowTitle(window()->windowTitle());
+    FLoadBox->setText(QString::fromStdString(FLoadMessage));
+    FLoadBox->show();
+    FLoadBox->raise();
+}
+
+// Only a program that can do something is sent: the start block must hold blocks. Blocks left
+// outside it are counted, so that the student knows why they do not run.
 void TfrBlockCoding::btRunClick()
 {
-    const std::string Code = FBlockCoding->Code();
-    TSerial::Obj().RunCode(Code, true);
-    if (!TSerial::Obj().Connected())
+    TBlockScreen &Screen = FBlockCoding->BlockScreen();
+    const TBlockSetup *Program = Screen.ProgramBlock();
+    if (!TSerial::Obj().Connected()) {
         do_ShowStatus(NoBoardText());
-    else if (Trim(Code).empty())
+        return;
+    }
+    if (!Program) {
         do_ShowStatus(GetLanguageString("BlockNoProgram", "아직 프로그램이 없습니다. 블록을 초록색 시작 블록 안에 넣으세요."));
-    else
-        do_ShowStatus(GetLanguageString("BlockRunning", "보드에서 실행 중입니다. 출력은 메인 창의 터미널에 나옵니다."));
+        return;
+    }
+    if (Program->Blocks().empty()) {
+        do_ShowStatus(GetLanguageString("BlockEmptyStart", "초록색 시작 블록이 비어 있습니다. 블록을 그 안으로 끌어 넣은 뒤 실행을 누르세요."));
+        return;
+    }
+    TSerial::Obj().RunCode(FBlockCoding->Code(), true);
+    FRun.Started();
+    do_ShowRunState();
 }
 
 void TfrBlockCoding::btStopClick()
 {
     TSerial::Obj().Stop();
     TSerial::Obj().WriteLn("turnoff_pins()");
-    if (TSerial::Obj().Connected())
-        do_ShowStatus(GetLanguageString("BlockStopped", "보드의 프로그램을 멈췄습니다."));
-    else
+    if (!TSerial::Obj().Connected()) {
         do_ShowStatus(NoBoardText());
+        return;
+    }
+    FRun.StopAsked();
+    do_ShowStatus(GetLanguageString("BlockStopped", "보드의 프로그램을 멈췄습니다."));
+}
+
+void TfrBlockCoding::BoardOutput(const std::string &AText)
+{
+    if (FRun.Output(AText))
+        do_ShowRunState();
+}
+
+void TfrBlockCoding::do_ShowRunState()
+{
+    switch (FRun.State()) {
+    case TRunWatch::TState::rsRunning: {
+        std::string Text = GetLanguageString("BlockRunning", "보드에서 실행 중입니다. 출력은 아래에 나옵니다.");
+        if (const int LeftOut = FBlockCoding->BlockScreen().LeftOutCount(); LeftOut > 0)
+            Text += " " + FillPlaces(GetLanguageString("BlockLeftOut", "블록 %s개는 초록색 시작 블록 밖에 있어 빠졌습니다."),
+                                     {std::to_string(LeftOut)});
+        do_ShowStatus(Text);
+        break;
+    }
+    case TRunWatch::TState::rsDone:
+        do_ShowStatus(GetLanguageString("BlockDone", "프로그램이 끝났습니다."));
+        break;
+    case TRunWatch::TState::rsStopped:
+        do_ShowStatus(GetLanguageString("BlockStopped", "보드의 프로그램을 멈췄습니다."));
+        break;
+    case TRunWatch::TState::rsFailed:
+        if (FRun.ErrorLine() > 0)
+            do_ShowStatus(FillPlaces(GetLanguageString("BlockFailedAt", "프로그램이 %s번째 줄에서 오류로 멈췄습니다: %s"),
+                                     {std::to_string(FRun.ErrorLine()), FRun.ErrorText()}));
+        else
+            do_ShowStatus(WithName(GetLanguageString("BlockBoardError", "보드에서 오류가 났습니다: %s"), FRun.ErrorText()));
+        break;
+    case TRunWatch::TState::rsIdle:
+        break;
+    }
 }
 
 void TfrBlockCoding::btShowCodeClick()
@@ -242,17 +325,31 @@ void TfrBlockCoding::btCloseClick()
     TCore::Obj().View().sp_Refresh();
 }
 
+// An error of the program Run sent ends its run, at its line; one of a program sent from
+// elsewhere is shown as the board reported it.
 void TfrBlockCoding::rp_BoardError(TJsonData &AJsonData)
 {
-    if (!isVisible() || AJsonData.Values("Error") == "KeyboardInterrupt")
+    if (!isVisible())
         return;
+    const std::string Error = AJsonData.Values("Error");
     // Stop switches the pins off with a function of the board library, which a fresh board
     // lacks; what the student needs then is the library, not the name of the missing function.
-    if (AJsonData.Values("Error") == "NameError"
-        && AJsonData.Values("Message").find("'turnoff_pins'") != std::string::npos) {
+    if (Error == "NameError" && AJsonData.Values("Message").find("'turnoff_pins'") != std::string::npos) {
         do_ShowStatus(GetLanguageString("BlockNoLibrary", "멈췄습니다. 보드 라이브러리가 없습니다: 수업 페이지에서 \"보드 라이브러리 업데이트\"를 누르세요."));
         return;
     }
+    int Line = 0;
+    try {
+        Line = AJsonData.Integers("Line");
+    } catch (const std::exception &) {
+        Line = 0;
+    }
+    if (FRun.Error(Error, AJsonData.Values("Message"), Line)) {
+        do_ShowRunState();
+        return;
+    }
+    if (Error == "KeyboardInterrupt")
+        return;
     do_ShowStatus(WithName(GetLanguageString("BlockBoardError", "보드에서 오류가 났습니다: %s"),
-                           AJsonData.Values("Error") + ": " + AJsonData.Values("Message")));
+                           Error + ": " + AJsonData.Values("Message")));
 }

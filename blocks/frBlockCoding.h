@@ -1,14 +1,17 @@
 #pragma once
 
 #include <QImage>
+#include <QPointer>
 
 #include <string>
 #include <vector>
 
+#include "blocks/RunWatch.h"
 #include "core/JsonData.h"
 #include "core/MultiLanguageFrame.h"
 
 class QLabel;
+class QMessageBox;
 class QScrollArea;
 class QWheelEvent;
 class TBitmapButton;
@@ -37,12 +40,18 @@ public:
     QScrollArea &ScrollBox() const { return *FScrollBox; }
     // The line the toolbar shows about the last action.
     std::string Status() const;
+    // What the last loaded block set had wrong, as its message box shows it; empty when
+    // nothing was.
+    const std::string &LoadMessage() const { return FLoadMessage; }
 
     void btRunClick();
     void btStopClick();
     void btShowCodeClick();
     void btCloseClick();
 
+    // What the board printed, in order, as the terminal shows it: the status follows the
+    // program Run sent until it ends.
+    void BoardOutput(const std::string &AText);
     // The board's error report, shown while the editor is open.
     Q_INVOKABLE void rp_BoardError(TJsonData &AJsonData);
 
@@ -57,6 +66,10 @@ private:
     // Draws the icons and button pictures for the screen's pixel density when it changed.
     void do_UpdatePictures();
     void do_ShowStatus(const std::string &AText);
+    // The status of the program Run sent, as the run watch sees it.
+    void do_ShowRunState();
+    // Shows the load message in a box of its own beside the editor, where it can be read whole.
+    void do_ShowLoadMessage();
     void ScrollBoxMouseWheel(const QWheelEvent &AEvent);
 
     QWidget *FPanel1 = nullptr;
@@ -69,4 +82,7 @@ private:
     std::vector<QImage> FImageList;
     qreal FPictureRatio = 0;
     TBlockCoding *FBlockCoding = nullptr;
+    std::string FLoadMessage;
+    TRunWatch FRun;
+    QPointer<QMessageBox> FLoadBox;
 };

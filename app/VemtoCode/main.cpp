@@ -19,6 +19,7 @@
 #include <unistd.h>
 #endif
 
+#include "SecondStart.h"
 #include "blocks/fmBlockCoding.h"
 #include "board/UpdateControl.h"
 #include "board/VemtoBoard.h"
@@ -198,7 +199,12 @@ int main(int argc, char **argv)
 #ifndef Q_OS_WIN
             RouteTerminateSignals(*MainWindow);
 #endif
+            TSecondStart SecondStart(*MainWindow);
             Result = Application.exec();
+        } else if (TSecondStart::AskTheRunningProgram()) {
+            DebugOutput("VemtoCode - already running; its window was asked to the front");
+        } else {
+            DebugOutput("VemtoCode - already running, and it did not answer");
         }
     }
     FlushDebugOutput();

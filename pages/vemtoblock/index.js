@@ -5,12 +5,14 @@
 // The window answers a save with window.vemtoBlockSaved(state, fileName), state being "saved",
 // "failed" or "cancelled", and tells whether a board is connected with
 // window.vemtoBlockBoard(connected) when the page has loaded and whenever that changes. It
-// passes on every program sent to the board with window.vemtoBlockRan() and the error
-// that ended one with window.vemtoBlockError(error, message, line). Tests and the window reach
+// passes on every program sent to the board with window.vemtoBlockRan(), its end with
+// window.vemtoBlockEnded() and the error that ended one with
+// window.vemtoBlockError(error, message, line). Tests and the window reach
 // the page through window.VemtoBlock:
 //   VemtoBlock.code()        the Python of the workspace
 //   VemtoBlock.xml()         the workspace as the XML text a save writes
 //   VemtoBlock.load(text)    replaces the workspace by a saved XML text; false when it is none
+//                            or is refused (over 2 MB, a document type or entities, too many blocks)
 //   VemtoBlock.board()       whether a board is connected; null until the window has said
 //   VemtoBlock.ready         true once the workspace is up
 import * as Blockly from "blockly/core";
@@ -21,7 +23,7 @@ import { Order, pythonGenerator } from "blockly/python";
 
 const TEXTS = {
   en: {
-    title: "Block game",
+    title: "Block Game",
     run: "Run",
     stop: "Stop",
     new: "New",
@@ -49,18 +51,24 @@ const TEXTS = {
     start: "Drag blocks from the left onto the workspace; their Python appears on the right.",
     restored: "Your blocks from last time are back. \"New\" starts with an empty workspace.",
     noBoard: "No board is connected: connect it on the lesson page of the main window, then press Run again.",
-    sent: "Sent to the board. What it prints shows in the terminal of the main window.",
+    sent: "Sent to the board. What it prints shows below.",
+    done: "The program has ended.",
     empty: "There are no blocks on the workspace yet.",
     stopped: "Stop sent to the board.",
     noApp: "This page is open outside VemtoCODE: there is no board to talk to here.",
     errorAt: "The board stopped at line {line} of the Python: {error}: {message}",
     errorNoLine: "The board reports an error: {error}: {message}",
     confirmNew: "Remove every block from the workspace?",
+    yes: "Remove",
+    no: "Cancel",
     saved: "Saved to",
     saveFailed: "Could not save to %s. Choose another folder and save again.",
     notSaved: "Not saved.",
     opened: "Opened",
     badFile: "This file holds no blocks of the block game:",
+    tooLarge: "{name} was not opened: it is {size}, and a block game file may be at most 2 MB.",
+    declarations: "{name} was not opened: it declares a document type or entities, which a block game file never does.",
+    tooManyBlocks: "{name} was not opened: it holds more than {limit} blocks.",
   },
   ko: {
     title: "블록 게임",
@@ -91,18 +99,24 @@ const TEXTS = {
     start: "왼쪽에서 블록을 끌어다 놓으세요. 만들어진 파이썬 코드가 오른쪽에 나옵니다.",
     restored: "지난번에 만든 블록을 되살렸습니다. \"새로 만들기\"를 누르면 빈 작업 공간에서 시작합니다.",
     noBoard: "보드가 연결되어 있지 않습니다. 메인 창의 수업 페이지에서 보드를 연결한 뒤 다시 실행하세요.",
-    sent: "보드로 보냈습니다. 보드가 출력하는 내용은 메인 창의 터미널에 나옵니다.",
+    sent: "보드로 보냈습니다. 보드가 출력하는 내용은 아래에 나옵니다.",
+    done: "프로그램이 끝났습니다.",
     empty: "작업 공간에 아직 블록이 없습니다.",
     stopped: "보드에 멈추기 명령을 보냈습니다.",
     noApp: "이 페이지는 VemtoCODE 밖에서 열려 있어 보드와 통신할 수 없습니다.",
     errorAt: "보드가 파이썬 {line}번째 줄에서 멈췄습니다: {error}: {message}",
     errorNoLine: "보드에서 오류가 났습니다: {error}: {message}",
     confirmNew: "작업 공간의 블록을 모두 지울까요?",
+    yes: "지우기",
+    no: "취소",
     saved: "저장했습니다:",
     saveFailed: "%s에 저장하지 못했습니다. 다른 폴더를 골라 다시 저장하세요.",
     notSaved: "저장하지 않았습니다.",
     opened: "열었습니다:",
     badFile: "블록 게임의 블록이 들어 있지 않은 파일입니다:",
+    tooLarge: "{name} 파일을 열지 않았습니다: 크기가 {size}인데, 블록 게임 파일은 2 MB까지만 열 수 있습니다.",
+    declarations: "{name} 파일을 열지 않았습니다: 블록 게임 파일에는 없는 문서 형식(DOCTYPE)이나 엔티티 선언이 들어 있습니다.",
+    tooManyBlocks: "{name} 파일을 열지 않았습니다: 블록이 {limit}개보다 많습니다.",
   },
 };
 
@@ -113,6 +127,19 @@ const BOARD_HUE = 20;
 const IO_HUE = 160;
 
 Blockly.setLocale(LANG === "ko" ? Korean : English);
+
+// Blockly names the keys of its menus' shortcuts when it loads, before the page has chosen the
+// language; the names are put in the page's language as a menu appears.
+const KEY_NAMES = { Control: Blockly.Msg.CONTROL_KEY, Alt: Blockly.Msg.ALT_KEY };
+new MutationObserver(() => {
+  for (const shortcut of document.querySelectorAll(".blocklyShortcut")) {
+    const text = shortcut.textContent;
+    const named = text.replace(/\b(Control|Alt)\b/g, (key) => KEY_NAMES[key]);
+    if (named !== text) {
+      shortcut.textContent = named;
+    }
+  }
+}).observe(document.body, { childList: true, subtree: true });
 document.documentElement.lang = LANG;
 document.title = T.title;
 for (const element of document.querySelectorAll("[data-text]")) {
@@ -316,9 +343,42 @@ function xml() {
   return Blockly.Xml.domToText(Blockly.Xml.workspaceToDom(workspace));
 }
 
+// A block game file is a few kilobytes; these bounds keep a hostile or broken file from
+// holding the page's renderer: a document type may declare entities that expand without end,
+// and very many (or very deeply nested) blocks exhaust the renderer's memory and stack.
+const MAX_FILE_BYTES = 2 * 1024 * 1024;
+const MAX_BLOCKS = 1000;
+
+function sizeText(bytes) {
+  return `${(bytes / (1024 * 1024)).toFixed(1)} MB`;
+}
+
+// Why a text must not reach the XML reader, or "" when it may; name names it in the message.
+// Everything is decided on the text, before anything parses it.
+function refusal(textOfFile, name) {
+  const bytes = new Blob([textOfFile]).size;
+  if (bytes > MAX_FILE_BYTES) {
+    return fill(T.tooLarge, { name, size: sizeText(bytes) });
+  }
+  if (/<!\s*(DOCTYPE|ENTITY)/i.test(textOfFile)) {
+    return fill(T.declarations, { name });
+  }
+  const blockTag = /<(block|shadow)[\s/>]/g;
+  let count = 0;
+  while (blockTag.exec(textOfFile)) {
+    if (++count > MAX_BLOCKS) {
+      return fill(T.tooManyBlocks, { name, limit: MAX_BLOCKS });
+    }
+  }
+  return "";
+}
+
 // Reads a saved text into a scratch workspace first, so that a file that is no block game
-// leaves the student's blocks alone.
+// leaves the student's blocks alone; a text refused above is never parsed.
 function load(textOfFile) {
+  if (refusal(textOfFile, "")) {
+    return false;
+  }
   let dom;
   try {
     dom = Blockly.utils.xml.textToDom(textOfFile);
@@ -386,6 +446,13 @@ window.vemtoBlockRan = () => {
   sending = false;
 };
 
+// The board is back at its prompt: the program ended, unless an error already said how.
+window.vemtoBlockEnded = () => {
+  if (boardRunsOurs) {
+    say(T.done);
+  }
+};
+
 window.vemtoBlockError = (error, message, line) => {
   if (!boardRunsOurs) {
     return;
@@ -445,8 +512,20 @@ document.getElementById("stop").addEventListener("click", () => {
   say(T.stopped);
 });
 
-document.getElementById("new").addEventListener("click", () => {
-  if (workspace.getAllBlocks(false).length && !confirm(T.confirmNew)) {
+// Asks in a box of the page's own, worded and titled in the student's language; the browser's
+// own confirm() box is titled by the browser with the page's address.
+function ask(question) {
+  const dialog = document.getElementById("ask");
+  dialog.querySelector("p").textContent = question;
+  dialog.returnValue = "";
+  dialog.showModal();
+  return new Promise((resolve) => {
+    dialog.addEventListener("close", () => resolve(dialog.returnValue === "yes"), { once: true });
+  });
+}
+
+document.getElementById("new").addEventListener("click", async () => {
+  if (workspace.getAllBlocks(false).length && !(await ask(T.confirmNew))) {
     return;
   }
   workspace.clear();
@@ -469,7 +548,17 @@ fileInput.addEventListener("change", async () => {
   if (!file) {
     return;
   }
-  if (load(await file.text())) {
+  if (file.size > MAX_FILE_BYTES) {
+    say(fill(T.tooLarge, { name: file.name, size: sizeText(file.size) }), true);
+    return;
+  }
+  const textOfFile = await file.text();
+  const refused = refusal(textOfFile, file.name);
+  if (refused) {
+    say(refused, true);
+    return;
+  }
+  if (load(textOfFile)) {
     say(`${T.opened} ${file.name}`);
   } else {
     say(`${T.badFile} ${file.name}`, true);

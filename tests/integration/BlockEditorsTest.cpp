@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "blocks/BlockCoding.h"
+#include "blocks/BoardOutputPanel.h"
 #include "blocks/BlockScreen.h"
 #include "blocks/fmBlockCoding.h"
 #include "blocks/fmVemtoBlock.h"
@@ -40,6 +41,10 @@ TEST_F(PageToBoardFixture, TheBlockGameRunsItsProgramOnTheBoard)
     EXPECT_TRUE(WaitForTerminal("done\n")) << TerminalText();
     EXPECT_NE(TerminalText().find("\n2\na\\b 'c' 50% \\n\ndone\n"), std::string::npos) << TerminalText();
     EXPECT_EQ(TerminalText().find("Error"), std::string::npos) << TerminalText();
+    // The window shows the same output under the page, and the page says when the program ended.
+    EXPECT_TRUE(WaitUntil([&] { return PageScript(*Game, "document.getElementById('status').textContent").toString() == "The program has ended."; }, TimeOutMs))
+        << PageScript(*Game, "document.getElementById('status').textContent").toString().toStdString();
+    EXPECT_EQ(Game->BoardOutput().Text().toStdString(), TerminalText());
     Game->close();
     EXPECT_TRUE(WaitUntil([&] { return Game.isNull(); }));
 }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QLineEdit>
+#include <QTest>
 
 #include <map>
 #include <memory>
@@ -13,8 +15,13 @@
 #include "core/Core.h"
 #include "web/JavaScript.h"
 #include "blocks/BlockIfElse.h"
+#include "blocks/BlockSetup.h"
 #include "blocks/JsonUtils.h"
 #include "blocks/frBlockCoding.h"
+#include "blocks/BoardOutputPanel.h"
+#include "blocks/fmBlockCoding.h"
+#include "board/CodeMemo.h"
+#include "board/frTerminal.h"
 #include "board/Serial.h"
 #include "board/SerialUnit.h"
 #include "common/BoardSimulator.h"
@@ -90,12 +97,12 @@ protected:
     void TearDown() override { TSerial::Obj().Close(); }
 
     // Collects what the board prints until ACondition holds for it.
-    bool WaitForOutput(const std::function<bool(const std::string &)> &ACondition)
+    bool WaitForOutput(const std::function<bool(const std::string &)> &ACondition, int ATimeOutMs = 30000)
     {
         return WaitUntil([&] {
             Output += TSerial::Obj().GetText();
             return ACondition(Output);
-        }, 30000);
+        }, ATimeOutMs);
     }
 
     static bool HasLine(const std::string &AOutput, const std::string &ALine)
@@ -248,6 +255,73 @@ TEST_F(BlockLessonsOnBoard, TheBlockGamesPythonRunsOnTheBoard)
 
     PageScript(*Window, "document.getElementById('stop').click()");
     EXPECT_TRUE(WaitUntil([&] { return !Recorder.Texts("Stop").empty(); }));
+}
+
+// The block editor on a board, with the main window's terminal beside it: what the board
+// prints shows under the blocks, a line typed there answers input(), and the status follows
+// each run to its end.
+TEST_F(BlockLessonsOnBoard, TheEditorShowsTheOutputAndFollowsTheRun)
+{
+    TBlockProgramFolder Program;
+    TfrTerminal Terminal;
+    TfmBlockCoding Window;
+    Window.show();
+    TfrBlockCoding &Frame = Window.Frame();
+    TBlockScreen &Screen = Frame.BlockCoding().BlockScreen();
+    const auto Assemble = [&](const std::string &ASet) {
+        Screen.LoadFromText(ASet);
+        TContainer *Setup = Screen.ProgramBlock();
+        for (TBlockBase *Block : LooseBlocks(Screen))
+            if (Block != Setup && Block->Title() != "loose")
+                Setup->Add(Setup->Blocks().empty() ? &Setup->TopHitArea() : Setup->Blocks().back().get(), Block);
+    };
+
+    Assemble(R"j([{"Type":0,"Title":"start","Codes":"name = input('name? ')"},
+                  {"Type":1,"Title":"greet","Codes":"print('hi ' + name)"},
+                  {"Type":1,"Title":"loose","Codes":"print('never')"}])j");
+    Frame.btRunClick();
+    EXPECT_EQ(Frame.Status(), "보드에서 실행 중입니다. 출력은 아래에 나옵니다. 블록 1개는 초록색 시작 블록 밖에 있어 빠졌습니다.");
+    ASSERT_TRUE(WaitUntil([&] { return Window.BoardOutput().Text().endsWith("name? "); }, 30000))
+        << Window.BoardOutput().Text().toStdString() << "\nThe terminal:\n" << Terminal.findChild<TCodeMemo *>("Memo")->toPlainText().toStdString();
+    Window.BoardOutput().edInput().setText("Kim");
+    QTest::keyClick(&Window.BoardOutput().edInput(), Qt::Key_Return);
+    EXPECT_TRUE(WaitUntil([&] { return Frame.Status() == "프로그램이 끝났습니다."; }, 30000)) << Frame.Status();
+    EXPECT_TRUE(Window.BoardOutput().Text().contains("\nhi Kim\n")) << Window.BoardOutput().Text().toStdString();
+    EXPECT_EQ(Window.BoardOutput().Text(), QString::fromStdString(Terminal.findChild<TCodeMemo *>("Memo")->toPlainText().toStdString()));
+
+    Assemble(R"j([{"Type":0,"Title":"start","Codes":"x = 0"},{"Type":1,"Title":"divide","Codes":"print(1 / x)"}])j");
+    Frame.btRunClick();
+    EXPECT_TRUE(WaitUntil([&] {
+        return Frame.Status() == "프로그램이 2번째 줄에서 오류로 멈췄습니다: ZeroDivisionError: divide by zero";
+    }, 30000)) << Frame.Status();
+}
+
+// Run sends nothing that could not do anything: a start block without blocks inside, or no
+// start block at all, gets a word on what to do instead.
+TEST_F(BlockLessonsOnBoard, RunSaysWhatToDoWithoutBlocksInTheStartBlock)
+{
+    TBlockProgramFolder Program;
+    TfrBlockCoding Frame;
+    const struct
+    {
+        const char *Name;
+        const char *Set;
+        std::string Said;
+    } Cases[] = {
+        {"an empty start block", R"j([{"Type":0,"Title":"start","Codes":"print('sent')"},{"Type":1,"Title":"a","Codes":"print('a')"}])j",
+         "초록색 시작 블록이 비어 있습니다. 블록을 그 안으로 끌어 넣은 뒤 실행을 누르세요."},
+        {"no start block", R"j([{"Type":1,"Title":"a","Codes":"print('sent')"}])j",
+         "아직 프로그램이 없습니다. 블록을 초록색 시작 블록 안에 넣으세요."},
+    };
+    for (const auto &Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        Frame.BlockCoding().BlockScreen().LoadFromText(Case.Set);
+        Output.clear();
+        Frame.btRunClick();
+        EXPECT_EQ(Frame.Status(), Case.Said);
+        EXPECT_FALSE(WaitForOutput([](const std::string &AOutput) { return AOutput.find("sent") != std::string::npos; }, 1000))
+            << Output;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Lessons, BlockLessonsOnBoard, ::testing::ValuesIn(CLessonCases),

@@ -100,21 +100,69 @@ TEST_F(BlockCanvas, TheDropTargetIsShownWhileDragging)
     EXPECT_TRUE(X->IsTopLevel());
 }
 
-TEST_F(BlockCanvas, PressAndReleaseLiftsTheBlockInPlace)
+// A click picks a block up and puts it down where it lay: back in its container, or, when
+// loose, on top of the others.
+TEST_F(BlockCanvas, AClickLeavesABlockWhereItIs)
 {
-    Tree.Press({100, 40});
-    Tree.Release({100, 40});
-    Tree.ApplyMoves();
-    EXPECT_TRUE(A->IsTopLevel());
-    EXPECT_EQ(std::make_pair(A->X(), A->Y()), std::make_pair(32, 32));
-    EXPECT_EQ(ChildrenOf(*Root), (std::vector<TBlockBase *>{B}));
-    EXPECT_EQ(LooseBlocks(Tree.Screen()).back(), A);
+    for (const QPoint At : {QPoint(100, 40), QPoint(100, 75)}) {
+        Tree.Press(At);
+        Tree.Release(At);
+        Tree.ApplyMoves();
+        EXPECT_EQ(ChildrenOf(*Root), (std::vector<TBlockBase *>{A, B}));
+        EXPECT_EQ(Tree.Canvas().Code(), "S\r\nA\r\nB");
+    }
+    EXPECT_EQ(std::make_pair(B->X(), B->Y()), std::make_pair(32, 64));
 
     Tree.Press({120, 10});
     Tree.Release({120, 10});
     Tree.ApplyMoves();
-    EXPECT_EQ(LooseBlocks(Tree.Screen()), (std::vector<TBlockBase *>{X, A, Root}));
+    EXPECT_EQ(LooseBlocks(Tree.Screen()), (std::vector<TBlockBase *>{X, Root}));
     EXPECT_EQ(std::make_pair(Root->X(), Root->Y()), std::make_pair(0, 0));
+}
+
+// A drop that joins nothing never leaves the block lying over another as if it had joined: it
+// is moved right of what it covers, and the editor is told.
+TEST_F(BlockCanvas, ADropThatJoinsNothingIsMovedClearOfOtherBlocks)
+{
+    int Missed = 0;
+    QObject::connect(&Tree.Canvas(), &TBlockCoding::DropMissed, [&Missed] { ++Missed; });
+    TBlockBase *Y = Tree.Loose(Tree.Make(tExecute, {"Y"}, "Y"), 420, 500);
+    Tree.Loose(Tree.Make(tExecute, {"Z"}, "Z"), 840, 500);
+    const struct
+    {
+        const char *Name;
+        QPoint Corner;
+        QPoint Lands;
+        int Missed;
+    } Cases[] = {
+        {"over the setup's header", {100, 5}, {410, 5}, 1},
+        {"over the setup's left bar", {5, 50}, {410, 50}, 1},
+        {"over two loose blocks in a row", {300, 510}, {1250, 510}, 1},
+        {"on free canvas", {600, 600}, {600, 600}, 0},
+    };
+    for (const auto &Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        Missed = 0;
+        DragXTo(Case.Corner);
+        EXPECT_TRUE(X->IsTopLevel());
+        EXPECT_EQ(QPoint(X->X(), X->Y()), Case.Lands);
+        EXPECT_EQ(Missed, Case.Missed);
+        DragXTo({500, 800});
+    }
+    EXPECT_EQ(std::make_pair(Y->X(), Y->Y()), std::make_pair(420, 500));
+    EXPECT_EQ(Tree.Canvas().Code(), "S\r\nA\r\nB");
+}
+
+// A container that grows with a new block reaches over a loose block below it; that block is
+// moved clear, so that it does not look part of the container.
+TEST_F(BlockCanvas, AGrowingContainerMovesTheLooseBlocksItCoversClear)
+{
+    TBlockBase *Below = Tree.Loose(Tree.Make(tExecute, {"W"}, "W"), 0, 140);
+    TBlockBase *Aside = Tree.Loose(Tree.Make(tExecute, {"V"}, "V"), 0, 400);
+    DragXTo({40, 100});
+    EXPECT_EQ(Tree.Canvas().Code(), "S\r\nA\r\nB\r\nX");
+    EXPECT_EQ(std::make_pair(Below->X(), Below->Y()), std::make_pair(410, 140));
+    EXPECT_EQ(std::make_pair(Aside->X(), Aside->Y()), std::make_pair(0, 400));
 }
 
 TEST_F(BlockCanvas, APressOnEmptyCanvasDoesNothing)
@@ -144,8 +192,9 @@ TEST_F(BlockCanvas, ReleasingBeyondTheCanvasGrowsItAndNothingIsLostAboveOrLeft)
     DragXTo({2100, 1300});
     EXPECT_EQ(Tree.Canvas().width(), 2500);
     EXPECT_EQ(Tree.Canvas().height(), 1332);
+    // Brought back to the corner, where the setup block lies, it is moved clear of it.
     DragXTo({-5000, -3000});
-    EXPECT_EQ(std::make_pair(X->X(), X->Y()), std::make_pair(0, 0));
+    EXPECT_EQ(std::make_pair(X->X(), X->Y()), std::make_pair(410, 0));
     EXPECT_EQ(Tree.Canvas().width(), 2500);
     EXPECT_EQ(Tree.Canvas().height(), 1332);
 }

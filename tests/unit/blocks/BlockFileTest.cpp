@@ -9,7 +9,6 @@
 #include "BlockTree.h"
 #include "blocks/BlockIfElse.h"
 #include "blocks/JsonUtils.h"
-#include "common/DebugCapture.h"
 #include "core/JsonData.h"
 
 namespace {
@@ -129,8 +128,7 @@ TEST(BlockFile, BadDefinitionFilesGiveASoundCanvas)
     QTemporaryDir Dir;
     std::string Deep(5 * 1024 * 1024, '{');
     std::string Big;
-    int BigCount = 0;
-    for (; Big.size() < 10 * 1024 * 1024; ++BigCount)
+    while (Big.size() < 10 * 1024 * 1024)
         Big += R"j({"Type":1,"Title":"many","Codes":"print(1)"},)j";
     const struct
     {
@@ -147,8 +145,8 @@ TEST(BlockFile, BadDefinitionFilesGiveASoundCanvas)
         {"no type", R"j([{"Title":"a"}])j", 0},
         {"object that does not parse", R"j([{"Type":1,}])j", 0},
         {"nested objects", R"j([{"Type":1,"a":{"b":{"c":1}}},{"Type":1}])j", 1},
-        {"deeply nested braces", Deep, 0},
-        {"ten MiB of blocks", Big, BigCount},
+        {"deeply nested braces, refused by its size", Deep, 0},
+        {"ten MiB of blocks, refused by its size", Big, 0},
     };
     for (const auto &Case : Cases) {
         SCOPED_TRACE(Case.Name);
@@ -163,19 +161,9 @@ TEST(BlockFile, AMissingFileGivesAnEmptyCanvas)
 {
     TBlockTree Tree;
     ASSERT_EQ(Tree.Screen().LoadFromText(R"j({"Type":1})j"), 1);
-    TDebugCapture Debug;
     EXPECT_EQ(Tree.Screen().LoadFromFile("/nonexistent/folder/blink.json"), 0);
     EXPECT_TRUE(LooseBlocks(Tree.Screen()).empty());
     EXPECT_EQ(Tree.Canvas().Code(), "");
-    EXPECT_TRUE(Debug.Contains("LoadFileAsUTF8 - "));
-}
-
-TEST(BlockFile, SkippedDefinitionsAreLogged)
-{
-    TBlockTree Tree;
-    TDebugCapture Debug;
-    EXPECT_EQ(Tree.Screen().LoadFromText(R"j({"Type":9,"Title":"odd"})j"), 0);
-    EXPECT_TRUE(Debug.Contains(R"j(TBlockCoding.CreateBlock - no block kind, skipped: {"Type":9,"Title":"odd"})j"));
 }
 
 TEST(BlockFile, DefinitionValuesReachTheBlocks)

@@ -90,34 +90,46 @@ TEST(BlockHit, PointsOnTheEdgesCountAndTheNowhereRectangleHoldsNone)
         EXPECT_FALSE(IsInRect(Point.first, Point.second, NowhereRect));
 }
 
+// A block's strip runs from the lower half of its bar over the upper half of what follows, and
+// half a left bar further left; a container's top zone covers the lower half of its header and,
+// while it is empty, the whole empty slot. The strips of one container meet, with no gap.
 TEST(BlockHit, DropStripsAndTheirEdges)
 {
     TBlockTree Tree;
     TBlockBase *Setup = Tree.Loose(Tree.Make(tSetup, {}), 0, 0);
     TBlockBase *Child = Tree.Put(*Setup, Tree.Make(tExecute, {"a()"}));
     TBlockBase *Loose = Tree.Loose(Tree.Make(tExecute, {"b()"}), 500, 0);
-    ASSERT_EQ(Child->HitArea(), (TBlockRect{33, 48, 399, 63}));
+    TBlockBase *Empty = Tree.Loose(Tree.Make(tWhile, {"while True:"}), 1000, 200);
+    TBlockBase *const SetupTop = &dynamic_cast<TContainer &>(*Setup).TopHitArea();
+    TBlockBase *const EmptyTop = &dynamic_cast<TContainer &>(*Empty).TopHitArea();
+    ASSERT_EQ(Child->HitArea(), (TBlockRect{16, 48, 399, 79}));
+    ASSERT_EQ(SetupTop->HitArea(), (TBlockRect{16, 16, 399, 47}));
+    ASSERT_EQ(EmptyTop->HitArea(), (TBlockRect{1016, 216, 1399, 279}));
     const struct
     {
         const char *Name;
         int X, Y;
         TBlockBase *Target;
     } Cases[] = {
-        {"child strip top-left corner", 33, 48, Child},
-        {"child strip bottom-right corner", 399, 63, Child},
-        {"left of the child strip", 32, 55, nullptr},
-        {"above the child strip", 100, 47, nullptr},
-        {"setup's top drop zone", 40, 20, &dynamic_cast<TContainer &>(*Setup).TopHitArea()},
-        {"header left of the drop zone", 20, 20, nullptr},
-        {"upper half of the header", 100, 10, nullptr},
-        {"footer of a loose setup", 100, 90, nullptr},
+        {"child strip top-left corner", 16, 48, Child},
+        {"child strip bottom-right corner", 399, 79, Child},
+        {"left of the child strip, over the left bar's outer half", 15, 55, nullptr},
+        {"right of the child strip", 400, 55, nullptr},
+        {"the top zone meets the child strip", 100, 47, SetupTop},
+        {"a corner where the child's own corner is", 32, 32, SetupTop},
+        {"upper half of the header", 100, 15, nullptr},
+        {"lower half of a loose setup's footer", 100, 80, nullptr},
         {"a loose statement is no target", 600, 25, nullptr},
+        {"lower half of an empty loop's header", 1100, 216, EmptyTop},
+        {"anywhere over an empty slot", 1100, 250, EmptyTop},
+        {"upper half of the footer under an empty slot", 1100, 279, EmptyTop},
+        {"lower half of a loose loop's footer", 1100, 280, nullptr},
     };
     for (const auto &Case : Cases) {
         SCOPED_TRACE(Case.Name);
         EXPECT_EQ(Tree.Screen().FindHitArea(Case.X, Case.Y), Case.Target);
     }
-    EXPECT_EQ(Loose->HitArea(), (TBlockRect{501, 16, 899, 31}));
+    EXPECT_EQ(Loose->HitArea(), (TBlockRect{484, 16, 899, 47}));
 }
 
 TEST(BlockHit, NestedContainersAndIfElseOfferTheirStrips)
@@ -129,11 +141,13 @@ TEST(BlockHit, NestedContainersAndIfElseOfferTheirStrips)
     // The loop spans 32..128 inside the setup; its footer's lower half is its drop strip.
     EXPECT_EQ(Tree.Screen().FindHitArea(100, 120), Loop);
     EXPECT_EQ(Tree.Screen().FindHitArea(100, 48), &dynamic_cast<TContainer &>(*Loop).TopHitArea());
-    // The if-else follows at 128: if header 128..160, else header 192..224, bottom 288.
+    // The if-else follows at 128: if header 128..160, else header 192..224, the else branch's
+    // empty slot 224..256, bottom 288.
     EXPECT_EQ(Tree.Screen().FindHitArea(100, 150), &Choice->If().TopHitArea());
     EXPECT_EQ(Tree.Screen().FindHitArea(100, 214), &Choice->Else().TopHitArea());
+    EXPECT_EQ(Tree.Screen().FindHitArea(100, 248), &Choice->Else().TopHitArea());
     EXPECT_EQ(Tree.Screen().FindHitArea(100, 280), Choice);
-    EXPECT_EQ(Tree.Screen().FindHitArea(100, 248), nullptr);
+    EXPECT_EQ(Tree.Screen().FindHitArea(100, 304), nullptr);
 }
 
 TEST(BlockHit, PickingFindsTheInnermostBlockAndBranchesPickTheirIfElse)

@@ -2,7 +2,9 @@
 
 #include <QFile>
 #include <QPointer>
+#include <QTest>
 #include <QTimer>
+#include <QWebEngineView>
 
 #include "BlockProgramFolder.h"
 #include "BlockTree.h"
@@ -38,7 +40,7 @@ TEST(fmBlockCoding, ABlockCodingMessageOpensTheLessonsBlocks)
     EXPECT_EQ(LooseBlocks(Window.Frame().BlockCoding().BlockScreen()).size(), 2u);
     EXPECT_GE(Window.width(), 1024);
     EXPECT_GE(Window.height(), 768);
-    EXPECT_EQ(Window.windowTitle(), "BlockCoding");
+    EXPECT_EQ(Window.windowTitle(), "Block Coding");
 
     // The board's banner also sends "Refresh": the editor stays open.
     Post(R"j({"Code":"Refresh"})j");
@@ -89,6 +91,49 @@ TEST(fmBlockCoding, PlacementIsKeptOnlyFromAFullSizedWindow)
     EXPECT_EQ(ReadIniInt(File, "fmBlockCoding", "Width", 0), 1100);
 }
 
+// The title the desktop shows (taskbar, window switcher) is the window's title in the
+// interface language, and follows a change of language.
+TEST(fmBlockCoding, TheDesktopShowsTheTitleInTheInterfaceLanguage)
+{
+    TBlockProgramFolder Program("Korean", "Toru", VEMTO_PROGRAM_DIR "/");
+    TfmBlockCoding Window;
+    EXPECT_EQ(Window.windowTitle(), "BlockCoding");
+    Window.show();
+    EXPECT_EQ(Window.windowTitle(), "블록 코딩");
+    TJsonData English(R"j({"Code":"SetCountry","Country":"Select","Language":"English"})j");
+    Window.rp_SetCountry(English);
+    EXPECT_EQ(Window.windowTitle(), "Block Coding");
+}
+
+// A moved or resized window is saved a moment later, so a run ended without closing it (the
+// system ending the program) keeps the placement too.
+TEST(fmBlockCoding, PlacementIsSavedWhenItChanges)
+{
+    TBlockProgramFolder Program;
+    const std::string File = GetFormPositionFile(GetSettingsFolder());
+    const auto Saved = [&] {
+        return QRect(ReadIniInt(File, "fmBlockCoding", "Left", -1), ReadIniInt(File, "fmBlockCoding", "Top", -1),
+                     ReadIniInt(File, "fmBlockCoding", "Width", -1), ReadIniInt(File, "fmBlockCoding", "Height", -1));
+    };
+    {
+        auto Window = std::make_unique<TfmBlockCoding>();
+        Window->show();
+        Window->setGeometry(60, 50, 1150, 820);
+        EXPECT_TRUE(WaitUntil([&] { return Saved() == QRect(60, 50, 1150, 820); })) << Saved().x() << "," << Saved().width();
+        Window->move(70, 55);
+        EXPECT_TRUE(WaitUntil([&] { return Saved() == QRect(70, 55, 1150, 820); }));
+        // Made smaller than its design size, the window keeps what was saved.
+        Window->resize(900, 600);
+        ProcessEventsFor(TSkinnedForm::SaveDelayMs + 200);
+        EXPECT_EQ(Saved(), QRect(70, 55, 1150, 820));
+        Window->resize(1100, 800);
+        EXPECT_TRUE(WaitUntil([&] { return Saved() == QRect(70, 55, 1100, 800); }));
+    }
+    TfmBlockCoding Window;
+    Window.show();
+    EXPECT_EQ(Window.geometry(), QRect(70, 55, 1100, 800));
+}
+
 // The block game page as the program folder of the build holds it.
 class fmVemtoBlock : public ::testing::Test
 {
@@ -132,6 +177,28 @@ TEST_F(fmVemtoBlock, ThePageLoadsInTheInterfaceLanguage)
     TfmVemtoBlock &Again = Open();
     EXPECT_EQ(Script(Again, "document.documentElement.lang").toString(), "ko");
     EXPECT_EQ(Script(Again, "document.getElementById('run').textContent").toString(), "실행");
+}
+
+// The window's title and Blockly's own words, the names of the keys in its menus included,
+// are in the interface language.
+TEST_F(fmVemtoBlock, TheWindowAndItsMenusSpeakTheInterfaceLanguage)
+{
+    TBlockProgramFolder Korean("Korean", "Toru", VEMTO_PROGRAM_DIR "/");
+    TfmVemtoBlock &Window = Open();
+    EXPECT_EQ(Window.windowTitle(), "블록 게임");
+    const QVariantList Centre = Script(Window, "(() => { const r = document.getElementById('workspace').getBoundingClientRect();"
+                                               " return [r.x + r.width / 2, r.y + r.height / 2]; })()").toList();
+    ASSERT_EQ(Centre.size(), 2);
+    QTest::mouseClick(Window.frWeb().Chromium()->focusProxy(), Qt::RightButton, Qt::NoModifier,
+                      QPoint(Centre[0].toInt(), Centre[1].toInt()));
+    const auto Shortcuts = [&] {
+        return Script(Window, "[...document.querySelectorAll('.blocklyShortcut')].map(e => e.textContent).join('|')").toString();
+    };
+    ASSERT_TRUE(WaitUntil([&] { return Shortcuts().contains("Z"); })) << Shortcuts().toStdString();
+    EXPECT_TRUE(Shortcuts().contains("컨트롤 + Z")) << Shortcuts().toStdString();
+    EXPECT_FALSE(Shortcuts().contains("Control")) << Shortcuts().toStdString();
+    EXPECT_TRUE(Script(Window, "document.querySelector('.blocklyContextMenu').textContent").toString().contains("되돌리기"));
+    Window.close();
 }
 
 TEST_F(fmVemtoBlock, ClosingFreesTheWindowAndTheNextOpeningLoadsThePageAnew)
@@ -302,6 +369,95 @@ TEST_F(fmVemtoBlock, OpenReadsAFileTheStudentPicks)
     }
     ASSERT_EQ(Answers.Requests().size(), 2u);
     EXPECT_EQ(Answers.Requests()[0].Filter, "xml|*.xml|All|*.*");
+}
+
+// New asks in the page's own box, in the student's language, before the blocks go.
+TEST_F(fmVemtoBlock, NewAsksInThePagesOwnBoxBeforeClearing)
+{
+    TfmVemtoBlock &Window = Open();
+    ASSERT_TRUE(Script(Window, "VemtoBlock.load('<xml xmlns=\"https://developers.google.com/blockly/xml\">"
+                               "<block type=\"vemto_led\" x=\"10\" y=\"10\"><field name=\"STATE\">1</field></block></xml>')")
+                    .toBool());
+    const QString Python = Script(Window, "VemtoBlock.code()").toString();
+    // Open, and painted a moment ago, so that a click lands on the box and not on what lay there.
+    const auto Asking = [&] {
+        if (!Script(Window, "document.getElementById('ask').open").toBool())
+            return false;
+        ProcessEventsFor(300);
+        return true;
+    };
+    ClickPage(Window, "new");
+    ASSERT_TRUE(WaitUntil(Asking));
+    EXPECT_EQ(Script(Window, "document.querySelector('#ask p').textContent").toString(), "Remove every block from the workspace?");
+    EXPECT_EQ(Script(Window, "document.getElementById('ask-yes').textContent").toString(), "Remove");
+    ClickPage(Window, "ask-no");
+    EXPECT_TRUE(WaitUntil([&] { return !Script(Window, "document.getElementById('ask').open").toBool(); }));
+    EXPECT_EQ(Script(Window, "VemtoBlock.code()").toString(), Python);
+
+    ClickPage(Window, "new");
+    ASSERT_TRUE(WaitUntil(Asking));
+    ClickPage(Window, "ask-yes");
+    EXPECT_TRUE(WaitUntil([&] { return Script(Window, "VemtoBlock.code()").toString().trimmed().isEmpty(); }));
+}
+
+// Files that would hold the page's renderer are refused before the XML reader sees them, with a
+// message naming the file; the student's blocks stay.
+TEST_F(fmVemtoBlock, OpenRefusesHostileFiles)
+{
+    TfmVemtoBlock &Window = Open();
+    const QString Blockly = R"j(<xml xmlns="https://developers.google.com/blockly/xml">)j";
+    ASSERT_TRUE(Script(Window, "VemtoBlock.load(" + JsQuoted(Blockly + R"j(<block type="vemto_led" x="10" y="10"><field name="STATE">1</field></block></xml>)j") + ")").toBool());
+    const QString Python = Script(Window, "VemtoBlock.code()").toString();
+    QString Laughs = "<?xml version=\"1.0\"?>\n<!DOCTYPE xml [\n<!ENTITY a0 \"ha\">\n";
+    for (int Level = 1; Level < 10; ++Level)
+        Laughs += QString("<!ENTITY a%1 \"%2\">\n").arg(Level).arg(QString("&a%1;").arg(Level - 1).repeated(10));
+    Laughs += Blockly + "<block type=\"text\"><field name=\"TEXT\">&a9;</field></block></xml>";
+    const QString Many = Blockly + QString("<block type=\"a\"/>").repeated(100000) + "</xml>";
+    const QString Large = Blockly + "<!--" + QString(2 * 1024 * 1024, u'x') + "--></xml>";
+    const QString Declared = "<!doctype xml SYSTEM \"file:///etc/passwd\">" + Blockly + "</xml>";
+    QTemporaryDir Folder;
+    const struct
+    {
+        const char *Name;
+        QString Text;
+        QString Said;
+    } Cases[] = {
+        {"laughs.xml", Laughs, "laughs.xml was not opened: it declares a document type or entities, which a block game file never does."},
+        {"declared.xml", Declared, "declared.xml was not opened: it declares a document type or entities, which a block game file never does."},
+        {"many.xml", Many, "many.xml was not opened: it holds more than 1000 blocks."},
+        {"large.xml", Large, "large.xml was not opened: it is 2.0 MB, and a block game file may be at most 2 MB."},
+    };
+    TChooserAnswers Answers;
+    for (const auto &Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        const QString Path = Folder.filePath(Case.Name);
+        QFile File(Path);
+        ASSERT_TRUE(File.open(QIODevice::WriteOnly));
+        File.write(Case.Text.toUtf8());
+        File.close();
+        Answers.Answer(Path.toStdString());
+        ClickPage(Window, "open");
+        EXPECT_TRUE(WaitUntil([&] { return Script(Window, "document.getElementById('status').textContent").toString() == Case.Said; }))
+            << Script(Window, "document.getElementById('status').textContent").toString().toStdString();
+        EXPECT_EQ(Script(Window, "VemtoBlock.code()").toString(), Python);
+        EXPECT_FALSE(Script(Window, "VemtoBlock.load(" + JsQuoted(Case.Text) + ")").toBool());
+    }
+    // The page is still whole and answers.
+    EXPECT_EQ(Script(Window, "VemtoBlock.code()").toString(), Python);
+}
+
+// As many blocks as a file may hold, nested as deep as they can be, still open.
+TEST_F(fmVemtoBlock, AFileAtTheBlockLimitOpens)
+{
+    TfmVemtoBlock &Window = Open();
+    QString Work = R"j(<xml xmlns="https://developers.google.com/blockly/xml"><block type="vemto_sleep" x="10" y="10">)j";
+    QString Closing = "</block></xml>";
+    for (int Block = 1; Block < 1000; ++Block) {
+        Work += "<next><block type=\"vemto_sleep\">";
+        Closing.prepend("</block></next>");
+    }
+    ASSERT_TRUE(Script(Window, "VemtoBlock.load(" + JsQuoted(Work + Closing) + ")").toBool());
+    EXPECT_EQ(Script(Window, "VemtoBlock.code()").toString().count("time.sleep("), 1000);
 }
 
 } // namespace

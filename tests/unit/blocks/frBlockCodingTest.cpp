@@ -3,6 +3,9 @@
 #include <optional>
 
 #include <QApplication>
+#include <QFile>
+#include <QMessageBox>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QWheelEvent>
@@ -73,6 +76,45 @@ TEST(frBlockCoding, ABlockSetThatCannotBeLoadedLeavesAnEmptyCanvasAndSaysSo)
         EXPECT_EQ(Frame.BlockCoding().Code(), "");
         EXPECT_NE(Frame.Status().find(std::string("\"") + Id + "\""), std::string::npos) << Frame.Status();
     }
+}
+
+// The teacher reads what is wrong with a set in one message naming it, on the toolbar and in
+// a box of its own; the sound blocks load, and a sound set closes the box.
+TEST(frBlockCoding, ABlockSetWithProblemsSaysWhatIsWrongAndLoadsTheRest)
+{
+    TBlockProgramFolder Program;
+    Program.Write("VemtoCode/English-Toru/blockcodes/mixed.json",
+                  R"j([{"Type":0,"Title":"Start","Codes":"x = 1"},{"Type":9,"Title":"Odd","Codes":"y"}])j");
+    Program.Write("VemtoCode/English-Toru/blockcodes/lesson1.json", CSet);
+    TfrBlockCoding Frame;
+    Frame.show();
+    Frame.LoadBlocks("mixed");
+    EXPECT_EQ(TitlesOf(Frame), std::vector<std::string>{"Start"});
+    const std::string Expected =
+        "블록 묶음 \"mixed\"에 문제가 있습니다(나머지 블록은 불러왔습니다): 2번 블록 \"Odd\": 알 수 없는 Type 9(0~4만 씁니다)";
+    EXPECT_EQ(Frame.LoadMessage(), Expected);
+    EXPECT_EQ(Frame.Status(), Expected);
+    QPointer<QMessageBox> Box = Frame.findChild<QMessageBox *>("LoadMessage");
+    ASSERT_TRUE(Box);
+    EXPECT_TRUE(Box->isVisible());
+    EXPECT_EQ(Box->text().toStdString(), Expected);
+
+    Frame.LoadBlocks("lesson1");
+    EXPECT_EQ(Frame.LoadMessage(), "");
+    EXPECT_TRUE(WaitUntil([&] { return Box.isNull(); }));
+}
+
+// A set far over the limit is refused by its size alone, before any of it is read.
+TEST(frBlockCoding, AHugeBlockSetIsRefusedAndNamed)
+{
+    TBlockProgramFolder Program;
+    Program.Write("VemtoCode/English-Toru/blockcodes/huge.json", CSet);
+    QFile Huge(QString::fromStdString(Program.Folder() + "VemtoCode/English-Toru/blockcodes/huge.json"));
+    ASSERT_TRUE(Huge.resize(100 * 1024 * 1024));
+    TfrBlockCoding Frame;
+    Frame.LoadBlocks("huge");
+    EXPECT_TRUE(TitlesOf(Frame).empty());
+    EXPECT_EQ(Frame.LoadMessage(), "블록 묶음 \"huge\"을(를) 불러올 수 없습니다: 파일 크기가 100.0 MB로, 블록 묶음의 한도(1 MB)보다 큽니다");
 }
 
 TEST(frBlockCoding, ShowCodeHandsTheProgramToTheEditor)
