@@ -170,7 +170,7 @@ void TfrTerminal::rp_PortOpened(TJsonData &) { Clear(); }
 
 void TfrTerminal::rp_PortClosed(TJsonData &)
 {
-  do_AppendLine("\r\n" + GetLanguageString("BoardDisconnected", "벰토보드 연결이 끊어졌습니다!"));
+  do_AppendLine("\r\n" + GetLanguageString("BoardDisconnected", "보드 연결이 끊어졌습니다!"));
 }
 
 void TfrTerminal::rp_TerminalCelar(TJsonData &) { Clear(); }

@@ -3,6 +3,8 @@
 #include <functional>
 #include <optional>
 
+#include <QApplication>
+#include <QMessageBox>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
 #include <QWebEngineSettings>
@@ -187,6 +189,25 @@ void TWebPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QSt
                                         int, const QString &)
 {
     DebugOutput("Console - " + AMessage.toStdString());
+}
+
+QString TWebPage::BoxTitle() const
+{
+    const QWebEngineView *View = QWebEngineView::forPage(this);
+    const QString Title = View ? View->window()->windowTitle() : QString();
+    return Title.isEmpty() ? QApplication::applicationName() : Title;
+}
+
+void TWebPage::javaScriptAlert(const QUrl &, const QString &AMessage)
+{
+    QMessageBox::information(QWebEngineView::forPage(this), BoxTitle(), AMessage);
+}
+
+bool TWebPage::javaScriptConfirm(const QUrl &, const QString &AMessage)
+{
+    return QMessageBox::question(QWebEngineView::forPage(this), BoxTitle(), AMessage,
+                                 QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok)
+           == QMessageBox::Ok;
 }
 
 bool TWebPage::javaScriptPrompt(const QUrl &ASecurityOrigin, const QString &AMessage,

@@ -30,6 +30,10 @@ protected:
     QWebEnginePage *createWindow(WebWindowType AType) override;
     void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel ALevel, const QString &AMessage,
                                   int ALineNumber, const QString &ASourceID) override;
+    // A page's alert and confirm boxes carry the title of the window that shows the page, not
+    // the browser's own words and the page's address.
+    void javaScriptAlert(const QUrl &ASecurityOrigin, const QString &AMessage) override;
+    bool javaScriptConfirm(const QUrl &ASecurityOrigin, const QString &AMessage) override;
     bool javaScriptPrompt(const QUrl &ASecurityOrigin, const QString &AMessage,
                           const QString &ADefaultValue, QString *AResult) override;
     // A page's file input asks through the program's chooser, as the windows' dialogs do.
@@ -45,4 +49,5 @@ private:
     // address) is given up when the next one comes, so stand-ins cannot pile up.
     QPointer<QWebEnginePage> FPopupCatcher;
     std::string OwnerName() const;
+    QString BoxTitle() const;
 };

@@ -70,7 +70,7 @@ TEST_F(TMultiLanguageTest, MissingFileGivesEveryBuiltInDefault)
         {"else", "아니면"},
         {"FormatWarning", "포멧을 하면 이전의 데이터가 삭제됩니다.\r\n그래도 포멧을 진행하시겠습니까?"},
         {"Logout", "시스템에서 로그아웃되었습니다."},
-        {"Disconnected", "벰토보드 접속이 끊어졌습니다."},
+        {"Disconnected", "보드 연결이 끊어졌습니다."},
         {"Filename", "파일 이름"},
         {"EnterFilename", "파일 이름을 입력하세요."},
         {"NoSuchKey", ""},

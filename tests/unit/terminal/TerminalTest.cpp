@@ -380,7 +380,7 @@ TEST_F(TerminalOnPty, PortClosedAddsTheNoticeInTheInterfaceLanguageAsALineOfItsO
   ASSERT_TRUE(WaitForMemo({">>> "}));
   qputenv("VEMTO_PROGRAM_DIR", VEMTO_PROGRAM_DIR);
   for (const auto &[Language, Notice] : {std::pair<std::string, std::string>{"English", "VemtoCode is disconnected!"},
-                                        {"Korean", "벰토보드 연결이 끊어졌습니다!"}}) {
+                                        {"Korean", "보드 연결이 끊어졌습니다!"}}) {
     SetCountry("Korea", Language);
     LoadLanguageStrings();
     Memo().Clear();

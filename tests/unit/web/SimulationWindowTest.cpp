@@ -192,5 +192,5 @@ TEST_F(MessageWindow, SpeaksTheInterfaceLanguage)
     UseLanguage("Korean");
     TfmMessage Message;
     Deliver("PortClosed");
-    EXPECT_EQ(Message.lbMsg().text(), "벰토보드 접속이 끊어졌습니다.");
+    EXPECT_EQ(Message.lbMsg().text(), "보드 연결이 끊어졌습니다.");
 }

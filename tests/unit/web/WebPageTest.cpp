@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
 #include <QWebEngineView>
 #include <memory>
 
@@ -134,6 +137,26 @@ TEST_F(WebPageOnHome, LocalDownloadsAndExternalFilesStayClosed)
         EXPECT_TRUE(Program.ShellCalls().empty());
         EXPECT_EQ(Frame->Page()->title(), "Home");
     }
+}
+
+// A page's confirm and alert boxes are titled by the window showing the page.
+TEST_F(WebPageOnHome, PageBoxesCarryTheWindowsTitle)
+{
+    Frame->window()->setWindowTitle("블록 게임");
+    std::vector<QString> Titles;
+    for (const char *Script : {"confirm('Clear?')", "alert('Done')"}) {
+        SCOPED_TRACE(Script);
+        QTimer Closer;
+        QObject::connect(&Closer, &QTimer::timeout, [&] {
+            if (auto *Box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                Titles.push_back(Box->windowTitle());
+                Box->button(QMessageBox::Ok)->click();
+            }
+        });
+        Closer.start(50);
+        EXPECT_NE(RunScript(*Frame->Page(), Script).toString(), "false") << "OK is yes";
+    }
+    EXPECT_EQ(Titles, (std::vector<QString>{"블록 게임", "블록 게임"}));
 }
 
 TEST_F(WebPageOnHome, ArchiveWithQueryIsLoadedInTheBrowser)
