@@ -104,7 +104,9 @@ function flush() {
   }
 }
 
-const mp = await loadMicroPython({ stdout: (bytes) => { for (const b of bytes) emit(b); }, linebuffer: false });
+// What the VM prints leaves at once, as a board's UART sends it: a line without its end (a
+// question, a progress dot) is on the wire while the program goes on.
+const mp = await loadMicroPython({ stdout: (bytes) => { for (const b of bytes) emit(b); flush(); }, linebuffer: false });
 const module = mp._module;
 
 // ---- Ctrl-C: find the words that mp_sched_keyboard_interrupt() writes ----
