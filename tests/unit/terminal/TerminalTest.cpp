@@ -415,14 +415,16 @@ TEST_F(TerminalOnPty, TheEndOfALibraryUpdateIsOneLineInTheInterfaceLanguage)
   }
 }
 
-TEST_F(TerminalOnPty, PortOpenedAndTerminalClearEmptyTheOutput)
+// A connection, a reconnection above all, keeps what the terminal shows; clearing is asked for.
+TEST_F(TerminalOnPty, PortOpenedKeepsTheOutputAndTerminalClearEmptiesIt)
 {
   TView &Hub = TCore::Obj().View();
-  for (void (TView::*Send)() : {&TView::sp_PortOpened, &TView::sp_TerminalCelar}) {
-    Memo().AppendText(QStringLiteral("old\r\n>>> "));
-    (Hub.*Send)();
-    EXPECT_TRUE(WaitForMemo({""}));
-  }
+  Memo().AppendText(QStringLiteral("old\r\n>>> "));
+  Hub.sp_PortOpened();
+  ProcessEventsFor(100);
+  EXPECT_NE(Memo().toPlainText().indexOf(QStringLiteral("old")), -1);
+  Hub.sp_TerminalCelar();
+  EXPECT_TRUE(WaitForMemo({""}));
 }
 
 TEST_F(TerminalOnPty, TerminalInputFillsTheBoxWithoutSending)
@@ -534,7 +536,8 @@ TEST_P(TerminalConnect, ConnectsOrSaysWhyNot)
   const std::string Port = Command.substr(Command.find(' ') + 1);
   ASSERT_FALSE(TSerial::Obj().LastError().empty());
   const std::string Reason = PortFailureText(Port, TSerial::Obj().LastError());
-  EXPECT_EQ(MemoLines(Memo()), (TLines{Reason, ""}));
+  // The link tells the failure on the hub, which the terminal hears.
+  EXPECT_TRUE(WaitUntil([&] { return MemoLines(Memo()) == TLines{Reason, ""}; })) << Memo().toPlainText().toStdString();
   // The pages hear of the failed attempt, which replaced the connection held before.
   ASSERT_TRUE(WaitUntil([&] { return !Recorder->Values("ConnectFailed", "Port").empty(); }));
   EXPECT_EQ(Recorder->Values("ConnectFailed", "Port"), TLines{Port});
