@@ -727,10 +727,25 @@ void TfmMainOfVemtoCode::rp_Stop(TJsonData &)
     TSerial::Obj().WriteLn("import gc; gc.collect()");
 }
 
+namespace {
+
+const char *const CommandWords[] = {"/list", "/view", "/run", "/del"};
+
+} // namespace
+
 void TfmMainOfVemtoCode::rp_Input(TJsonData &AJsonData)
 {
-    if (do_NeedBoard("Input"))
-        TSerial::Obj().Answer(AJsonData.Values("Text"));
+    if (!do_NeedBoard("Input"))
+        return;
+    // Pages send command words this way too (Open from board sends "/view NAME"); anything
+    // else is an answer for the running program, which goes as it is.
+    const std::string Text = AJsonData.Values("Text");
+    const bool CommandWord = std::any_of(std::begin(CommandWords), std::end(CommandWords),
+                                         [&](const char *AWord) { return Text.starts_with(AWord); });
+    if (CommandWord)
+        TSerial::Obj().WriteLn(Text);
+    else
+        TSerial::Obj().Answer(Text);
 }
 
 void TfmMainOfVemtoCode::rp_Upload(TJsonData &AJsonData)
