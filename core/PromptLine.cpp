@@ -39,7 +39,8 @@ bool TPromptLine::Decode(const std::string &AText, std::size_t AAt, char32_t &AC
     ACodePoint = Lead;
     if (Lead < 0x80)
         return true;
-    std::size_t Length = Lead >= 0xF0 && Lead < 0xF5 ? 4 : Lead >= 0xE0 ? 3 : Lead >= 0xC2 && Lead < 0xE0 ? 2 : 0;
+    // 0xF5 and above, 0xC0, 0xC1 and lone continuation bytes start no character.
+    const std::size_t Length = Lead >= 0xF5 ? 0 : Lead >= 0xF0 ? 4 : Lead >= 0xE0 ? 3 : Lead >= 0xC2 ? 2 : 0;
     if (Length == 0 || AAt + Length > AText.size())
         return false;
     char32_t CodePoint = Lead & (0x7F >> Length);

@@ -58,8 +58,9 @@ const char *const Usage =
     "Without --port the board's port is found by its USB bridge. The time-out (30 s unless\n"
     "given) counts from the start of each step. Programs and files go through the board's\n"
     "raw REPL (--transfer fast, the default) or are typed line by line at its prompt (echo);\n"
-    "a board whose raw REPL does not answer gets them line by line. Exit codes: 0 done, 1 the board reported an\n"
-    "error, 2 usage, 3 no port or the port failed, 4 time-out, 130 interrupted.\n";
+    "a board whose raw REPL does not answer gets them line by line. run and exec pass standard input\n"
+    "to the program's input(), line by line. Exit codes: 0 done, 1 the board reported an error,\n"
+    "2 usage, 3 no port, no board answering on it, or the port lost, 4 time-out, 130 interrupted.\n";
 
 constexpr int DefaultTimeOutSeconds = 30;
 

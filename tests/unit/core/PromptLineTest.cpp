@@ -41,6 +41,25 @@ TEST(PromptLineTest, CharactersBeyondAsciiGoAsEscapesInsideQuotesOnly)
     }
 }
 
+// Bytes that start no UTF-8 character are never taken for one.
+TEST(PromptLineTest, DecodesOnlyWholeUtf8Characters)
+{
+    const struct {
+        std::string Text;
+        bool Valid;
+        char32_t CodePoint;
+    } Cases[] = {{"A", true, U'A'}, {"안", true, U'안'}, {"😀", true, U'😀'}, {"\xff\x8d\x8f", false, 0},
+                 {"\xf5\x80\x80\x80", false, 0}, {"\xc0\x80", false, 0}, {"\x80", false, 0},
+                 {"\xed\xa0\x80", false, 0}, {"\xec\x95", false, 0}};
+    for (const auto &Case : Cases) {
+        char32_t CodePoint = 0;
+        std::size_t Length = 0;
+        EXPECT_EQ(TPromptLine::Decode(Case.Text, 0, CodePoint, Length), Case.Valid) << Case.Text;
+        if (Case.Valid)
+            EXPECT_EQ(CodePoint, Case.CodePoint) << Case.Text;
+    }
+}
+
 TEST(PromptLineTest, AStringOpenedOnOneLineGoesOnOnTheNext)
 {
     TPromptLine::TState State;

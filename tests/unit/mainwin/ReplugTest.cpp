@@ -88,3 +88,16 @@ TEST_F(ReplugTest, NoReconnectWhileThePortIsAway)
   EXPECT_EQ(Window().BoardState().Connection(), TBoardState::TConnection::Lost);
   EXPECT_FALSE(TSerial::Obj().Connected());
 }
+
+// Find my board tries the ports in turn (those behind a USB bridge first, then the others, then
+// the one used last) and keeps the first where a board answers.
+TEST_F(ReplugTest, FindMyBoardConnectsToThePortWhereABoardAnswers)
+{
+  ASSERT_TRUE(FBoard->Start()) << FBoard->ErrorText();
+  Window().UserState().SetLastPort(FBoard->LinkName());
+  TJsonData Find = Message("VemtoCodeConnect", {{"Port", ""}});
+  Window().rp_VemtoCodeConnect(Find);
+  EXPECT_TRUE(TSerial::Obj().Connected()) << TSerial::Obj().LastError();
+  EXPECT_EQ(TSerial::Obj().Port(), FBoard->LinkName());
+  EXPECT_TRUE(WaitUntil([&] { return Window().BoardState().IsConnected(); }));
+}
