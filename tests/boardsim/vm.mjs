@@ -105,8 +105,24 @@ function flush() {
 }
 
 // What the VM prints leaves at once, as a board's UART sends it: a line without its end (a
-// question, a progress dot) is on the wire while the program goes on.
-const mp = await loadMicroPython({ stdout: (bytes) => { for (const b of bytes) emit(b); flush(); }, linebuffer: false });
+// question, a progress dot) is on the wire while the program goes on. A prompt waits for the
+// end of its command, after which the flash is synced: the host may look at the flash as soon
+// as the prompt arrives.
+// The VM prints character by character, so a prompt is held while its end may still come.
+const PROMPT = [0x3e, 0x3e, 0x3e, 0x20];
+function mayBePrompt() {
+  for (let length = Math.min(PROMPT.length, outBytes.length); length > 0; length--) {
+    let same = true;
+    for (let i = 0; i < length && same; i++) same = outBytes[outBytes.length - length + i] === PROMPT[i];
+    if (same) return true;
+  }
+  return false;
+}
+function printed(bytes) {
+  for (const b of bytes) emit(b);
+  if (!mayBePrompt()) flush();
+}
+const mp = await loadMicroPython({ stdout: printed, linebuffer: false });
 const module = mp._module;
 
 // ---- Ctrl-C: find the words that mp_sched_keyboard_interrupt() writes ----
