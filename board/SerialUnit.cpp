@@ -140,6 +140,11 @@ void TSerialUnit::WriteLn(const std::string &AText)
         }
         Request.Entries.front() = Line.Line + TBoardCode::LineEnd;
     }
+    // A file run on the board may ask too: it gets the input() that takes any answer first.
+    if (AText.starts_with("/run")) {
+        do_Queue({TBoardCode::InputLine() + TBoardCode::LineEnd}, Request.NeedStop, true);
+        Request.NeedStop = false;
+    }
     do_Queue(Request.Entries, Request.NeedStop, Request.Hidden);
 }
 

@@ -1,6 +1,8 @@
 #include "BoardLinkFixture.h"
 
 #include <chrono>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "board/BoardCode.h"
@@ -74,6 +76,19 @@ TEST_F(BoardLinkFixture, TypedLinesWithKoreanReachThePromptExactly)
     const std::string Refused = ShownUntil("이름 = 3");
     EXPECT_EQ(Refused.find("Error"), std::string::npos) << Refused;
     EXPECT_TRUE(TSerial::Obj().Unit()->AtPrompt());
+}
+
+// A file run on the board with /run may ask too: a Korean answer reaches it as typed.
+TEST_F(BoardLinkFixture, AFileRunOnTheBoardHearsAKoreanAnswer)
+{
+    std::ifstream Disk(VEMTO_SOURCE_DIR "/content/common/py/Toru/v1.9.4/disk.py", std::ios::binary);
+    const std::string DiskPy((std::istreambuf_iterator<char>(Disk)), std::istreambuf_iterator<char>());
+    StartBoard({{"disk.py", DiskPy}, {"ask.py", "answer = input('? ')\nprint('same' if answer == '네' else 'different')\n"}});
+    FSession.reset();
+    TSerial::Obj().WriteLn("/run ask");
+    TSerial::Obj().Answer("네");
+    const std::string Shown = ShownUntil("same");
+    EXPECT_EQ(Shown.find("different"), std::string::npos) << Shown;
 }
 
 // A file comes back from the board exactly: a last line without a line end, CR LF line ends,

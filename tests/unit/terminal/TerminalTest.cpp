@@ -7,6 +7,7 @@
 #include "core/JsonData.h"
 #include "core/MultiLanguage.h"
 #include "common/BoardSimulator.h"
+#include "board/BoardCode.h"
 #include "common/Wait.h"
 
 #include "common/BoardPty.h"
@@ -146,7 +147,8 @@ INSTANTIATE_TEST_SUITE_P(
         TEnterCase{"    x = 1", false, "    x = 1\n\r", "", {"    x = 1"}},
         TEnterCase{"", false, "\n\r", "", {""}},
         TEnterCase{"pri", true, "pri\t", "", {}},
-        TEnterCase{"/run blink", false, "\x03import disk;disk.run('blink.py')\n\r", "", {"/run blink"}},
+        TEnterCase{"/run blink", false, "\x03" + TBoardCode::InputLine() + "\n\rimport disk;disk.run('blink.py')\n\r", "",
+                   {"/run blink"}},
         TEnterCase{"/del x", false, "import os; os.remove('x')\n\r", "", {"/del x"}},
         TEnterCase{"HTTP://Vemto.com/A", false, "", "HTTP://Vemto.com/A", {}},
         TEnterCase{"/go www.vemto.com", false, "", "", {"/go www.vemto.com"}},
@@ -438,7 +440,8 @@ TEST_F(TerminalOnPty, RunSendsTheRunCommand)
 {
   Broadcast("Run", "Filename", "blink");
   ASSERT_TRUE(WaitUntil([&] { return Pty.Received().find("disk.run") != std::string::npos; }));
-  EXPECT_EQ(Visible(Wire()), Visible("\x03import disk;disk.run('blink.py')\n\r"));
+  // The file may ask: the input() that takes any answer goes first.
+  EXPECT_EQ(Visible(Wire()), Visible("\x03" + TBoardCode::InputLine() + "\n\rimport disk;disk.run('blink.py')\n\r"));
 }
 
 TEST_F(TerminalOnPty, ViewStopsTheBoardAndSendsTheViewProgram)
