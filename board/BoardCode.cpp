@@ -1,6 +1,7 @@
 #include "board/BoardCode.h"
 
 #include "board/CodePreparation.h"
+#include "core/PromptLine.h"
 #include "core/Sys.h"
 #include "support/ZunaLibBase.h"
 
@@ -37,12 +38,61 @@ bool StartsWith(const std::string &AText, const char *APrefix)
     return AText.rfind(APrefix, 0) == 0;
 }
 
+// The board's input() keeps printable ASCII only, as its prompt does; this one reads the
+// UART's bytes from sys.stdin.buffer, echoes each character once it is whole and gives the
+// answer decoded from UTF-8, so a Korean answer reaches the program as typed. Compiled under a
+// name of its own, so that a traceback through it never points into the student's program.
+const char *const InputSource = R"PY(def _vemto_input(prompt=''):
+ import sys
+ print(prompt, end='')
+ chars = []
+ part = b''
+ need = 0
+ while True:
+  byte = sys.stdin.buffer.read(1)
+  code = byte[0]
+  if code == 13:
+   break
+  if code == 8 or code == 127:
+   if chars:
+    chars.pop()
+    print('\b \b', end='')
+   part = b''
+  elif 31 < code < 127:
+   part = b''
+   chars.append(chr(code))
+   print(chr(code), end='')
+  elif code >= 192:
+   part = byte
+   need = 2 if code < 224 else 3 if code < 240 else 4
+  elif code > 127 and part:
+   part += byte
+   if len(part) == need:
+    try:
+     char = str(part, 'utf-8')
+     chars.append(char)
+     print(char, end='')
+    except Exception:
+     pass
+    part = b''
+ print()
+ return ''.join(chars)
+import builtins
+builtins.input = _vemto_input
+del _vemto_input, builtins
+)PY";
+
+// Stopping a lesson switches its outputs off where the board library is there to do it; a
+// board without it answers nothing rather than a NameError about a name the student never wrote.
+const char *const PinsOffLine = "turnoff_pins() if 'turnoff_pins' in globals() else None";
+
 } // namespace
 
-std::string TBoardCode::PythonString(const std::string &AText, char AQuote)
+std::string TBoardCode::PythonString(const std::string &AText, char AQuote, bool AAsciiOnly)
 {
     std::string Result(1, AQuote);
-    for (const char Char : AText) {
+    for (std::size_t At = 0; At < AText.size(); ++At) {
+        const char Char = AText[At];
         const auto Byte = static_cast<unsigned char>(Char);
         if (Char == '\\' || Char == AQuote) {
             Result += {'\\', Char};
@@ -54,6 +104,16 @@ std::string TBoardCode::PythonString(const std::string &AText, char AQuote)
             Result += "\\t";
         } else if (Byte < 0x20 || Byte == 0x7F) {
             Result += HexEscape(Byte);
+        } else if (Byte >= 0x80 && AAsciiOnly) {
+            // The board's prompt drops what is not ASCII; the escape gives the same character.
+            char32_t CodePoint = 0;
+            std::size_t Length = 1;
+            if (TPromptLine::Decode(AText, At, CodePoint, Length)) {
+                Result += TPromptLine::Escape(CodePoint);
+                At += Length - 1;
+            } else {
+                Result += HexEscape(Byte);
+            }
         } else {
             Result += Char;
         }
@@ -69,10 +129,10 @@ std::string TBoardCode::do_Escape(const std::string &ALine)
     return Literal.substr(1, Literal.size() - 2);
 }
 
-std::string TBoardCode::DataLiteral(const std::string &AData)
+std::string TBoardCode::DataLiteral(const std::string &AData, bool AAsciiOnly)
 {
     if (IsUtf8(AData))
-        return PythonString(AData);
+        return PythonString(AData, '\'', AAsciiOnly);
     std::string Result = "b'";
     for (const char Char : AData) {
         const auto Byte = static_cast<unsigned char>(Char);
@@ -98,6 +158,16 @@ std::string TBoardCode::FillPlaceholders(const std::string &AText)
 std::string TBoardCode::EscapeLine(const std::string &APreparedLine)
 {
     return FillPlaceholders(do_Escape(APreparedLine));
+}
+
+std::string TBoardCode::InputLine()
+{
+    return "exec(compile(" + PythonString(InputSource) + ", 'vemto', 'exec'))";
+}
+
+bool TBoardCode::AsksInput(const std::string &ASource)
+{
+    return ASource.find("input") != std::string::npos;
 }
 
 std::string TBoardCode::TemporaryName(const std::string &AFilename)
@@ -190,18 +260,24 @@ TBoardRequest TBoardCode::WriteLn(const std::string &AText)
         return {true, Entries, true};
     }
     if (StartsWith(AText, "/view")) {
+        // Each line goes twice: as a record that keeps it exactly (its line end, or none at the
+        // file's end, and every character the wire or the output parser would change escaped)
+        // and behind "> " for the terminal to show.
         const std::string Name = do_FileName(AText, 5, true);
         return {true, do_FixedProgram({"print(" + PythonString("### System.Start.View: " + Name, '"') + ")",
-                                  "f = open(" + PythonString(Name, '"') + ")",
-                                  "while True:",
-                                  "    line = f.readline()",
-                                  "    if not line:",
-                                  "        break",
-                                  "    print(\"> \" + line[:-1])",
-                                  "f.close()",
-                                  "print(\"### System.End.View\")"}),
+                                       "f = open(" + PythonString(Name, '"') + ")",
+                                       "while True:",
+                                       "    line = f.readline()",
+                                       "    if not line:",
+                                       "        break",
+                                       std::string("    print(\"") + ViewRecord + R"PY(" + line.replace("\\", "\\\\").replace("\r", "\\r").replace("\n", "\\n").replace("\x00", "\\0").replace("\x04", "\\4").replace("\x08", "\\b")))PY",
+                                       "    print(\"> \" + line.rstrip(\"\\r\\n\"))",
+                                       "f.close()",
+                                       "print(\"### System.End.View\")"}),
                 true};
     }
+    if (AText == "turnoff_pins()")
+        return {false, {std::string(PinsOffLine) + LineEnd}, true};
     if (StartsWith(AText, "/run"))
         return {true, {"import disk;disk.run(" + PythonString(do_FileName(AText, 4, true)) + ")" + LineEnd}};
     if (StartsWith(AText, "/del"))
@@ -215,7 +291,7 @@ bool TBoardCode::IsTransferLine(const std::string &AText)
                                         "import os; import flashbdev; os.VfsFat.mkfs(flashbdev.bdev)",
                                         "exec(_codes_)", "r:"};
     static const char *const Beginnings[] = {"_codes_ = ", "e:", "v:", "o:", "w:", "c:"};
-    return std::any_of(std::begin(Lines), std::end(Lines), [&](const char *ALine) { return AText == ALine; })
+    return AText == InputLine() || std::any_of(std::begin(Lines), std::end(Lines), [&](const char *ALine) { return AText == ALine; })
            || std::any_of(std::begin(Beginnings), std::end(Beginnings),
                           [&](const char *ABeginning) { return StartsWith(AText, ABeginning); });
 }

@@ -19,18 +19,28 @@ class TBoardCode
 public:
     static constexpr const char *LineEnd = "\n\r";
     static constexpr const char *CtrlC = "\x03";
+    // The board's line carrying one line of a viewed file exactly, escaped as TBoardFile's
+    // text records are.
+    static constexpr const char *ViewRecord = "### System.View: ";
 
     // AText as a Python string literal in AQuote quotes that gives back exactly AText, for
-    // names and texts written into board code.
-    static std::string PythonString(const std::string &AText, char AQuote = '\'');
+    // names and texts written into board code. With AAsciiOnly the literal is printable ASCII,
+    // characters beyond it written as escapes, as the board's prompt takes nothing else; the
+    // raw REPL takes every byte, so its programs may keep them as they are.
+    static std::string PythonString(const std::string &AText, char AQuote = '\'', bool AAsciiOnly = true);
     // A literal whose value, written to a file opened in binary mode, is exactly AData: a text
-    // literal when AData is UTF-8 (its characters stay as they are), else a bytes literal.
-    static std::string DataLiteral(const std::string &AData);
+    // literal when AData is UTF-8, else a bytes literal; printable ASCII with AAsciiOnly.
+    static std::string DataLiteral(const std::string &AData, bool AAsciiOnly = true);
     // AText with its placeholders filled in: "{mod}" is a percent sign (which pages cannot
     // pass) and "@@NOW" the board clock's tuple for the present moment.
     static std::string FillPlaceholders(const std::string &AText);
     // A prepared line made ready for a single-quoted string on the board, placeholders filled.
     static std::string EscapeLine(const std::string &APreparedLine);
+    // One line, printable ASCII, that gives the board an input() which takes any UTF-8
+    // answer (the board's own keeps ASCII only); sent before a program that may ask.
+    static std::string InputLine();
+    // Whether a program may call input(), so that InputLine() is to go first.
+    static bool AsksInput(const std::string &ASource);
     // The temporary name a file is written under until it is complete.
     static std::string TemporaryName(const std::string &AFilename);
 

@@ -52,7 +52,9 @@ const char *const ReadFunction = R"PY(def _vemto_read(n, t):
     print('E%d %d' % (z, c))
 )PY";
 
-std::optional<std::string> Unescaped(const std::string &ARecord)
+} // namespace
+
+std::optional<std::string> TBoardFile::Unescape(const std::string &ARecord)
 {
     std::string Text;
     for (std::size_t At = 0; At < ARecord.size(); ++At) {
@@ -75,6 +77,8 @@ std::optional<std::string> Unescaped(const std::string &ARecord)
     return Text;
 }
 
+namespace {
+
 bool ParseNumber(const std::string &AText, std::uint64_t &ANumber)
 {
     const auto [End, Error] = std::from_chars(AText.data(), AText.data() + AText.size(), ANumber);
@@ -95,7 +99,7 @@ std::vector<std::string> TBoardFile::SavePrograms(const std::string &AFilename, 
                            && (static_cast<unsigned char>(AData[End]) & 0xC0) == 0x80;
              ++Back)
             --End;
-        const std::string Write = "_vemto_file.write(" + TBoardCode::DataLiteral(AData.substr(Start, End - Start)) + ")\n";
+        const std::string Write = "_vemto_file.write(" + TBoardCode::DataLiteral(AData.substr(Start, End - Start), false) + ")\n";
         if (Start == 0)
             Programs.back() += Write;
         else
@@ -123,7 +127,7 @@ std::optional<std::string> TBoardFile::Decode(const std::string &AOutput)
             continue;
         const std::string Rest = Line.substr(1);
         if (Line[0] == 'T') {
-            const std::optional<std::string> Text = Unescaped(Rest);
+            const std::optional<std::string> Text = Unescape(Rest);
             if (!Text)
                 return std::nullopt;
             Data += *Text;

@@ -24,6 +24,9 @@ public:
     // The program that prints the file; AAsText sends pieces of UTF-8 as text where the board can
     // tell them (firmware that checks UTF-8), else every piece is base64.
     static std::string ReadProgram(const std::string &AFilename, bool AAsText);
+    // The text of a "T" record (without its letter) or of a viewed file's line; none when an
+    // escape in it is not one the board writes.
+    static std::optional<std::string> Unescape(const std::string &ARecord);
     // The file from what the read printed; none when it is incomplete or damaged.
     static std::optional<std::string> Decode(const std::string &AOutput);
 };

@@ -338,6 +338,8 @@ TBoardSession::TResult TBoardSession::Wait(int ATimeOutMs)
     QTimer Timer;
     QObject::connect(&Timer, &QTimer::timeout, &Loop, [&] {
         if (FStopRequested.exchange(false) && FMode != smStop) {
+            Poll();
+            FlushPartial();
             Stop();
             Deadline = steady_clock::now() + milliseconds(StopTimeOut);
         }
@@ -353,6 +355,24 @@ TBoardSession::TResult TBoardSession::Wait(int ATimeOutMs)
     if (Answer == srRunning)
         return FMode == smStop ? srStopped : srTimeOut;
     return Answer;
+}
+
+void TBoardSession::FlushPartial()
+{
+    if (FPromptSeen)
+        return;
+    std::string Text;
+    if (FTransfer && FTransferText && FTransfer->State() != TTransfer::tsEcho) {
+        Text = *FTransferText;
+        FTransferText->clear();
+    } else if (FEchoesSeen > 0 || FMode == smStop) {
+        bool HadPrompt = false;
+        Text = do_StripPrompts(FPending, HadPrompt);
+        FPending.clear();
+        FNoPromptBefore = 0;
+    }
+    if (!Text.empty())
+        do_Emit(Text + "\n");
 }
 
 // Only the interruption itself is waited for: a board that answers nothing must not keep the

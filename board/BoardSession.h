@@ -59,6 +59,9 @@ public:
     TResult Result() const;
     // Runs the event loop until the command has ended or the time is up.
     TResult Wait(int ATimeOutMs);
+    // Hands on what the board printed last without a line end (a question, a progress line), as
+    // a line of its own; for an ending other than the prompt (a time-out, a stop).
+    void FlushPartial();
     // After a time-out: interrupts the board's program, waits until the interruption has been
     // sent and hands on nothing more.
     void Abandon();

@@ -22,6 +22,9 @@ std::string PortFailureText(const std::string &APort, const std::string &ALastEr
   if (APort.empty())
     return GetLanguageString("PortNotNamed", "연결할 포트를 고르세요.");
   std::string Text;
+  if (ALastError == "no board answers")
+    return FillPlaces(GetLanguageString("PortSilent", "%s 포트에서 보드가 대답하지 않습니다. 보드의 케이블을 확인하거나 다른 포트를 고르세요."),
+                      {APort});
   switch (ErrorNumber(ALastError)) {
   case ENOENT:
   case ENODEV:

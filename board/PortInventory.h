@@ -14,6 +14,8 @@ public:
     std::string Description;
     std::optional<std::uint16_t> Vendor;
     std::optional<std::uint16_t> Product;
+    // The USB device's serial number, where it has one.
+    std::string SerialNumber = {};
   };
 
   virtual ~IPortInventory() = default;

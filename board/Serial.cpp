@@ -1,15 +1,23 @@
 #include "board/Serial.h"
 
+#include "board/BoardCode.h"
 #include "board/ComPort.h"
+#include "board/PortFailure.h"
 #include "board/SerialUnit.h"
 #include "board/Transfer.h"
 #include "core/Core.h"
+#include "core/JsonData.h"
+#include "core/View.h"
 #include "support/DebugTools.h"
 #include "support/ZunaLibBase.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 
 namespace {
 
@@ -41,38 +49,125 @@ TSerial &TSerial::Obj()
     return *Instance;
 }
 
-void TSerial::Connect(const std::string &AText)
+namespace {
+
+std::atomic<int> AnswerWaitMs{TSerial::AnswerTimeOut};
+
+} // namespace
+
+void TSerial::SetAnswerWait(int AMs)
 {
+    AnswerWaitMs = AMs;
+}
+
+int TSerial::AnswerWait()
+{
+    return AnswerWaitMs;
+}
+
+void TSerial::Connect(const std::string &AText, bool ATellFailure)
+{
+    // Waiting for a board's answer runs the event loop, which may bring another connect.
+    if (FConnecting) {
+        DebugOutput("TSerial.Connect - already connecting; ignored: " + AText);
+        return;
+    }
     Close();
-    do_Open(Trim(AText.find(' ') == std::string::npos ? AText : TextAfterFirst(AText, " ")));
+    do_Open(Trim(AText.find(' ') == std::string::npos ? AText : TextAfterFirst(AText, " ")), ATellFailure);
 }
 
 void TSerial::Open()
 {
+    if (FConnecting)
+        return;
     const std::string Name = FSerialUnit ? FSerialUnit->Port() : std::string();
     Close();
-    do_Open(Name);
+    do_Open(Name, true);
 }
 
-void TSerial::do_Open(const std::string &APort)
+void TSerial::ReportConnectFailed(const std::string &APort, const std::string &AReason)
 {
+    TJsonData Failed;
+    Failed.SetValues("Code", "ConnectFailed");
+    Failed.SetValues("Port", APort);
+    Failed.SetValues("Reason", AReason);
+    TCore::Obj().View().AsyncBroadcast(Failed.Text());
+}
+
+void TSerial::do_Open(const std::string &APort, bool ATellFailure)
+{
+    FConnecting = true;
+    struct TDone {
+        bool &Connecting;
+        ~TDone() { Connecting = false; }
+    } Done{FConnecting};
     auto Unit = std::make_unique<TSerialUnit>();
     Unit->SetShowTransferEcho(FShowTransferEcho);
+    Unit->SetAnnounceOpen(false);
     try {
         Unit->SetPort(APort);
         Unit->Open();
+        // The unit is the link's while it waits, so that what the board says reaches the terminal.
         FSerialUnit = std::move(Unit);
-        FLastError.clear();
+        TSerialUnit *const Probed = FSerialUnit.get();
+        FProbing = true;
+        const bool Answered = do_AwaitAnswer(Probed);
+        FProbing = false;
+        if (FSerialUnit.get() != Probed) {
+            // Closed while it waited (the port went, the program is ending): nothing to undo.
+            FLastError = NoAnswer;
+            return;
+        }
+        if (Answered) {
+            FLastError.clear();
+            TCore::Obj().View().sp_PortOpened();
+            return;
+        }
+        FLastError = NoAnswer;
+        Unit = std::move(FSerialUnit);
     } catch (const EComPort &E) {
         FLastError = E.what() + (E.Reason().empty() ? std::string() : ": " + E.Reason());
     } catch (const std::exception &E) {
         FLastError = E.what();
     }
+    FProbing = false;
     if (Unit) {
         DebugOutput("TSerial.do_Open - " + APort + ": " + FLastError);
         Unit->Close();
         do_Retire(std::move(Unit));
     }
+    if (ATellFailure)
+        ReportConnectFailed(APort, PortFailureText(APort, FLastError));
+}
+
+// Ctrl-C brings a board's normal prompt back, whatever it ran; one left in its raw REPL
+// answers Ctrl-B instead. A board that says something but no prompt yet (it is starting) gets
+// as long again.
+bool TSerial::do_AwaitAnswer(TSerialUnit *AUnit)
+{
+    const int Wait = AnswerWait();
+    if (Wait <= 0)
+        return true;
+    AUnit->Write(TBoardCode::CtrlC);
+    const auto Start = std::chrono::steady_clock::now();
+    bool LeftRaw = false;
+    QEventLoop Loop;
+    QTimer Timer;
+    QObject::connect(&Timer, &QTimer::timeout, &Loop, [&] {
+        const auto Elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - Start).count();
+        if (FSerialUnit.get() != AUnit || AUnit->BoardAnswered() || !AUnit->Connected()
+            || Elapsed >= (AUnit->BoardHeard() ? 2 * Wait : Wait)) {
+            Loop.quit();
+            return;
+        }
+        if (!LeftRaw && Elapsed >= Wait / 2) {
+            LeftRaw = true;
+            AUnit->Write(TSerialUnit::LeaveRaw);
+        }
+    });
+    Timer.start(10);
+    Loop.exec();
+    return FSerialUnit.get() == AUnit && AUnit->BoardAnswered() && AUnit->Connected();
 }
 
 void TSerial::Close()
@@ -146,7 +241,12 @@ std::string TSerial::GetText()
 
 bool TSerial::Connected()
 {
-    return FSerialUnit && FSerialUnit->Connected();
+    return FSerialUnit && !FProbing && FSerialUnit->Connected();
+}
+
+void TSerial::Notice(const std::string &AText)
+{
+    do_Unit().Notice(AText);
 }
 
 void TSerial::Stop()
@@ -165,6 +265,12 @@ void TSerial::WriteLn(const std::string &AText)
 {
     if (FSerialUnit)
         FSerialUnit->WriteLn(AText);
+}
+
+void TSerial::Answer(const std::string &AText)
+{
+    if (FSerialUnit)
+        FSerialUnit->Answer(AText);
 }
 
 void TSerial::RunCode(const std::string &AText, bool ANeedStop)

@@ -19,10 +19,26 @@ public:
 
     static TSerial &Obj();
 
+    // How long a board may take to answer at its prompt once the port is open.
+    static constexpr int AnswerTimeOut = 2000;
+    // LastError() of a port that opened but where no board answered.
+    static constexpr const char *NoAnswer = "no board answers";
+    // How long connecting waits for the board's answer; 0 takes an open port for a board (for
+    // tests whose port is no board). Process-wide.
+    static void SetAnswerWait(int AMs);
+    static int AnswerWait();
+
     // AText is a port name or a command such as "/connect COM7" (the text after the first blank).
-    void Connect(const std::string &AText);
+    // The port is opened and the board is asked (Ctrl-C, then Ctrl-B for a board left in its
+    // raw REPL); connected means the board answered at its prompt or started, within
+    // AnswerWait() or a little longer once it has said anything. A port where no board answers
+    // is closed again. A failed connect is broadcast as "ConnectFailed" with the port and the
+    // reason for the student, unless ATellFailure is false.
+    void Connect(const std::string &AText, bool ATellFailure = true);
     // Reconnects to the current unit's port.
     void Open();
+    // Tells the hub, and so the terminal and the pages, that connecting to APort failed.
+    static void ReportConnectFailed(const std::string &APort, const std::string &AReason);
     void Close();
     // Shutdown: stops the current unit's worker at once.
     void Terminate();
@@ -42,9 +58,14 @@ public:
     void SetShowTransferEcho(bool AValue);
     bool ShowTransferEcho() const { return FShowTransferEcho; }
 
+    // A sentence of the link's own for the terminal (when connected).
+    void Notice(const std::string &AText);
     void Stop();
     void Write(const std::string &AText);
     void WriteLn(const std::string &AText);
+    // An answer for the program that runs (its input()): the line goes as it is, never read
+    // as a command word or as a line for the prompt.
+    void Answer(const std::string &AText);
     void RunCode(const std::string &AText, bool ANeedStop);
     void SaveToFile(const std::string &AFilename, const std::string &AText, bool ANeedStop);
     // A program run or a file written or read through the board's raw REPL (see TSerialUnit).
@@ -57,12 +78,16 @@ public:
 
 private:
     TSerialUnit &do_Unit();
-    void do_Open(const std::string &APort);
+    void do_Open(const std::string &APort, bool ATellFailure);
+    bool do_AwaitAnswer(TSerialUnit *AUnit);
     void do_Retire(std::unique_ptr<TSerialUnit> AUnit);
     void do_FreeEndedUnits();
 
     std::unique_ptr<TSerialUnit> FSerialUnit;
     std::vector<std::unique_ptr<TSerialUnit>> FRetired;
     std::string FLastError;
+    // A connect is waiting for the board's answer: the unit is not yet connected for callers.
+    bool FProbing = false;
+    bool FConnecting = false;
     bool FShowTransferEcho = false;
 };

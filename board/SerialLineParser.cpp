@@ -3,8 +3,12 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <optional>
+#include <utility>
 
+#include "board/BoardCode.h"
 #include "board/BoardEventCall.h"
+#include "board/BoardFile.h"
 #include "board/Serial.h"
 #include "board/UpdateControl.h"
 #include "core/Core.h"
@@ -87,6 +91,8 @@ void TSerialLineParser::Clear()
   FPrompt = false;
   FText.clear();
   FSourceCode.clear();
+  FViewData.clear();
+  FViewRecorded = false;
   FTraceback.Clear();
 }
 
@@ -185,6 +191,12 @@ void TSerialLineParser::do_Line(const std::string &ALine, std::size_t AShown)
     do_StartView(ALine);
   else if (ALine.starts_with("### System.End.View"))
     do_EndView(ALine);
+  else if (ALine.starts_with(TBoardCode::ViewRecord))
+    do_ViewRecord(ALine);
+  else if (ALine.starts_with("### System.Start.Upload:"))
+    FUploadName = Trim(TextAfterFirst(ALine, ":"));
+  else if (ALine.starts_with("### System.End.Upload"))
+    do_EndUpload();
   else if (!ALine.starts_with(MarkerStart))
     do_OtherLine(ALine, AShown);
 }
@@ -256,17 +268,48 @@ void TSerialLineParser::do_StartView(const std::string &ALine)
   do_Show(ALine);
   FFilename = Trim(DelimitedItem(ALine, ':', 1));
   FSourceCode.clear();
+  FViewData.clear();
+  FViewRecorded = false;
+}
+
+// The file is complete on the board under its own name: the terminal says where, and the
+// window that saved it hears it.
+void TSerialLineParser::do_EndUpload()
+{
+  const std::string Name = std::exchange(FUploadName, std::string());
+  TJsonData Message;
+  Message.SetValues("Code", "BoardFileSaved");
+  Message.SetValues("Filename", Name);
+  TCore::Obj().View().AsyncBroadcast(Message.Text());
+}
+
+// One line of the viewed file, exactly; once records come, they alone make the file.
+void TSerialLineParser::do_ViewRecord(const std::string &ALine)
+{
+  if (FFilename.empty())
+    return;
+  const std::size_t Start = std::string_view(TBoardCode::ViewRecord).size();
+  const std::string Record = ALine.substr(Start, ALine.size() - Start - LineEnd.size());
+  FViewRecorded = true;
+  if (const std::optional<std::string> Text = TBoardFile::Unescape(Record))
+    FViewData += *Text;
+  else
+    FViewData += Record;
 }
 
 void TSerialLineParser::do_EndView(const std::string &ALine)
 {
   do_Show(ALine);
+  if (FViewRecorded)
+    FSourceCode = FViewData;
   FSourceCode = ReplaceIgnoreCase(FSourceCode, "@MacAddress", GetMacAddress());
   TNamedShareMemory::Write("editor.filename", FFilename);
   TNamedShareMemory::Write("editor.text", FSourceCode);
   TCore::Obj().View().sp_ShowEditor();
   FFilename.clear();
   FSourceCode.clear();
+  FViewData.clear();
+  FViewRecorded = false;
 }
 
 void TSerialLineParser::do_OtherLine(const std::string &ALine, std::size_t AShown)

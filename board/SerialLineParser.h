@@ -33,6 +33,8 @@ private:
   void do_Banner(const std::string &ALine);
   void do_StartView(const std::string &ALine);
   void do_EndView(const std::string &ALine);
+  void do_ViewRecord(const std::string &ALine);
+  void do_EndUpload();
   void do_OtherLine(const std::string &ALine, std::size_t AShown);
   void do_BoardError();
   void do_Show(std::string_view AText);
@@ -51,6 +53,11 @@ private:
   std::chrono::steady_clock::time_point FLastInput;
   std::string FText;
   std::string FFilename;
+  // The viewed file as the lines shown behind "> ", and exactly as its records give it.
   std::string FSourceCode;
+  std::string FViewData;
+  bool FViewRecorded = false;
+  // The file being saved to the board, from its start marker.
+  std::string FUploadName;
   TTracebackReader FTraceback;
 };

@@ -32,6 +32,7 @@ std::vector<IPortInventory::TPortInfo> TSerialPortInventory::Ports()
       Port.Vendor = Info.vendorIdentifier();
     if (Info.hasProductIdentifier())
       Port.Product = Info.productIdentifier();
+    Port.SerialNumber = Info.serialNumber().toStdString();
     Result.push_back(std::move(Port));
   }
   return Result;

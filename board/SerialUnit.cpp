@@ -11,6 +11,7 @@
 #include "core/Disk.h"
 #include "core/Globals.h"
 #include "core/MultiLanguage.h"
+#include "core/PromptLine.h"
 #include "support/DebugTools.h"
 #include "support/SimpleThread.h"
 #include "support/ZunaLibBase.h"
@@ -126,8 +127,45 @@ void TSerialUnit::WriteLn(const std::string &AText)
     std::lock_guard Lock(FCS);
     if (!FComPort->Connected())
         return;
-    const TBoardRequest Request = TBoardCode::WriteLn(AText);
+    TBoardRequest Request = TBoardCode::WriteLn(AText);
+    // A line typed at the normal prompt goes through its line editor, which keeps ASCII only;
+    // anywhere else (an answer for a running program) the line goes as it is.
+    if (!Request.Hidden && Request.Entries.size() == 1 && Request.Entries.front() == AText + TBoardCode::LineEnd
+        && !TPromptLine::IsAscii(AText) && AtPrompt()) {
+        const TPromptLine::TResult Line = TPromptLine::Prepare(AText);
+        if (!Line.Ok()) {
+            DebugOutput("TSerialUnit.WriteLn - refused: " + AText);
+            do_Notice(TPromptLine::RefusedText(Line, AText));
+            return;
+        }
+        Request.Entries.front() = Line.Line + TBoardCode::LineEnd;
+    }
+    // A file run on the board may ask too: it gets the input() that takes any answer first.
+    if (AText.starts_with("/run")) {
+        do_Queue({TBoardCode::InputLine() + TBoardCode::LineEnd}, Request.NeedStop, true);
+        Request.NeedStop = false;
+    }
     do_Queue(Request.Entries, Request.NeedStop, Request.Hidden);
+}
+
+void TSerialUnit::Answer(const std::string &AText)
+{
+    std::lock_guard Lock(FCS);
+    if (FComPort->Connected())
+        FSendBuffer.push_back({AText + TBoardCode::LineEnd});
+}
+
+void TSerialUnit::Notice(const std::string &AText)
+{
+    do_Notice(AText);
+}
+
+bool TSerialUnit::AtPrompt()
+{
+    if (FRawRepl->Phase() != TRawRepl::rpFriendly)
+        return false;
+    std::lock_guard Lock(FTailLock);
+    return FTail.ends_with(">>> ") || FTail.ends_with("... ");
 }
 
 void TSerialUnit::RunCode(const std::string &AText, bool ANeedStop)
@@ -432,7 +470,8 @@ void TSerialUnit::do_PortLost()
 
 void TSerialUnit::on_FComPort_AfterOpen()
 {
-    TCore::Obj().View().sp_PortOpened();
+    if (FAnnounceOpen)
+        TCore::Obj().View().sp_PortOpened();
 }
 
 void TSerialUnit::on_FComPort_RxChar(int ACount)
@@ -441,6 +480,17 @@ void TSerialUnit::on_FComPort_RxChar(int ACount)
     FComPort->ReadStr(Text, ACount);
     if (Text.empty())
         return;
+    {
+        static const char *const Answers[] = {">>> ", "raw REPL; CTRL-B to exit", "MicroPython v"};
+        constexpr std::size_t HeardSize = 64;
+        std::lock_guard Lock(FTailLock);
+        FTail = (FTail + Text).substr(std::max<std::size_t>(FTail.size() + Text.size(), TailSize) - TailSize);
+        FHeard = (FHeard + Text).substr(std::max<std::size_t>(FHeard.size() + Text.size(), HeardSize) - HeardSize);
+        FBoardHeard = true;
+        if (std::any_of(std::begin(Answers), std::end(Answers),
+                        [&](const char *AAnswer) { return FHeard.find(AAnswer) != std::string::npos; }))
+            FBoardAnswered = true;
+    }
     FSerialLock->Input(Text);
     Text = FRawRepl->Input(Text);
     // The prompt the raw REPL was entered from belongs to the transfer, as the echo of a

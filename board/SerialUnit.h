@@ -54,6 +54,8 @@ public:
     void Stop();
     void Write(const std::string &AText);
     void WriteLn(const std::string &AText);
+    // The line as it is, for the running program's input().
+    void Answer(const std::string &AText);
     void RunCode(const std::string &AText, bool ANeedStop);
     void SaveToFile(const std::string &AFilename, const std::string &AText, bool ANeedStop);
     void UploadFile(const std::string &AFilename, bool ANeedStop);
@@ -61,6 +63,19 @@ public:
     // Queues a fast transfer through the board's raw REPL, or its echo framing when the fast
     // transfer is off or the board's raw REPL did not answer on this connection.
     void Transfer(const std::shared_ptr<TTransfer> &ATransfer, bool ANeedStop);
+
+    // Whether the board has answered since the port opened: its normal prompt, the raw REPL's
+    // greeting or the banner of a start; and whether anything came at all.
+    bool BoardAnswered() const { return FBoardAnswered; }
+    bool BoardHeard() const { return FBoardHeard; }
+    // Whether opening the port tells the hub "PortOpened" at once (the default); the facade
+    // tells it itself once the board has answered.
+    void SetAnnounceOpen(bool AValue) { FAnnounceOpen = AValue; }
+    // A sentence of the link's own for the terminal, shown after the board's text.
+    void Notice(const std::string &AText);
+    // Whether the board's last words were its normal prompt (or the continuation prompt), so
+    // that a line typed now goes to its line editor.
+    bool AtPrompt();
 
     // The board's display text, then any notices of the link itself.
     std::string GetText();
@@ -115,6 +130,15 @@ private:
     std::unique_ptr<TRawRepl> FRawRepl;
     // The board's raw REPL did not answer on this connection: echo framing from now on.
     std::atomic<bool> FRawUnavailable{false};
+    // The last few characters the board sent.
+    static constexpr std::size_t TailSize = 8;
+    std::mutex FTailLock;
+    std::string FTail;
+    // The last characters received, long enough to hold any of the answers looked for.
+    std::string FHeard;
+    std::atomic<bool> FBoardAnswered{false};
+    std::atomic<bool> FBoardHeard{false};
+    bool FAnnounceOpen = true;
     std::atomic<bool> FIsTerminated{false};
     std::atomic<bool> FWorkerEnded{false};
     std::unique_ptr<TSimpleThread> FSimpleThread;

@@ -18,10 +18,17 @@ std::string Prepared(const std::string &ASource)
 
 } // namespace
 
+// A program that may ask gets the input() that takes any answer first, as a program of its
+// own, so that the program's line numbers stay its own.
 std::shared_ptr<TTransfer> TTransfer::Run(const std::string &ASource)
 {
-    return std::make_shared<TTransfer>(std::vector<std::string>{Prepared(ASource)},
-                                       TBoardCode::RunCode(ASource));
+    std::vector<std::string> Programs{Prepared(ASource)};
+    std::vector<std::string> EchoEntries = TBoardCode::RunCode(ASource);
+    if (TBoardCode::AsksInput(ASource)) {
+        Programs.insert(Programs.begin(), TBoardCode::InputLine() + "\n");
+        EchoEntries.insert(EchoEntries.begin(), TBoardCode::InputLine() + TBoardCode::LineEnd);
+    }
+    return std::make_shared<TTransfer>(std::move(Programs), std::move(EchoEntries));
 }
 
 std::shared_ptr<TTransfer> TTransfer::Save(const std::string &AFilename, const std::string &AData)

@@ -143,3 +143,27 @@ bool TVemtoBoard::IsPresent(const std::string &APort)
       return true;
   return false;
 }
+
+IPortInventory::TPortInfo TVemtoBoard::Info(const std::string &APort)
+{
+  for (IPortInventory::TPortInfo &Port : FInventory->Ports())
+    if (Port.Location == APort)
+      return Port;
+  return {APort, "", {}, {}};
+}
+
+std::string TVemtoBoard::SamePort(const IPortInventory::TPortInfo &AWas)
+{
+  if (IsPresent(AWas.Location))
+    return AWas.Location;
+  if (!AWas.Vendor || !AWas.Product)
+    return "";
+  const std::vector<IPortInventory::TPortInfo> Ports = FInventory->Ports();
+  for (const IPortInventory::TPortInfo &Port : Ports)
+    if (!AWas.SerialNumber.empty() && Port.SerialNumber == AWas.SerialNumber && Port.Vendor == AWas.Vendor)
+      return Port.Location;
+  for (const IPortInventory::TPortInfo &Port : Ports)
+    if (Port.Vendor == AWas.Vendor && Port.Product == AWas.Product)
+      return Port.Location;
+  return "";
+}

@@ -24,6 +24,11 @@ public:
   // Whether the port is still there: listed by the system, or (for pseudo-terminals and other
   // ports no list shows) its device file exists.
   bool IsPresent(const std::string &APort);
+  // What the system tells of the port (its USB ids); only the name for a port no list shows.
+  IPortInventory::TPortInfo Info(const std::string &APort);
+  // The port under which the device of AWas is there now: the same name, else the port of the
+  // same USB serial number, else of the same USB vendor and product; empty when none is.
+  std::string SamePort(const IPortInventory::TPortInfo &AWas);
 
 private:
   std::unique_ptr<IPortInventory> FInventory;

@@ -166,7 +166,18 @@ const std::vector<std::string> &TfrTerminal::History() const { return FHistory; 
 
 int TfrTerminal::HistoryIndex() const { return FHistoryIndex; }
 
-void TfrTerminal::rp_PortOpened(TJsonData &) { Clear(); }
+// A connection, a reconnection above all, keeps what the terminal shows: the student's history
+// and what the board printed before it was unplugged stay.
+void TfrTerminal::rp_PortOpened(TJsonData &) {}
+
+// Whoever saved a file to the board, the terminal says where it is.
+void TfrTerminal::rp_BoardFileSaved(TJsonData &AJsonData)
+{
+  do_AppendLine(FillPlaces(GetLanguageString("FileSavedToBoard", "보드에 저장했습니다: %s"), {AJsonData.Values("Filename")}));
+}
+
+// Whoever asked for the connection, the terminal says why it failed.
+void TfrTerminal::rp_ConnectFailed(TJsonData &AJsonData) { do_AppendLine(AJsonData.Values("Reason")); }
 
 void TfrTerminal::rp_PortClosed(TJsonData &)
 {
@@ -296,17 +307,8 @@ void TfrTerminal::do_Connect(const std::string &AText)
     do_AppendLine(PortFailureText(Port, ""));
     return;
   }
+  // A failure is broadcast by the link, which this terminal and the pages hear.
   TSerial::Obj().Connect(AText);
-  if (TSerial::Obj().Connected())
-    return;
-  const std::string Reason = PortFailureText(Port, TSerial::Obj().LastError());
-  do_AppendLine(Reason);
-  // The pages show the failed attempt, not the connection it replaced as lost.
-  TJsonData Failed;
-  Failed.SetValues("Code", "ConnectFailed");
-  Failed.SetValues("Port", Port);
-  Failed.SetValues("Reason", Reason);
-  TCore::Obj().View().AsyncBroadcast(Failed.Text());
 }
 
 void TfrTerminal::do_PortList()

@@ -44,6 +44,8 @@ public:
 
   Q_INVOKABLE void rp_PortOpened(TJsonData &AJsonData);
   Q_INVOKABLE void rp_PortClosed(TJsonData &AJsonData);
+  Q_INVOKABLE void rp_ConnectFailed(TJsonData &AJsonData);
+  Q_INVOKABLE void rp_BoardFileSaved(TJsonData &AJsonData);
   Q_INVOKABLE void rp_TerminalCelar(TJsonData &AJsonData);
   Q_INVOKABLE void rp_TerminalInput(TJsonData &AJsonData);
   Q_INVOKABLE void rp_Run(TJsonData &AJsonData);

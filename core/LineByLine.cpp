@@ -4,6 +4,7 @@
 #include <cctype>
 #include <initializer_list>
 
+#include "core/PromptLine.h"
 #include "support/ZunaLibBase.h"
 
 namespace {
@@ -138,9 +139,22 @@ std::vector<std::vector<std::string>> TLineByLine::Statements(const std::string 
     return Result;
 }
 
-void TLineByLine::Start(const std::string &AText, int APromptsFirst)
+bool TLineByLine::Start(const std::string &AText, int APromptsFirst)
 {
-    FStatements = Statements(AText);
+    Cancel();
+    std::vector<std::vector<std::string>> Prepared = Statements(AText);
+    TPromptLine::TState State;
+    for (std::vector<std::string> &Statement : Prepared)
+        for (std::string &Line : Statement) {
+            const TPromptLine::TResult Result = TPromptLine::Prepare(Line, State);
+            if (!Result.Ok()) {
+                if (FOnRefused)
+                    FOnRefused(TPromptLine::RefusedText(Result, Trim(Line)));
+                return false;
+            }
+            Line = Result.Line;
+        }
+    FStatements = std::move(Prepared);
     FNext = 0;
     FRunning = true;
     FPromptsAwaited = APromptsFirst;
@@ -149,6 +163,7 @@ void TLineByLine::Start(const std::string &AText, int APromptsFirst)
     FProgress(0, static_cast<int>(FStatements.size()));
     if (FPromptsAwaited <= 0)
         do_Next();
+    return true;
 }
 
 void TLineByLine::Output(const std::string &AText)

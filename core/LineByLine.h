@@ -22,8 +22,15 @@ public:
     // The statements of a program, each as the lines to type.
     static std::vector<std::vector<std::string>> Statements(const std::string &AText);
 
+    using TRefused = std::function<void(const std::string &AText)>;
+    // Called instead of typing anything when a line holds a character that the board's prompt
+    // cannot take (see TPromptLine), with the sentence for the student.
+    void SetOnRefused(TRefused AOnRefused) { FOnRefused = std::move(AOnRefused); }
+
     // Types AText, beginning after APromptsFirst prompts (those of what was sent just before).
-    void Start(const std::string &AText, int APromptsFirst);
+    // Characters beyond ASCII inside quotes go as their escapes, comments that hold them are
+    // left out; answers false, typing nothing, when a line cannot be typed.
+    bool Start(const std::string &AText, int APromptsFirst);
     // What the board printed next, echoes and prompts included, in the pieces it came in.
     void Output(const std::string &AText);
     // Types nothing more.
@@ -35,6 +42,7 @@ private:
 
     TLineSender FSender;
     TProgress FProgress;
+    TRefused FOnRefused;
     std::vector<std::vector<std::string>> FStatements;
     std::size_t FNext = 0;
     int FPromptsAwaited = 0;

@@ -39,6 +39,7 @@
 #include "core/FormUtils.h"
 #include "core/Globals.h"
 #include "core/MultiLanguage.h"
+#include "core/PromptLine.h"
 #include "core/Sys.h"
 #include "support/DebugTools.h"
 #include "support/NamedShareMemory.h"
@@ -171,6 +172,7 @@ TfmMainOfVemtoCode::TfmMainOfVemtoCode(QWidget *AParent, TCore *ACore)
       FTickSource(&TfmMainOfVemtoCode::SystemTick), FSkin(*this, QPoint(34, 9))
 {
     setObjectName("fmMainOfVemtoCode");
+    FLineByLine.SetOnRefused([](const std::string &AText) { TSerial::Obj().Notice(AText); });
     do_CreateLayout();
     FTickAfterBoot = 0;
     RaiseProcessPriority();
@@ -232,6 +234,11 @@ void TfmMainOfVemtoCode::do_CreateLayout()
     FtmPorts->setObjectName("tmPorts");
     FtmPorts->setInterval(PortCheckMs);
     connect(FtmPorts, &QTimer::timeout, this, &TfmMainOfVemtoCode::CheckPorts);
+
+    FtmReplug = new QTimer(this);
+    FtmReplug->setObjectName("tmReplug");
+    FtmReplug->setInterval(ReplugCheckMs);
+    connect(FtmReplug, &QTimer::timeout, this, &TfmMainOfVemtoCode::CheckReplug);
     connect(FfrTerminal, &TfrTerminal::OutputAppended, this, &TfmMainOfVemtoCode::on_frTerminal_OutputAppended);
 
     FSplitter1->setSizes({height(), TerminalHeight});
@@ -455,6 +462,11 @@ void TfmMainOfVemtoCode::rp_PortOpened(TJsonData &)
     FUserState.SetLastPort(Port);
     FBoardState.SetLastPort(Port);
     do_BoardStateChanged();
+    FConnectedPort = TVemtoBoard::Obj().Info(Port);
+    FLostPort.reset();
+    FtmReplug->stop();
+    if (std::exchange(FReconnecting, false))
+        TSerial::Obj().Notice(FillPlaces(GetLanguageString("BoardReconnected", "%s 포트에 보드가 다시 꽂혀 다시 연결했습니다."), {Port}));
 }
 
 void TfmMainOfVemtoCode::rp_PortClosed(TJsonData &)
@@ -464,6 +476,33 @@ void TfmMainOfVemtoCode::rp_PortClosed(TJsonData &)
     FLineByLine.Cancel();
     FBoardState.SetLost();
     do_BoardStateChanged();
+    // The board is awaited back: plugged in again, it is connected again by itself.
+    FLostPort = FConnectedPort;
+    FNextReplugTry = {};
+    FtmReplug->start();
+}
+
+void TfmMainOfVemtoCode::CheckReplug()
+{
+    // A try still waiting for the board's answer runs the event loop, and with it this timer.
+    if (FReconnecting)
+        return;
+    if (!FLostPort || TSerial::Obj().Connected()) {
+        FtmReplug->stop();
+        return;
+    }
+    if (std::chrono::steady_clock::now() < FNextReplugTry)
+        return;
+    const std::string Port = TVemtoBoard::Obj().SamePort(*FLostPort);
+    if (Port.empty())
+        return;
+    DebugOutput("TfmMainOfVemtoCode.CheckReplug - the board is back on " + Port);
+    FReconnecting = true;
+    TSerial::Obj().Connect(Port, false);
+    if (!TSerial::Obj().Connected()) {
+        FReconnecting = false;
+        FNextReplugTry = std::chrono::steady_clock::now() + std::chrono::milliseconds(ReplugRetryMs);
+    }
 }
 
 // A connect typed in the terminal failed; the terminal has said why.
@@ -550,21 +589,33 @@ void TfmMainOfVemtoCode::do_BoardStarted()
     TSerial::Obj().WriteLn("turnoff_pins()");
 }
 
+// A named port is connected to; without one (Find my board) every port is tried, those
+// behind a board's USB bridge first, and the first where a board answers is kept. A failure
+// is told by the link (the terminal and the pages hear it).
 void TfmMainOfVemtoCode::rp_VemtoCodeConnect(TJsonData &AJsonData)
 {
-    std::string Port = AJsonData.Values("Port");
-    if (Port.empty())
-        Port = Trim(TVemtoBoard::Obj().GetPort());
-    if (Port.empty()) {
-        FfrWeb->GoURL("connect_" + GetLanguage("English") + ".html");
+    const std::string Port = Trim(AJsonData.Values("Port"));
+    if (!Port.empty()) {
+        TSerial::Obj().Connect(Port);
         return;
     }
-    TSerial::Obj().SetPort(Port);
-    TSerial::Obj().Open();
-    if (TSerial::Obj().Connected())
+    CheckPorts();
+    std::vector<std::string> Tried;
+    for (const TBoardState::TPort &Candidate : FBoardState.Ports()) {
+        TSerial::Obj().Connect(Candidate.Name, false);
+        if (TSerial::Obj().Connected())
+            return;
+        Tried.push_back(Candidate.Name);
+    }
+    // The help page explains how to connect a board, wherever none was found.
+    FfrWeb->GoURL("connect_" + GetLanguage("English") + ".html");
+    if (Tried.empty())
         return;
-    FBoardState.SetFailed(Port, PortFailureText(Port, TSerial::Obj().LastError()));
-    do_BoardStateChanged();
+    std::string Names;
+    for (const std::string &Name : Tried)
+        Names += (Names.empty() ? "" : ", ") + Name;
+    TSerial::ReportConnectFailed(Tried.front(), FillPlaces(GetLanguageString("NoBoardAnswers",
+        "어느 포트에서도 보드가 대답하지 않습니다 (%s). 보드의 케이블을 확인하고 다시 해 보세요."), {Names}));
 }
 
 void TfmMainOfVemtoCode::rp_VemtoCodeReboot(TJsonData &)
@@ -625,8 +676,20 @@ void TfmMainOfVemtoCode::rp_RunText(TJsonData &AJsonData)
         return;
     FLineByLine.Cancel();
     TSerial::Obj().Stop();
-    for (const std::string &Line : SplitLines(AJsonData.Values("Text")))
-        TSerial::Obj().WriteLn(ReplaceAll(ControlEscapes(Line), "{mod}", "%"));
+    // The lines are typed at the prompt, which keeps ASCII only: none goes unless all can.
+    std::vector<std::string> Lines;
+    TPromptLine::TState State;
+    for (const std::string &Line : SplitLines(AJsonData.Values("Text"))) {
+        const std::string Typed = ReplaceAll(ControlEscapes(Line), "{mod}", "%");
+        const TPromptLine::TResult Result = TPromptLine::Prepare(Typed, State);
+        if (!Result.Ok()) {
+            TSerial::Obj().Notice(TPromptLine::RefusedText(Result, Typed));
+            return;
+        }
+        Lines.push_back(Result.Line);
+    }
+    for (const std::string &Line : Lines)
+        TSerial::Obj().WriteLn(Line);
 }
 
 void TfmMainOfVemtoCode::rp_RunLines(TJsonData &AJsonData)
@@ -638,8 +701,13 @@ void TfmMainOfVemtoCode::rp_RunLines(TJsonData &AJsonData)
     const QByteArray Text = QByteArray::fromHex(QByteArray::fromStdString(AJsonData.Values("Hex")));
     FLineByLine.Cancel();
     TSerial::Obj().Stop();
-    // The stop brings the prompt back once before the first statement is typed.
-    FLineByLine.Start(Text.toStdString(), 1);
+    // The stop brings the prompt back once before the first statement is typed. A program that
+    // may ask first gets the line that lets input() take any answer: its echo and the prompt
+    // it is typed behind are the link's own, and statements typed behind it wait their turn.
+    const std::string Program = Text.toStdString();
+    if (TBoardCode::AsksInput(Program))
+        TSerial::Obj().WriteLn(TBoardCode::InputLine());
+    FLineByLine.Start(Program, 1);
 }
 
 void TfmMainOfVemtoCode::rp_UpdateProgress(TJsonData &AJsonData)
@@ -668,10 +736,25 @@ void TfmMainOfVemtoCode::rp_Stop(TJsonData &)
     TSerial::Obj().WriteLn("import gc; gc.collect()");
 }
 
+namespace {
+
+const char *const CommandWords[] = {"/list", "/view", "/run", "/del"};
+
+} // namespace
+
 void TfmMainOfVemtoCode::rp_Input(TJsonData &AJsonData)
 {
-    if (do_NeedBoard("Input"))
-        TSerial::Obj().WriteLn(AJsonData.Values("Text"));
+    if (!do_NeedBoard("Input"))
+        return;
+    // Pages send command words this way too (Open from board sends "/view NAME"); anything
+    // else is an answer for the running program, which goes as it is.
+    const std::string Text = AJsonData.Values("Text");
+    const bool CommandWord = std::any_of(std::begin(CommandWords), std::end(CommandWords),
+                                         [&](const char *AWord) { return Text.starts_with(AWord); });
+    if (CommandWord)
+        TSerial::Obj().WriteLn(Text);
+    else
+        TSerial::Obj().Answer(Text);
 }
 
 void TfmMainOfVemtoCode::rp_Upload(TJsonData &AJsonData)

@@ -1,13 +1,16 @@
 #pragma once
 
 #include <QPoint>
+#include <chrono>
 #include <cstdint>
+#include <optional>
 #include <exception>
 #include <functional>
 #include <memory>
 #include <string>
 
 #include "blocks/SkinFrame.h"
+#include "board/PortInventory.h"
 #include "core/BoardState.h"
 #include "core/JsonData.h"
 #include "core/LineByLine.h"
@@ -80,6 +83,13 @@ public:
     // Notices a connected board that was pulled out and ports that came or went, and tells the
     // page; runs every PortCheckMs.
     void CheckPorts();
+    // How often a board that was lost is looked for, and how long after a failed try it is
+    // tried again.
+    static constexpr int ReplugCheckMs = 200;
+    static constexpr int ReplugRetryMs = 1000;
+    // Reconnects to a lost board once its port is back: the same port name, or the port of the
+    // same USB device; runs every ReplugCheckMs while a board is lost.
+    void CheckReplug();
 
     Q_INVOKABLE void rp_ViewIsReady(TJsonData &AJsonData);
     Q_INVOKABLE void rp_Refresh(TJsonData &AJsonData);
@@ -164,5 +174,11 @@ private:
     TfrTerminal *FfrTerminal = nullptr;
     QTimer *FtmClose = nullptr;
     QTimer *FtmPorts = nullptr;
+    QTimer *FtmReplug = nullptr;
+    // The connected board's port as the system described it, and the lost one awaited back.
+    IPortInventory::TPortInfo FConnectedPort;
+    std::optional<IPortInventory::TPortInfo> FLostPort;
+    bool FReconnecting = false;
+    std::chrono::steady_clock::time_point FNextReplugTry;
     TBridgeServer *FBridgeServer = nullptr;
 };

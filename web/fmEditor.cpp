@@ -86,7 +86,17 @@ void TfmEditor::do_UploadEditor()
         return;
     }
     TSerial::Obj().SaveToFile(Name, TNamedShareMemory::Read("editor.text"), true);
+    FUploading = Name;
     TellPage("file_uploaded", Name);
+}
+
+// Only this editor's own save clears its unsaved mark.
+void TfmEditor::rp_BoardFileSaved(TJsonData &AJsonData)
+{
+    if (FUploading.empty() || AJsonData.Values("Filename") != FUploading)
+        return;
+    FUploading.clear();
+    TellPage("file_stored", AJsonData.Values("Filename"));
 }
 
 void TfmEditor::rp_PortOpened(TJsonData &)

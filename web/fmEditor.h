@@ -32,6 +32,7 @@ public:
     Q_INVOKABLE void rp_RunLines(TJsonData &AJsonData);
     Q_INVOKABLE void rp_Input(TJsonData &AJsonData);
     Q_INVOKABLE void rp_BoardError(TJsonData &AJsonData);
+    Q_INVOKABLE void rp_BoardFileSaved(TJsonData &AJsonData);
 
 protected:
     void FormClose() override;
@@ -44,4 +45,6 @@ private:
     void do_TellBoardState();
 
     std::string FFilename;
+    // The name this editor is saving to the board under, until the board has it.
+    std::string FUploading;
 };

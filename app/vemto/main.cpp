@@ -7,18 +7,24 @@
 #include "board/Serial.h"
 #include "board/SerialUnit.h"
 #include "board/VemtoBoard.h"
+#include "core/Core.h"
 #include "core/Disk.h"
+#include "core/View.h"
 #include "core/Globals.h"
 #include "web/JavaScript.h"
 
 #include <QCoreApplication>
 #include <QLocalSocket>
+#include <QSocketNotifier>
+#include <QTimer>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -53,8 +59,9 @@ const char *const Usage =
     "Without --port the board's port is found by its USB bridge. The time-out (30 s unless\n"
     "given) counts from the start of each step. Programs and files go through the board's\n"
     "raw REPL (--transfer fast, the default) or are typed line by line at its prompt (echo);\n"
-    "a board whose raw REPL does not answer gets them line by line. Exit codes: 0 done, 1 the board reported an\n"
-    "error, 2 usage, 3 no port or the port failed, 4 time-out, 130 interrupted.\n";
+    "a board whose raw REPL does not answer gets them line by line. run and exec pass standard input\n"
+    "to the program's input(), line by line. Exit codes: 0 done, 1 the board reported an error,\n"
+    "2 usage, 3 no port, no board answering on it, or the port lost, 4 time-out, 130 interrupted.\n";
 
 constexpr int DefaultTimeOutSeconds = 30;
 
@@ -241,6 +248,16 @@ public:
         , FSession([this](const std::string &AText) { do_Output(AText); })
     {
         RunningSession = &FSession;
+        // A device that goes away without a failed read (its file is just gone) ends the run
+        // as a lost port all the same.
+        QObject::connect(&FPresence, &QTimer::timeout, [] {
+            const std::string Port = TSerial::Obj().Port();
+            if (TSerial::Obj().Connected() && !Port.empty() && !TVemtoBoard::Obj().IsPresent(Port)) {
+                TSerial::Obj().Close();
+                TCore::Obj().View().sp_PortClosed();
+            }
+        });
+        FPresence.start(500);
     }
     ~TToolRun() { RunningSession = nullptr; }
 
@@ -258,8 +275,10 @@ public:
                 Message(Argument + " is larger than 1 MiB, more than the board takes");
                 return ecUsage;
             }
-            if (Command == "run")
+            if (Command == "run") {
+                do_PassInput();
                 FSession.RunCode(*Text);
+            }
             else
                 FSession.SaveToFile(FOptions.Words.size() > 2 ? FOptions.Words[2]
                                                                : std::filesystem::path(Argument).filename().string(),
@@ -268,11 +287,13 @@ public:
             return do_Get(Argument, FOptions.Words.size() > 2 ? FOptions.Words[2]
                                                              : std::filesystem::path(Argument).filename().string());
         } else if (Command == "exec") {
+            do_PassInput();
             FSession.RunCode(Argument);
         } else if (Command == "ls") {
             FSession.Command("/list");
         } else if (Command == "cat") {
-            FSession.Command("/view " + Argument);
+            // The file's bytes exactly: its last line without a line end, its CR LF.
+            return do_Get(Argument.find('.') == std::string::npos ? Argument + ".py" : Argument, {});
         } else if (Command == "rm") {
             FSession.Command("/del " + Argument);
         } else if (Command == "reset") {
@@ -288,10 +309,38 @@ private:
     // its prompt as after every other ending.
     int do_Finish(TBoardSession::TResult AResult)
     {
+        if (AResult == TBoardSession::srTimeOut)
+            FSession.FlushPartial();
         const int Code = ExitCode(AResult);
         if (AResult == TBoardSession::srTimeOut)
             FSession.Abandon();
         return Code;
+    }
+
+    // The tool's standard input, piped or typed, goes to the running program as its answers,
+    // line by line and byte for byte (Korean too; the run's input() decodes them).
+    void do_PassInput()
+    {
+        FInput = std::make_unique<QSocketNotifier>(STDIN_FILENO, QSocketNotifier::Read);
+        QObject::connect(FInput.get(), &QSocketNotifier::activated, [this] {
+            char Buffer[4096];
+            const ssize_t Count = ::read(STDIN_FILENO, Buffer, sizeof Buffer);
+            if (Count <= 0) {
+                // The end of the input (or an error): nothing more comes.
+                FInput->setEnabled(false);
+                if (!FInputLine.empty())
+                    TSerial::Obj().Answer(std::exchange(FInputLine, std::string()));
+                return;
+            }
+            FInputLine.append(Buffer, static_cast<std::size_t>(Count));
+            for (auto End = FInputLine.find('\n'); End != std::string::npos; End = FInputLine.find('\n')) {
+                std::string Line = FInputLine.substr(0, End);
+                FInputLine.erase(0, End + 1);
+                if (!Line.empty() && Line.back() == '\r')
+                    Line.pop_back();
+                TSerial::Obj().Answer(Line);
+            }
+        });
     }
 
     void do_Output(const std::string &AText)
@@ -318,6 +367,11 @@ private:
         if (!Data) {
             Message(AName + " did not arrive whole; nothing was written");
             return ecBoardError;
+        }
+        // No local name: the file goes to standard output.
+        if (ALocal.empty()) {
+            Print(*Data);
+            return ecOk;
         }
         std::ofstream File(ALocal, std::ios::binary | std::ios::trunc);
         if (!File.write(Data->data(), static_cast<std::streamsize>(Data->size())) || !File.flush()) {
@@ -390,6 +444,9 @@ private:
     const TOptions &FOptions;
     TBoardSession FSession;
     std::string *FCapture = nullptr;
+    std::unique_ptr<QSocketNotifier> FInput;
+    QTimer FPresence;
+    std::string FInputLine;
 };
 
 int Connect(const TOptions &AOptions)
@@ -399,12 +456,25 @@ int Connect(const TOptions &AOptions)
         Message("no board found on a CP210x or CH340 port; name one with --port");
         return ecNoPort;
     }
-    TSerial::Obj().Connect(Port);
-    if (!TSerial::Obj().Connected()) {
-        Message("cannot open " + Port + ": " + TSerial::Obj().LastError());
-        return ecNoPort;
+    TSerial::Obj().Connect(Port, false);
+    if (TSerial::Obj().Connected())
+        return ecOk;
+    const std::string &Error = TSerial::Obj().LastError();
+    if (Error == TSerial::NoAnswer) {
+        Message("no board answers on " + Port + "; is the board plugged in, and is this its port?");
+    } else if (Error.find("(Error: " + std::to_string(EBUSY) + ")") != std::string::npos) {
+        // Another program holds the port; when that is the VemtoCODE window, it can be reached.
+        QLocalSocket Window;
+        Window.connectToServer(QString::fromStdString(TJavaScript::ServerName()));
+        if (Window.waitForConnected(500))
+            Message(Port + " is held by the VemtoCODE window; close the window's connection, or reach the board "
+                           "through the window with: vemto post TEXT");
+        else
+            Message(Port + " is held by another program; close it and try again");
+    } else {
+        Message("cannot open " + Port + ": " + Error);
     }
-    return ecOk;
+    return ecNoPort;
 }
 
 } // namespace

@@ -104,7 +104,25 @@ function flush() {
   }
 }
 
-const mp = await loadMicroPython({ stdout: (bytes) => { for (const b of bytes) emit(b); }, linebuffer: false });
+// What the VM prints leaves at once, as a board's UART sends it: a line without its end (a
+// question, a progress dot) is on the wire while the program goes on. A prompt waits for the
+// end of its command, after which the flash is synced: the host may look at the flash as soon
+// as the prompt arrives.
+// The VM prints character by character, so a prompt is held while its end may still come.
+const PROMPT = [0x3e, 0x3e, 0x3e, 0x20];
+function mayBePrompt() {
+  for (let length = Math.min(PROMPT.length, outBytes.length); length > 0; length--) {
+    let same = true;
+    for (let i = 0; i < length && same; i++) same = outBytes[outBytes.length - length + i] === PROMPT[i];
+    if (same) return true;
+  }
+  return false;
+}
+function printed(bytes) {
+  for (const b of bytes) emit(b);
+  if (!mayBePrompt()) flush();
+}
+const mp = await loadMicroPython({ stdout: printed, linebuffer: false });
 const module = mp._module;
 
 // ---- Ctrl-C: find the words that mp_sched_keyboard_interrupt() writes ----
@@ -193,13 +211,14 @@ function sleepMs(ms) {
   }
 }
 
-// One line typed by the host, echoed like the board's line editor; null when interrupted,
-// after which the pending KeyboardInterrupt is raised by the Python side's next jump.
+// One line typed by the host, echoed like the board's line editor, which keeps printable ASCII
+// (32..126) only and drops every other byte unechoed; null when interrupted, after which the
+// pending KeyboardInterrupt is raised by the Python side's next jump.
 function readLine() {
   flush();
   syncWhileWaiting();
   const interrupts = Atomics.load(ctrl, Ctrl.INTERRUPTS);
-  const line = [];
+  let line = "";
   for (;;) {
     const byte = waitByte(interrupts, 200);
     if (byte < 0) {
@@ -207,20 +226,30 @@ function readLine() {
       syncWhileWaiting();
       continue;
     }
-    if (byte === LF) continue;
-    if (byte === CR) { emitText("\r\n"); flush(); return Buffer.from(line).toString("utf8"); }
+    if (byte === CR) { emitText("\r\n"); flush(); return line; }
     if (byte === BACKSPACE || byte === DELETE) {
       if (line.length) {
-        // Drop a whole UTF-8 character, continuation bytes first.
-        while (line.length && (line[line.length - 1] & 0xc0) === 0x80) line.pop();
-        line.pop();
+        line = line.slice(0, -1);
         emitText("\b \b");
       }
-    } else if (byte >= 32 || byte === 9) {
-      line.push(byte);
+    } else if (byte >= 32 && byte <= 126) {
+      line += String.fromCharCode(byte);
       emit(byte);
     }
     flush();
+  }
+}
+
+// One byte of the UART as it arrives, unechoed, for sys.stdin.buffer; -1 when interrupted.
+function readByte() {
+  flush();
+  syncWhileWaiting();
+  const interrupts = Atomics.load(ctrl, Ctrl.INTERRUPTS);
+  for (;;) {
+    const byte = waitByte(interrupts, 200);
+    if (byte >= 0) return byte;
+    if (Atomics.load(ctrl, Ctrl.INTERRUPTS) !== interrupts) return -1;
+    syncWhileWaiting();
   }
 }
 
@@ -236,6 +265,7 @@ function requestReset(reason) {
 mp.registerJsModule("_board", {
   sleep_ms: sleepMs,
   read_line: readLine,
+  read_byte: readByte,
   write: (text) => emitText(String(text)),
   reset: () => requestReset("machine"),
   erase_flash: () => flash.erase(),
@@ -380,43 +410,15 @@ function pasteByte(byte) {
   }
 }
 
-// The VM's line editor takes printable ASCII only. A character beyond ASCII is typed as its
-// Python escape instead, which gives the same text inside string literals (where such
-// characters live in programs), while the host sees its own character echoed.
-function feedCharacter(codePoint, bytes) {
-  const escape = codePoint > 0xffff
-    ? "\\U" + codePoint.toString(16).padStart(8, "0")
-    : "\\u" + codePoint.toString(16).padStart(4, "0");
-  muted = true;
-  for (const char of escape) feed(char.charCodeAt(0));
-  muted = false;
-  for (const b of bytes) emit(b);
-  flush();
-}
-
-let pending = [];
-let expected = 0;
+// The normal prompt's line editor keeps printable ASCII only, as on the board: a byte beyond
+// ASCII is dropped unechoed (the VM's own line editor does the same with what it is fed).
 for (;;) {
   const byte = waitByte(Atomics.load(ctrl, Ctrl.INTERRUPTS), 1000);
   if (byte < 0) continue;
   if (mode === "paste") pasteByte(byte);
   else if (mode === "raw") rawByte(byte);
-  else if (byte === LF) continue;
-  else if (byte < 0x80) {
-    pending = [];
-    if (byte === CTRL_B) feedCtrlB();
-    else if (byte === CTRL_A) feedCtrlA();
-    else feed(byte);
-  } else if ((byte & 0xc0) === 0x80 && pending.length) {
-    pending.push(byte);
-    if (pending.length === expected) {
-      const text = Buffer.from(pending).toString("utf8");
-      if (!text.includes("\ufffd")) feedCharacter(text.codePointAt(0), pending);
-      pending = [];
-    }
-  } else {
-    // A lead byte starts a new character; stray continuation bytes are dropped.
-    expected = byte >= 0xf0 ? 4 : byte >= 0xe0 ? 3 : byte >= 0xc0 ? 2 : 0;
-    pending = expected ? [byte] : [];
-  }
+  else if (byte === LF || byte >= 0x80) continue;
+  else if (byte === CTRL_B) feedCtrlB();
+  else if (byte === CTRL_A) feedCtrlA();
+  else feed(byte);
 }

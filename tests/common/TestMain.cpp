@@ -1,6 +1,8 @@
 #include <QApplication>
 #include <gtest/gtest.h>
 
+#include "board/Serial.h"
+
 // Every test executable runs inside a QApplication so that hub delivery, timers and widgets work.
 int main(int argc, char **argv)
 {
@@ -13,5 +15,8 @@ int main(int argc, char **argv)
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
+    // Most tests stand a bare pseudo-terminal in for the board, which answers no prompt: an
+    // open port counts as a board there. Tests of connecting ask for the wait themselves.
+    TSerial::SetAnswerWait(0);
     return RUN_ALL_TESTS();
 }

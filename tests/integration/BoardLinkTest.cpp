@@ -144,7 +144,8 @@ TEST_F(BoardLinkFixture, SavedFileIsViewedBackIntoTheEditorTexts)
     EXPECT_EQ(Finish(), Saved);
     WaitUntil([] { return TNamedShareMemory::Read("editor.filename") == "hello.py"; });
     EXPECT_EQ(TNamedShareMemory::Read("editor.filename"), "hello.py");
-    EXPECT_EQ(TNamedShareMemory::Read("editor.text"), "if True:\r\n    print('#ok', \"\\\\\") # note\r\nprint('인사')\r\n");
+    // The editor gets the file's bytes exactly, its own line ends included.
+    EXPECT_EQ(TNamedShareMemory::Read("editor.text"), Saved);
 }
 
 // A file is data: comments, blanks, placeholders, line ends and bytes that are not text arrive

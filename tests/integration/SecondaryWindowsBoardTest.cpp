@@ -8,6 +8,7 @@
 #include "common/Wait.h"
 #include "core/Core.h"
 #include "support/NamedShareMemory.h"
+#include "core/MultiLanguage.h"
 #include "web/fmEditor.h"
 #include "web/fmMessage.h"
 #include "web/fmSimulation.h"
@@ -95,6 +96,30 @@ TEST_F(SecondaryWindowsBoard, UploadEditorStoresTheProgramExactly)
                           TimeOutMs))
         << Board().ReadFlashFile("prog.py");
     ExpectAlive("after the upload");
+}
+
+// Save to board ends with the board's word that the file is there: the editor says where it
+// went, the program counts as saved and the terminal says it too.
+TEST_F(SecondaryWindowsBoard, SaveToBoardSaysWhereTheFileWent)
+{
+    ConnectFromPage();
+    TNamedShareMemory::Write("editor.filename", "hello.py");
+    TNamedShareMemory::Write("editor.text", "print('안녕')\n");
+    Page("App.run_cmd('Code=ShowEditor')");
+    ASSERT_TRUE(WaitUntil([&] { return Editor.isVisible() && Editor.frWeb().Page(); }, TimeOutMs));
+    QWebEnginePage &EditorPage = *Editor.frWeb().Page();
+    ASSERT_TRUE(WaitUntil([&] { return EditorPage.title() == "hello.py - Editor"; }, TimeOutMs));
+    const auto Text = [&](const char *AId) {
+        return In(EditorPage, QString("document.getElementById('%1').textContent").arg(AId)).toString().toStdString();
+    };
+    Chooser.Answer("greeting");
+    In(EditorPage, "document.querySelector('[data-action=saveBoard]').click()");
+    EXPECT_TRUE(WaitUntil([&] { return Text("status") == "Saved on the board as greeting.py."; }, TimeOutMs))
+        << Text("status");
+    EXPECT_EQ(Text("modified"), "");
+    EXPECT_EQ(Board().ReadFlashFile("greeting.py"), "print('안녕')\n");
+    EXPECT_TRUE(WaitForTerminal(FillPlaces(GetLanguageString("FileSavedToBoard", "보드에 저장했습니다: %s"), {"greeting.py"})))
+        << TerminalText();
 }
 
 TEST_F(SecondaryWindowsBoard, AFileViewedOnTheBoardOpensInTheEditor)

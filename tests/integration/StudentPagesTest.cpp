@@ -341,7 +341,8 @@ TEST_F(LessonExamples, RunLineByLineRunsEveryKoreanExample)
         {"VemtoCode/Korean-Toru/lesson-input.html", 0,
          {{"name = input(", "민아"}, {"age = int(input(", "12"}}, "내년에는 13 살이 되겠네요", false},
         {"VemtoCode/Korean-Toru/lesson-input.html", 1,
-         {{"print(\"더 작아요!\")", "3"}, {"\n더 커요!\n", "9"}, {"\n더 작아요!\n", "7"}}, "맞혔어요!", false},
+         // A board's prompt takes ASCII only: the statement is typed, and echoed, with escapes.
+         {{"print(\"\\ub354 \\uc791\\uc544\\uc694!\")", "3"}, {"\n더 커요!\n", "9"}, {"\n더 작아요!\n", "7"}}, "맞혔어요!", false},
         {"VemtoCode/Korean-Toru/lesson-blink.html", 0, {}, "    time.sleep(0.5)", true},
         {"VemtoCode/Korean-Toru/lesson-blink.html", 1, {}, "    time.sleep(0.2)", true},
     }, "모두");

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/BoardPty.h"
 #include "common/BoardSimulator.h"
 #include "common/Wait.h"
 
@@ -35,10 +36,14 @@ std::string SortedLines(const std::string &AText)
     return (Lines.join('\n') + '\n').toStdString();
 }
 
-TToolRun RunTool(const QStringList &AArguments)
+TToolRun RunTool(const QStringList &AArguments, const std::string *AInput = nullptr)
 {
     QProcess Process;
     Process.start(Tool, AArguments);
+    if (AInput) {
+        Process.write(AInput->data(), static_cast<qint64>(AInput->size()));
+        Process.closeWriteChannel();
+    }
     TToolRun Run;
     if (!Process.waitForFinished(ToolTimeOutMs)) {
         Process.kill();
@@ -80,9 +85,9 @@ protected:
         return Path;
     }
 
-    TToolRun Board(QStringList AArguments)
+    TToolRun Board(QStringList AArguments, const std::string *AInput = nullptr)
     {
-        return RunTool(QStringList{"--port", QString::fromStdString(FBoard->PortName())} + AArguments);
+        return RunTool(QStringList{"--port", QString::fromStdString(FBoard->PortName())} + AArguments, AInput);
     }
 
     std::unique_ptr<TBoardSimulator> FBoard;
@@ -255,4 +260,45 @@ TEST_F(VemtoToolTest, InterruptStopsTheBoardProgramFirst)
     EXPECT_EQ(Process.exitCode(), 130);
     const TToolRun After = Board({"exec", "print('stopped')"});
     EXPECT_EQ(After.Out, "stopped\n") << After.Err;
+}
+
+// The tool's standard input reaches the program's input(), Korean too, in both transfer modes.
+TEST_F(VemtoToolTest, StandardInputAnswersTheProgram)
+{
+    const std::string Input = "민아\n12\n";
+    for (const char *Transfer : {"fast", "echo"}) {
+        const TToolRun Run = Board({"--transfer", Transfer, "exec",
+                                    "name = input('이름? ')\nage = int(input('나이? '))\nprint(name, age + 1)"},
+                                   &Input);
+        EXPECT_EQ(Run.ExitCode, 0) << Transfer << "\n" << Run.Err;
+        EXPECT_EQ(Run.Out, "이름? 민아\n나이? 12\n민아 13\n") << Transfer;
+    }
+}
+
+// What the program printed last without a line end is not lost when a time-out ends the run.
+TEST_F(VemtoToolTest, TheLastUnfinishedLineIsPrintedOnATimeOut)
+{
+    const TToolRun Run = Board({"--timeout", "2", "exec", "print('almost', end='')\nwhile True:\n    pass"});
+    EXPECT_EQ(Run.ExitCode, 4) << Run.Err;
+    EXPECT_EQ(Run.Out, "almost\n") << Run.Err;
+}
+
+// A port that opens but where no board answers is no board; a port another program holds is
+// said to be held.
+TEST_F(VemtoToolTest, SilentAndBusyPortsAreToldApart)
+{
+    TBoardPty Silent;
+    const TToolRun Run = RunTool({"--port", QString::fromStdString(Silent.Name()), "ls"});
+    EXPECT_EQ(Run.ExitCode, 3);
+    EXPECT_NE(Run.Err.find("no board answers on " + Silent.Name()), std::string::npos) << Run.Err;
+
+    QProcess Holder;
+    Holder.start(Tool, {"--port", QString::fromStdString(FBoard->PortName()), "--timeout", "30", "exec",
+                        "import time\nwhile True:\n    print('tick')\n    time.sleep(0.05)"});
+    ASSERT_TRUE(WaitUntil([&] { return Holder.readAllStandardOutput().contains("tick"); }, ToolTimeOutMs));
+    const TToolRun Busy = Board({"ls"});
+    EXPECT_EQ(Busy.ExitCode, 3);
+    EXPECT_NE(Busy.Err.find("is held by another program"), std::string::npos) << Busy.Err;
+    ::kill(static_cast<pid_t>(Holder.processId()), SIGINT);
+    Holder.waitForFinished(ToolTimeOutMs);
 }

@@ -7,6 +7,7 @@
 //                         dialog has just filled
 //   file_saved(name)      the text was saved on the computer under that name
 //   file_uploaded(name)   the text is on its way to the board under that name
+//   file_stored(name)     the board has saved the text under that name
 //   board_state(state)    "connected" or "none": whether a board is connected now
 //   board_sent()          a program went to the board, from this page or another one
 //   board_error(json)     the board's error (a BoardError message) ended the program it ran
@@ -36,6 +37,7 @@
       opened: "Opened %s.",
       saved: "Saved on the computer as %s.",
       uploading: "Saving on the board as %s. The terminal below the lessons shows the board's answer.",
+      stored: "Saved on the board as %s.",
       noApp: "This page is open outside VemtoCODE: files and the board cannot be reached here.",
       restore: "Changes to %s that were not saved are still here.",
       restoreButton: "Bring them back",
@@ -65,6 +67,7 @@
       opened: "%s 파일을 열었습니다.",
       saved: "컴퓨터에 %s(으)로 저장했습니다.",
       uploading: "보드에 %s(으)로 저장하는 중입니다. 보드의 대답은 수업 페이지 아래 터미널에 나옵니다.",
+      stored: "보드에 %s(으)로 저장했습니다.",
       noApp: "이 페이지는 VemtoCODE 밖에서 열려 있어 파일과 보드를 쓸 수 없습니다.",
       restore: "저장하지 않은 %s의 바뀐 내용이 남아 있습니다.",
       restoreButton: "되살리기",
@@ -208,6 +211,14 @@
     status(fill(T.uploading, boardName));
   }
 
+  // The board has the text saved under that name: what was saved counts as saved.
+  function file_stored(boardName) {
+    if (normal(shared("editor.text")) === box.text) saved = box.text;
+    showState();
+    keepDraft();
+    status(fill(T.stored, boardName));
+  }
+
   function board_state(state) {
     board = state;
   }
@@ -300,7 +311,7 @@
   });
 
   Object.assign(window, {
-    save_text, open_file, file_saved, file_uploaded, board_state, board_sent, board_error,
+    save_text, open_file, file_saved, file_uploaded, file_stored, board_state, board_sent, board_error,
   });
   // A program shown over this one reloads the page: what was typed last goes to the draft.
   window.addEventListener("pagehide", () => {

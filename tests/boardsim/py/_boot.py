@@ -5,7 +5,8 @@ import _board
 
 
 def _input(prompt=""):
-    # The line editor lives on the JavaScript side; it answers None when Ctrl-C came, and
+    # The line editor lives on the JavaScript side and keeps printable ASCII only, as the
+    # board's does; it answers None when Ctrl-C came, and
     # the next turn of this loop is where the pending KeyboardInterrupt is raised.
     if prompt:
         _board.write(str(prompt))
@@ -17,8 +18,10 @@ def _input(prompt=""):
 
 def install():
     import _board_os
+    import _board_sys
     import _board_time
-    for name, module in (("os", _board_os), ("uos", _board_os), ("time", _board_time), ("utime", _board_time)):
+    for name, module in (("os", _board_os), ("uos", _board_os), ("sys", _board_sys), ("usys", _board_sys),
+                         ("time", _board_time), ("utime", _board_time)):
         sys.modules[name] = module
     builtins.input = _input
     sys.path[:] = ["", "/flash/lib", "/board"]

@@ -2,6 +2,8 @@
 #include "board/CodePreparation.h"
 #include "board/RawRepl.h"
 #include "board/SerialUnit.h"
+#include "board/Transfer.h"
+#include "core/PromptLine.h"
 #include "core/Globals.h"
 #include "support/ZunaLibBase.h"
 
@@ -21,6 +23,13 @@
 namespace {
 
 const std::string Ctrl = TBoardCode::CtrlC;
+
+std::string ReplaceAll(std::string AText, const std::string &AFrom, const std::string &ATo)
+{
+    for (auto At = AText.find(AFrom); At != std::string::npos; At = AText.find(AFrom, At + ATo.size()))
+        AText.replace(At, AFrom.size(), ATo);
+    return AText;
+}
 
 std::string Wrapped(const std::string &APrepared)
 {
@@ -157,7 +166,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TLiteralCase{"Injection", "x', 'w'); print('INJECTED'); f = open('y.py", '\'',
                                    "'x\\', \\'w\\'); print(\\'INJECTED\\'); f = open(\\'y.py'"},
                       TLiteralCase{"ControlCharacters", "a\nb\tc\r\x01\x7f", '\'', "'a\\nb\\tc\\r\\x01\\x7f'"},
-                      TLiteralCase{"Korean", "보드.py", '\'', "'보드.py'"}),
+                      TLiteralCase{"KoreanAsEscapes", "보드.py", '\'', "'\\ubcf4\\ub4dc.py'"}),
     [](const ::testing::TestParamInfo<TLiteralCase> &AInfo) { return AInfo.param.Name; });
 
 TEST(CodeTransfer, RunCodeFramesTheProgram)
@@ -209,10 +218,44 @@ TEST_P(CodeTransferData, WritesALiteralOfTheBytes)
 
 INSTANTIATE_TEST_SUITE_P(
     Data, CodeTransferData,
-    ::testing::Values(TDataCase{"TextStaysText", "보드 'x'\n", "'보드 \\'x\\'\\n'"},
+    ::testing::Values(TDataCase{"TextStaysTextInAscii", "보드 'x'\n", "'\\ubcf4\\ub4dc \\'x\\'\\n'"},
                       TDataCase{"BinaryBecomesBytes", std::string("a\xff\0'\\", 5), "b'a\\xff\\x00\\'\\\\'"},
                       TDataCase{"CutCharacterIsBinary", "\xeb\xb3", "b'\\xeb\\xb3'"}),
     [](const ::testing::TestParamInfo<TDataCase> &AInfo) { return AInfo.param.Name; });
+
+// The raw REPL takes every byte, so its programs keep the characters as they are.
+TEST(CodeTransfer, RawProgramsKeepTheirCharacters)
+{
+    EXPECT_EQ(TBoardCode::DataLiteral("보드", false), "'보드'");
+    EXPECT_EQ(TBoardCode::PythonString("보드", '"', false), "\"보드\"");
+}
+
+// The prompt drops every byte beyond ASCII: everything the echo framing types is printable
+// ASCII, and the board's literals give back the program's and the file's own characters.
+TEST(CodeTransfer, EchoFramingTypesOnlyAscii)
+{
+    for (const std::vector<std::string> &Entries :
+         {TBoardCode::RunCode("print(\"안녕\")  # 인사\nname = input('이름? ')\n"),
+          TBoardCode::SaveToFile("인사.py", "print('안녕')\n# 끝"), TBoardCode::WriteLn("/view 인사").Entries,
+          TBoardCode::WriteLn("/run 인사").Entries})
+        for (const std::string &Entry : Entries)
+            EXPECT_TRUE(TPromptLine::IsAscii(Entry)) << Entry;
+    EXPECT_EQ(TBoardCode::RunCode("print(\"안녕\")"), Program({"print(\"\\uc548\\ub155\")"}));
+}
+
+// A program that may ask gets an input() that reads the answer's bytes and decodes them, as the
+// board's own keeps ASCII only; it goes first, as a program of its own.
+TEST(CodeTransfer, AProgramThatAsksGetsAnInputThatTakesAnyAnswer)
+{
+    const auto Asking = TTransfer::Run("a = input('? ')\nprint(a)\n");
+    ASSERT_EQ(Asking->Programs().size(), 2u);
+    EXPECT_EQ(Asking->Programs().front(), TBoardCode::InputLine() + "\n");
+    EXPECT_EQ(Asking->EchoEntries().front(), TBoardCode::InputLine() + "\n\r");
+    EXPECT_NE(TBoardCode::InputLine().find("sys.stdin.buffer.read(1)"), std::string::npos);
+    EXPECT_TRUE(TPromptLine::IsAscii(TBoardCode::InputLine()));
+    EXPECT_TRUE(TBoardCode::IsTransferLine(TBoardCode::InputLine()));
+    EXPECT_EQ(TTransfer::Run("print(1)\n")->Programs().size(), 1u);
+}
 
 std::vector<std::string> ListProgram()
 {
@@ -226,9 +269,14 @@ std::vector<std::string> ListProgram()
 
 std::vector<std::string> ViewProgram(const std::string &AName)
 {
-    return Program({"print(\"### System.Start.View: " + AName + "\")", "f = open(\"" + AName + "\")", "while True:",
-                    "    line = f.readline()", "    if not line:", "        break", "    print(\"> \" + line[:-1])",
-                    "f.close()", "print(\"### System.End.View\")"});
+    // Typed inside the framing's single-quoted string: its backslashes are doubled.
+    std::vector<std::string> Lines{"print(\"### System.Start.View: " + AName + "\")", "f = open(\"" + AName + "\")", "while True:",
+                    "    line = f.readline()", "    if not line:", "        break",
+                    R"PY(    print("### System.View: " + line.replace("\\", "\\\\").replace("\r", "\\r").replace("\n", "\\n").replace("\x00", "\\0").replace("\x04", "\\4").replace("\x08", "\\b")))PY",
+                    "    print(\"> \" + line.rstrip(\"\\r\\n\"))", "f.close()", "print(\"### System.End.View\")"};
+    for (std::string &Line : Lines)
+        Line = ReplaceAll(Line, "\\", "\\\\");
+    return Program(Lines);
 }
 
 struct TCommandCase {
@@ -263,7 +311,8 @@ INSTANTIATE_TEST_SUITE_P(
         TCommandCase{"WordsAreCaseSensitive", "/LIST", false, {"/LIST\n\r"}, false},
         TCommandCase{"PlainLine", "print(1)", false, {"print(1)\n\r"}, false},
         TCommandCase{"StopCleanUpLine", "import gc; gc.collect()", false, {"import gc; gc.collect()\n\r"}, true},
-        TCommandCase{"PinsOffLine", "turnoff_pins()", false, {"turnoff_pins()\n\r"}, true},
+        TCommandCase{"PinsOffOnlyWithTheLibrary", "turnoff_pins()", false,
+                     {"turnoff_pins() if 'turnoff_pins' in globals() else None\n\r"}, true},
         TCommandCase{"UpdaterFraming", "_codes_ = ''", false, {"_codes_ = ''\n\r"}, true},
         TCommandCase{"UpdaterWrite", "w:print(1)", false, {"w:print(1)\n\r"}, true},
         TCommandCase{"UpdaterEnd", "r:", false, {"r:\n\r"}, true},

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "BoardLibraryFolder.h"
+#include "common/HubRecorder.h"
 #include "common/Wait.h"
 #include "board/SerialLineParser.h"
 #include "core/Core.h"
@@ -316,6 +317,30 @@ TEST(SerialLineParserTest, HandsAViewedFileToTheEditor)
   EXPECT_EQ(TNamedShareMemory::Read("editor.filename"), "main.py");
   const std::string Mac = GetMacAddress();
   EXPECT_EQ(TNamedShareMemory::Read("editor.text"), "print(1)\r\nid = '" + Mac + "' + \"" + Mac + "\"\r\n");
+}
+
+// The view program prints each line of the file twice: a record that keeps it exactly (its line
+// end, or none, escaped), which is never shown, and the line behind "> " for the terminal.
+TEST(SerialLineParserTest, AViewedFileIsTakenFromItsExactRecords)
+{
+  TParserEvents Events;
+  TSerialLineParser Parser(Held);
+  const TTexts Lines = {"### System.Start.View: a.py\r", "### System.View: a = 1\\r\\n\r", "> a = 1\r",
+                        "### System.View: b = '\\\\n'\\n\r", "> b = '\\n'\r", "### System.View: c = 3\r",
+                        "> c = 3\r", "### System.End.View\r"};
+  EXPECT_EQ(Feed(Parser, Lines), "### System.Start.View: a.py\r\n> a = 1\r\n> b = '\\n'\r\n> c = 3\r\n"
+                                 "### System.End.View\r\n");
+  EXPECT_EQ(Events.Codes(), TTexts{"ShowEditor"});
+  EXPECT_EQ(TNamedShareMemory::Read("editor.text"), "a = 1\r\nb = '\\n'\nc = 3");
+}
+
+// The board has a saved file complete under its own name: the window that saved it hears where.
+TEST(SerialLineParserTest, TellsWhereAFileWasSaved)
+{
+  THubRecorder Hub;
+  TSerialLineParser Parser(Held);
+  EXPECT_EQ(Feed(Parser, {"### System.Start.Upload: 보드.py\r", "### System.End.Upload\r"}), "");
+  EXPECT_TRUE(WaitUntil([&] { return Hub.Values("BoardFileSaved", "Filename") == TTexts{"보드.py"}; }));
 }
 
 TEST(SerialLineParserTest, AViewEndWithoutStartStillOpensTheEditor)

@@ -63,6 +63,69 @@ TEST(Serial, PortHeldElsewhereIsReportedBusy)
     EXPECT_EQ(Serial.LastError(), "Unable to open com port (Error: 16): Device or resource busy");
 }
 
+// Connecting asks the board to answer at its prompt; the wait is switched on for these tests.
+class SerialAnswer : public ::testing::Test
+{
+protected:
+    void SetUp() override { TSerial::SetAnswerWait(TSerial::AnswerTimeOut); }
+    void TearDown() override { TSerial::SetAnswerWait(0); }
+};
+
+// A port that opens but where no board answers (a built-in serial port, a wrong COM port) is
+// no connection: it is closed again, and the failure is told with the port's name.
+TEST_F(SerialAnswer, APortWhereNoBoardAnswersIsNotConnected)
+{
+    TSerialPty Pty;
+    TSerial Serial;
+    THubRecorder Recorder;
+    Serial.Connect(Pty.Name());
+    EXPECT_FALSE(Serial.Connected());
+    EXPECT_EQ(Serial.Unit(), nullptr);
+    EXPECT_EQ(Serial.LastError(), TSerial::NoAnswer);
+    // Ctrl-C for a board at its prompt or running a program, Ctrl-B for one left in its raw REPL.
+    EXPECT_EQ(Pty.Received(), "\x03\x02");
+    ASSERT_TRUE(WaitUntil([&] { return Recorder.Texts("ConnectFailed").size() == 1; }));
+    EXPECT_EQ(Recorder.Values("ConnectFailed", "Port"), std::vector<std::string>{Pty.Name()});
+    EXPECT_NE(Recorder.Values("ConnectFailed", "Reason").front().find(Pty.Name()), std::string::npos);
+    EXPECT_TRUE(Recorder.Texts("PortOpened").empty());
+    // Closed again: another program may open it now.
+    TSerial Other;
+    TSerial::SetAnswerWait(0);
+    Other.Connect(Pty.Name());
+    EXPECT_TRUE(Other.Connected()) << Other.LastError();
+}
+
+struct TAnswerCase {
+    const char *Name;
+    std::string Answer; // what the board says to Ctrl-C
+    std::string AnswerToCtrlB;
+};
+
+class SerialAnswers : public SerialAnswer, public ::testing::WithParamInterface<TAnswerCase> {};
+
+TEST_P(SerialAnswers, ABoardThatAnswersIsConnected)
+{
+    TSerialPty Pty;
+    Pty.SetResponder([](const std::string &AChunk) {
+        if (AChunk.find('\x03') != std::string::npos)
+            return GetParam().Answer;
+        return AChunk.find('\x02') != std::string::npos ? GetParam().AnswerToCtrlB : std::string();
+    });
+    TSerial Serial;
+    THubRecorder Recorder;
+    Serial.Connect(Pty.Name());
+    EXPECT_TRUE(Serial.Connected()) << Serial.LastError();
+    EXPECT_TRUE(WaitUntil([&] { return Recorder.Texts("PortOpened").size() == 1; }));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Boards, SerialAnswers,
+    ::testing::Values(TAnswerCase{"AtThePrompt", "\r\n>>> ", ""},
+                      TAnswerCase{"RunningAProgram", "Traceback (most recent call last):\r\nKeyboardInterrupt: \r\n>>> ", ""},
+                      TAnswerCase{"InTheRawRepl", "", "\r\nMicroPython v1.9.4 on 2018-05-11; ESP32 module with ESP32\r\n>>> "},
+                      TAnswerCase{"PromptInPieces", ">", ">> "}),
+    [](const ::testing::TestParamInfo<TAnswerCase> &AInfo) { return AInfo.param.Name; });
+
 // A freed unit's memory may serve the next one, so the new connection is told by its opening.
 TEST(Serial, OpenReconnectsToTheSamePort)
 {

@@ -199,7 +199,7 @@ TEST_P(LibraryUpdateTest, RewritesOnlyOutdatedAndMissingFiles) {
   EXPECT_EQ(Updater.Reported(),
             (std::map<std::string, std::string>{{"boot.py", "1.0"}, {"disk.py", "0"}, {"vemto.py", "0.9"}}));
   EXPECT_EQ(FBoard->ReadFlashFile("disk.py"), LibraryFile("disk.py"));
-  EXPECT_EQ(FBoard->ReadFlashFile("vemto.py"), LibraryFile("vemto.py"));
+  EXPECT_EQ(FBoard->ReadFlashFile("vemto.py"), LibraryFile("vemto.py")) << BoardFixture::Tail(FHost.Received());
   EXPECT_EQ(FBoard->ReadFlashFile("boot.py"), LibraryFile("boot.py"));
   EXPECT_EQ(Command("import disk, vemto; print(disk.run, vemto.send_event)").find("Error"), std::string::npos);
 }

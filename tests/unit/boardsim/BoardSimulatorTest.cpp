@@ -54,8 +54,10 @@ INSTANTIATE_TEST_SUITE_P(
     Lines, BoardEchoTest,
     ::testing::Values(TEchoCase{"1+1", "1+1\r\n2\r\n>>> "},
                       TEchoCase{"print('a\\nb')", "print('a\\nb')\r\na\r\nb\r\n>>> "},
-                      TEchoCase{"print('héllo')", "print('héllo')\r\nhéllo\r\n>>> "},
-                      TEchoCase{"print(len('보드'), '보드')", "print(len('보드'), '보드')\r\n2 보드\r\n>>> "},
+                      // The line editor keeps printable ASCII only: the rest is dropped unechoed.
+                      TEchoCase{"print('héllo')", "print('hllo')\r\nhllo\r\n>>> "},
+                      TEchoCase{"print(len('보드'), '보드')", "print(len(''), '')\r\n0 \r\n>>> "},
+                      TEchoCase{"print(\"\\uc548\\ub155\")", "print(\"\\uc548\\ub155\")\r\n안녕\r\n>>> "},
                       TEchoCase{"", "\r\n>>> "},
                       TEchoCase{"1/0", "1/0\r\nTraceback (most recent call last):\r\n"
                                        "  File \"<stdin>\", line 1, in <module>\r\n"
@@ -128,6 +130,28 @@ TEST_F(BoardTest, InputReadsALineTypedByTheHost) {
   ASSERT_TRUE(FHost.ReadUntil("\r\nname? "));
   EXPECT_EQ(Command("Toru"), "Toru\r\n>>> ");
   EXPECT_EQ(Command("print(answer * 2)"), "print(answer * 2)\r\nToruToru\r\n>>> ");
+}
+
+// input() reads through the same line editor: only printable ASCII reaches the program.
+TEST_F(BoardTest, InputKeepsPrintableAsciiOnly) {
+  StartBoard();
+  ASSERT_TRUE(FHost.WriteLine("answer = input('? ')"));
+  ASSERT_TRUE(FHost.ReadUntil("\r\n? "));
+  EXPECT_EQ(Command("네 yes\tno"), " yesno\r\n>>> ");
+  EXPECT_EQ(Command("print(repr(answer))"), "print(repr(answer))\r\n' yesno'\r\n>>> ");
+}
+
+// sys.stdin.buffer reads the wire's bytes as they come, unechoed, as on the ESP32.
+TEST_F(BoardTest, StdinBufferReadsEveryByteUnechoed) {
+  StartBoard();
+  ASSERT_TRUE(FHost.WriteLine("import sys; data = sys.stdin.buffer.read(4)"));
+  ASSERT_TRUE(FHost.ReadUntil("read(4)\r\n"));
+  FHost.Taken();
+  ASSERT_TRUE(FHost.Write("네\x01"));
+  ASSERT_TRUE(FHost.ReadUntil(">>> "));
+  EXPECT_EQ(FHost.Taken(), ">>> ");
+  EXPECT_EQ(Command("print(data, str(data[:3], 'utf-8'))"),
+            "print(data, str(data[:3], 'utf-8'))\r\nb'\\xeb\\x84\\xa4\\x01' 네\r\n>>> ");
 }
 
 TEST_F(BoardTest, FilesLiveInTheFlashFolder) {

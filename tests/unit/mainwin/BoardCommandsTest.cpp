@@ -133,11 +133,13 @@ TEST_P(BoardStart, TurnsPinsOffOnlyRightAfterBoot)
   // A second report right after the first finds nothing to act on.
   Window().rp_VemtoBoardStarted(Record);
   const std::string Received = Settle();
-  const std::size_t First = Received.find("turnoff_pins()\n\r");
+  // Switched off only where the board library is there to do it.
+  const std::string PinsOff = TBoardCode::WriteLn("turnoff_pins()").Entries.front();
+  const std::size_t First = Received.find(PinsOff);
   EXPECT_EQ(First != std::string::npos, Case.TurnsOff) << Received;
   if (Case.TurnsOff) {
     EXPECT_NE(Received.rfind('\x03', First), std::string::npos) << Received;
-    EXPECT_EQ(Received.find("turnoff_pins()", First + 1), std::string::npos) << Received;
+    EXPECT_EQ(Received.find(PinsOff, First + 1), std::string::npos) << Received;
   }
 }
 
@@ -196,6 +198,11 @@ TEST_F(TMainWindowFixture, RunLinesTypesTheNextStatementAtEachPrompt)
   ASSERT_TRUE(WaitUntil([&] { return Pty.Received().find('\x03') != std::string::npos; })) << Pty.Received();
   EXPECT_EQ(Pty.Received().find("name ="), std::string::npos) << Pty.Received();
 
+  // A program that asks first gets the input() that takes any answer, Korean too; it goes
+  // with the stop, and its echo and the prompt it is typed behind are the link's own.
+  Pty.Send("\r\n>>> ");
+  ASSERT_TRUE(WaitUntil([&] { return Pty.Received().find(TBoardCode::InputLine() + "\n\r") != std::string::npos; }))
+      << Pty.Received();
   Pty.Send("\r\n>>> ");
   ASSERT_TRUE(WaitUntil([&] { return Pty.Received().find("name = input('Who? ')\n\r") != std::string::npos; }))
       << Pty.Received();

@@ -47,7 +47,10 @@ TEST_P(ConnectHelp, ShowsTheLanguagesPage)
   ASSERT_EQ(TVemtoBoard::Obj().GetPort(), "") << "a board is attached to this machine";
   SetCountry(GetCountry(), GetParam().Language);
   TJsonData Record = Message("VemtoCodeConnect", {{"Port", ""}});
+  // Ports of this machine where no board answers (a built-in serial port) are no board.
+  TSerial::SetAnswerWait(TSerial::AnswerTimeOut);
   Window().rp_VemtoCodeConnect(Record);
+  TSerial::SetAnswerWait(0);
   EXPECT_TRUE(EndsWith(Window().frWeb().CurrentURL(), GetParam().Page)) << Window().frWeb().CurrentURL();
   EXPECT_FALSE(TSerial::Obj().Connected());
 }

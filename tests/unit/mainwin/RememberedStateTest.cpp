@@ -81,7 +81,8 @@ TEST_F(TMainWindowFixture, AFailedConnectSaysWhyAndAPulledOutBoardIsLost)
 {
   TJsonData Missing = Message("VemtoCodeConnect", {{"Port", "/dev/vemto-no-such-port"}});
   Window().rp_VemtoCodeConnect(Missing);
-  EXPECT_EQ(Window().BoardState().Connection(), TBoardState::TConnection::Failed);
+  // The link tells the failure on the hub, whoever asked for the connection.
+  ASSERT_TRUE(WaitUntil([&] { return Window().BoardState().Connection() == TBoardState::TConnection::Failed; }));
   EXPECT_EQ(Window().BoardState().Port(), "/dev/vemto-no-such-port");
   EXPECT_EQ(Window().BoardState().Reason(),
             PortFailureText("/dev/vemto-no-such-port", "Unable to open com port (Error: 2): No such file or directory"));

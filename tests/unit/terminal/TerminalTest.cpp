@@ -7,6 +7,7 @@
 #include "core/JsonData.h"
 #include "core/MultiLanguage.h"
 #include "common/BoardSimulator.h"
+#include "board/BoardCode.h"
 #include "common/Wait.h"
 
 #include "common/BoardPty.h"
@@ -146,7 +147,8 @@ INSTANTIATE_TEST_SUITE_P(
         TEnterCase{"    x = 1", false, "    x = 1\n\r", "", {"    x = 1"}},
         TEnterCase{"", false, "\n\r", "", {""}},
         TEnterCase{"pri", true, "pri\t", "", {}},
-        TEnterCase{"/run blink", false, "\x03import disk;disk.run('blink.py')\n\r", "", {"/run blink"}},
+        TEnterCase{"/run blink", false, "\x03" + TBoardCode::InputLine() + "\n\rimport disk;disk.run('blink.py')\n\r", "",
+                   {"/run blink"}},
         TEnterCase{"/del x", false, "import os; os.remove('x')\n\r", "", {"/del x"}},
         TEnterCase{"HTTP://Vemto.com/A", false, "", "HTTP://Vemto.com/A", {}},
         TEnterCase{"/go www.vemto.com", false, "", "", {"/go www.vemto.com"}},
@@ -415,14 +417,16 @@ TEST_F(TerminalOnPty, TheEndOfALibraryUpdateIsOneLineInTheInterfaceLanguage)
   }
 }
 
-TEST_F(TerminalOnPty, PortOpenedAndTerminalClearEmptyTheOutput)
+// A connection, a reconnection above all, keeps what the terminal shows; clearing is asked for.
+TEST_F(TerminalOnPty, PortOpenedKeepsTheOutputAndTerminalClearEmptiesIt)
 {
   TView &Hub = TCore::Obj().View();
-  for (void (TView::*Send)() : {&TView::sp_PortOpened, &TView::sp_TerminalCelar}) {
-    Memo().AppendText(QStringLiteral("old\r\n>>> "));
-    (Hub.*Send)();
-    EXPECT_TRUE(WaitForMemo({""}));
-  }
+  Memo().AppendText(QStringLiteral("old\r\n>>> "));
+  Hub.sp_PortOpened();
+  ProcessEventsFor(100);
+  EXPECT_NE(Memo().toPlainText().indexOf(QStringLiteral("old")), -1);
+  Hub.sp_TerminalCelar();
+  EXPECT_TRUE(WaitForMemo({""}));
 }
 
 TEST_F(TerminalOnPty, TerminalInputFillsTheBoxWithoutSending)
@@ -436,7 +440,8 @@ TEST_F(TerminalOnPty, RunSendsTheRunCommand)
 {
   Broadcast("Run", "Filename", "blink");
   ASSERT_TRUE(WaitUntil([&] { return Pty.Received().find("disk.run") != std::string::npos; }));
-  EXPECT_EQ(Visible(Wire()), Visible("\x03import disk;disk.run('blink.py')\n\r"));
+  // The file may ask: the input() that takes any answer goes first.
+  EXPECT_EQ(Visible(Wire()), Visible("\x03" + TBoardCode::InputLine() + "\n\rimport disk;disk.run('blink.py')\n\r"));
 }
 
 TEST_F(TerminalOnPty, ViewStopsTheBoardAndSendsTheViewProgram)
@@ -534,7 +539,8 @@ TEST_P(TerminalConnect, ConnectsOrSaysWhyNot)
   const std::string Port = Command.substr(Command.find(' ') + 1);
   ASSERT_FALSE(TSerial::Obj().LastError().empty());
   const std::string Reason = PortFailureText(Port, TSerial::Obj().LastError());
-  EXPECT_EQ(MemoLines(Memo()), (TLines{Reason, ""}));
+  // The link tells the failure on the hub, which the terminal hears.
+  EXPECT_TRUE(WaitUntil([&] { return MemoLines(Memo()) == TLines{Reason, ""}; })) << Memo().toPlainText().toStdString();
   // The pages hear of the failed attempt, which replaced the connection held before.
   ASSERT_TRUE(WaitUntil([&] { return !Recorder->Values("ConnectFailed", "Port").empty(); }));
   EXPECT_EQ(Recorder->Values("ConnectFailed", "Port"), TLines{Port});
