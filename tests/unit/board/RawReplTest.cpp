@@ -33,8 +33,9 @@ TEST(RawReplLeaving, TheBannerGoesAndTextWithoutAPromptIsShownAfterTheWait)
         EXPECT_TRUE(Repl.HoldsTypedText()) << Case.Name;
         EXPECT_EQ(Repl.Input(Case.Board), Case.ShownAtOnce) << Case.Name;
         Now += TRawRepl::LeaveTimeOut;
-        if (!Case.Later.empty())
+        if (!Case.Later.empty()) {
             EXPECT_EQ(Repl.Input(Case.Later), Case.ShownLater) << Case.Name;
+        }
         EXPECT_EQ(Repl.Release(), Case.Released) << Case.Name;
         EXPECT_EQ(Repl.Phase(), TRawRepl::rpFriendly) << Case.Name;
         EXPECT_FALSE(Repl.HoldsTypedText()) << Case.Name;

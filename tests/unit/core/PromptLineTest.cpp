@@ -55,8 +55,9 @@ TEST(PromptLineTest, DecodesOnlyWholeUtf8Characters)
         char32_t CodePoint = 0;
         std::size_t Length = 0;
         EXPECT_EQ(TPromptLine::Decode(Case.Text, 0, CodePoint, Length), Case.Valid) << Case.Text;
-        if (Case.Valid)
+        if (Case.Valid) {
             EXPECT_EQ(CodePoint, Case.CodePoint) << Case.Text;
+        }
     }
 }
 
