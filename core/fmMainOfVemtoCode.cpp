@@ -183,7 +183,7 @@ TfmMainOfVemtoCode::TfmMainOfVemtoCode(QWidget *AParent, TCore *ACore)
         SetCountry(FUserState.Country(), FUserState.Language());
     LoadLanguageStrings();
     FBoardState.SetLastPort(FUserState.LastPort());
-    FSkin.lbTitle().setText(QString::fromStdString(GetProductName()));
+    do_ShowTitle();
     FUDPSocket = std::make_unique<TUDPSocket>();
     FBridgeServer = new TBridgeServer(&TfmMainOfVemtoCode::ReceiveBridgePayload, this);
     if (!FBridgeServer->Listen())
@@ -200,7 +200,6 @@ TfmMainOfVemtoCode::~TfmMainOfVemtoCode()
 
 void TfmMainOfVemtoCode::do_CreateLayout()
 {
-    setWindowTitle(QApplication::applicationName());
     setPalette(QPalette(QColor(0xDD, 0xDD, 0xDD)));
     setAutoFillBackground(true);
     resize(DesignWidth, 788);
@@ -441,7 +440,7 @@ void TfmMainOfVemtoCode::rp_SetCountry(TJsonData &AJsonData)
         FfrWeb->GoHome();
     else
         FfrWeb->GoLogin();
-    setWindowTitle(QString::fromStdString(GetProductName() + " (" + GetBoardType() + ")"));
+    do_ShowTitle();
 }
 
 void TfmMainOfVemtoCode::rp_SetAccount(TJsonData &AJsonData)
@@ -539,9 +538,19 @@ void TfmMainOfVemtoCode::CheckPorts()
 
 void TfmMainOfVemtoCode::do_BoardStateChanged()
 {
-    FSkin.lbTitle().setText(QString::fromStdString(FBoardState.Title(GetProductName())));
-    FSkin.lbTitle().adjustSize();
+    do_ShowTitle();
     do_TellPage(FBoardState.Message());
+}
+
+// One title on the skin and as the desktop shows it (taskbar, window switcher): the product in
+// the interface language and the board connected.
+void TfmMainOfVemtoCode::do_ShowTitle()
+{
+    const QString Title =
+        QString::fromStdString(FBoardState.Title(GetLanguageString(GetProductName() + "Caption", GetProductName())));
+    FSkin.lbTitle().setText(Title);
+    FSkin.lbTitle().adjustSize();
+    setWindowTitle(Title);
 }
 
 void TfmMainOfVemtoCode::do_TellPage(const TJsonData &AMessage)

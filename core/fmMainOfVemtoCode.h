@@ -146,6 +146,7 @@ private:
     void do_BoardStarted();
     // Hands a message to the shown page as the DOM event "vemto" with the message as its detail.
     void do_StartPages();
+    void do_ShowTitle();
     void do_TellPage(const TJsonData &AMessage);
     void do_BoardStateChanged();
     // True when a board is connected; otherwise tells the page that AAction needs one.

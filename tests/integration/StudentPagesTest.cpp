@@ -151,7 +151,14 @@ protected:
     void ConnectToBoard()
     {
         ConnectFromPage();
-        ASSERT_TRUE(WaitUntil([&] { return Title() == GetProductName() + " (Toru - v1.9.4)"; }, TimeOutMs)) << Title();
+        ASSERT_TRUE(WaitUntil([&] { return Title() == ConnectedTitle(); }, TimeOutMs)) << Title();
+    }
+
+    // The window's title once the simulated board is known: the product as the interface
+    // language names it.
+    static std::string ConnectedTitle()
+    {
+        return GetLanguageString(GetProductName() + "Caption", GetProductName()) + " (Toru - v1.9.4)";
     }
 };
 
@@ -181,7 +188,7 @@ TEST_F(StudentPages, TheBoardsStateFollowsConnectFailureUnplugAndReconnect)
     EXPECT_TRUE(WaitForText("document", ".board-status",
                             "Connected to " + Port + ": ESP32 board, MicroPython v1.9.4."))
         << Text("document", ".board-status");
-    EXPECT_EQ(Title(), GetProductName() + " (Toru - v1.9.4)");
+    EXPECT_EQ(Title(), ConnectedTitle());
 
     // A page loaded later learns the state at once.
     Show("VemtoCode/English-Toru/lesson-print.html");
@@ -203,7 +210,7 @@ TEST_F(StudentPages, TheBoardsStateFollowsConnectFailureUnplugAndReconnect)
     EXPECT_TRUE(WaitForText("document", ".board-status",
                             "Connected to " + Port + ": ESP32 board, MicroPython v1.9.4."))
         << Text("document", ".board-status");
-    EXPECT_EQ(Title(), GetProductName() + " (Toru - v1.9.4)");
+    EXPECT_EQ(Title(), ConnectedTitle());
     // The lesson stays on screen while the board introduces itself.
     EXPECT_EQ(Loads.count(), 0);
     TSerial::Obj().Close();
@@ -266,7 +273,7 @@ TEST_F(StudentPages, ActionsWithoutABoardSaySoAndOfferConnect)
         << Text("document", ".board-status");
     // The board introducing itself right after connecting leaves the page, and what it says, as
     // they were.
-    ASSERT_TRUE(WaitUntil([&] { return Title() == GetProductName() + " (Toru - v1.9.4)"; }, TimeOutMs)) << Title();
+    ASSERT_TRUE(WaitUntil([&] { return Title() == ConnectedTitle(); }, TimeOutMs)) << Title();
     EXPECT_TRUE(WaitForText("lab 0", ".lab-message", Board().PortName() + "에 연결되었습니다. 이제 다시 해 보세요."))
         << Text("lab 0", ".lab-message");
     EXPECT_EQ(Loads.count(), 0);
@@ -496,7 +503,7 @@ TEST_F(StudentPages, AFirstProgramItsQuestionsAndAFixedSyntaxError)
     Press("document", "연결");
     ASSERT_TRUE(WaitForText("document", ".board-status", Board().PortName() + "에 연결되었습니다: ESP32 보드"))
         << Text("document", ".board-status");
-    ASSERT_TRUE(WaitUntil([&] { return Title() == GetProductName() + " (Toru - v1.9.4)"; }, TimeOutMs)) << Title();
+    ASSERT_TRUE(WaitUntil([&] { return Title() == "벰토코드 (Toru - v1.9.4)"; }, TimeOutMs)) << Title();
 
     ASSERT_TRUE(WaitUntil([&] { return Page("document.querySelectorAll('.lessons a').length").toInt() > 0; },
                           TimeOutMs));

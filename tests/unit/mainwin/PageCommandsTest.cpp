@@ -223,7 +223,8 @@ TEST_F(TMainWindowFixture, RefreshAndCountryNameTheBoard)
   TJsonData Country = Message("SetCountry", {{"Country", "Korea"}, {"Language", "Korean"}});
   Window().rp_SetCountry(Country);
   EXPECT_EQ(GetLanguage(), "Korean");
-  EXPECT_EQ(Window().windowTitle().toStdString(), GetProductName() + " (" + GetBoardType() + ")");
+  EXPECT_EQ(Window().windowTitle().toStdString(), "벰토코드 (Toru - v1.9.4)") << "the desktop's title is the window's own";
+  EXPECT_EQ(Window().windowTitle(), Window().lbTitle().text());
   TfrWeb Login;
   Login.GoLogin();
   EXPECT_EQ(Window().frWeb().CurrentURL(), Login.CurrentURL());
