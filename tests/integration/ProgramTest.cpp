@@ -25,12 +25,16 @@ TEST_F(Program, LoadsItsHomePageAndEndsOnRequest)
   TProgramProcess First(Folder);
   ASSERT_TRUE(First.WaitForLine("GoHome - ")) << First.Errors();
 
-  // A second start in the same session ends at once and leaves the first one running.
+  // A second start in the same session brings the running window to the front, ends at once
+  // and leaves the first one running.
   TProgramProcess Second(Folder);
   ASSERT_TRUE(Second.WaitForEnd()) << Second.Errors();
   EXPECT_EQ(Second.Process().exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(Second.Process().exitCode(), 0);
   EXPECT_EQ(Second.Errors().find("GoHome"), std::string::npos) << Second.Errors();
+  EXPECT_NE(Second.Errors().find("VemtoCode - already running; its window was asked to the front"), std::string::npos)
+      << Second.Errors();
+  EXPECT_TRUE(First.WaitForLine("TSecondStart.rp_SecondStart - ")) << First.Errors();
   EXPECT_EQ(First.Process().state(), QProcess::Running);
 
   // Another process of the user reaches the running window over its local socket.
