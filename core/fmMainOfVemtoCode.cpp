@@ -322,8 +322,6 @@ void TfmMainOfVemtoCode::FormShow()
     }
     do_ShowTerminalHeight();
     do_StartPages();
-    CheckPorts();
-    FtmPorts->start();
     TCore::Obj().View().sp_ViewIsReady();
 }
 
@@ -395,7 +393,8 @@ void TfmMainOfVemtoCode::rp_ViewIsReady(TJsonData &AJsonData)
     do_StartPages();
 }
 
-// The home page loads as soon as the window shows; every page learns the board's state once it
+// The home page loads as soon as the window shows; the ports are first looked for once it has
+// loaded, so that the search does not hold it up. Every page learns the board's state once it
 // has loaded.
 void TfmMainOfVemtoCode::do_StartPages()
 {
@@ -403,7 +402,13 @@ void TfmMainOfVemtoCode::do_StartPages()
         return;
     FfrWeb->StartAtHome();
     FPageWatched = true;
-    connect(FfrWeb->Page(), &QWebEnginePage::loadFinished, this, [this](bool) { do_TellPage(FBoardState.Message()); });
+    connect(FfrWeb->Page(), &QWebEnginePage::loadFinished, this, [this](bool) {
+        if (!FtmPorts->isActive()) {
+            CheckPorts();
+            FtmPorts->start();
+        }
+        do_TellPage(FBoardState.Message());
+    });
 }
 
 void TfmMainOfVemtoCode::rp_Refresh(TJsonData &)
