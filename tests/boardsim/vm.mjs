@@ -7,11 +7,23 @@ import { fileURLToPath } from "node:url";
 import { Ctrl, RING_OFFSET, RING_SIZE, State, OUT_LIMIT } from "./shared.mjs";
 import { TFlashMirror } from "./flash.mjs";
 
-// The firmware the board plays: what its banner says and whether its raw REPL offers raw-paste
-// (MicroPython 1.14 and later), with the flow-control window it announces.
+// The firmware the board plays: what its banner says, whether its raw REPL offers raw-paste
+// (MicroPython 1.14 and later), with the flow-control window it announces, and which of the
+// VM's modules it lacks or has under another name: v1.9.4 inflates with `uzlib`, newer
+// firmware with `deflate`, and neither carries the `zlib` of the VM's build.
 const FIRMWARES = {
-  "v1.9.4": { name: "MicroPython v1.9.4-8-ga9a3caad0 on 2018-05-11; ESP32 module with ESP32", rawPaste: false },
-  "v1.22.2": { name: "MicroPython v1.22.2 on 2024-02-22; Generic ESP32 module with ESP32", rawPaste: true },
+  "v1.9.4": {
+    name: "MicroPython v1.9.4-8-ga9a3caad0 on 2018-05-11; ESP32 module with ESP32",
+    rawPaste: false,
+    absent: ["deflate", "zlib"],
+    modules: { uzlib: "_board_uzlib" },
+  },
+  "v1.22.2": {
+    name: "MicroPython v1.22.2 on 2024-02-22; Generic ESP32 module with ESP32",
+    rawPaste: true,
+    absent: ["zlib"],
+    modules: {},
+  },
 };
 const FIRMWARE = FIRMWARES[workerData.firmware];
 const BANNER = FIRMWARE.name + "\r\n" + 'Type "help()" for more information.\r\n';
@@ -279,7 +291,7 @@ for (const name of fs.readdirSync(path.join(here, "py"))) {
 module.FS.mkdir(FLASH_ROOT);
 flash.syncIn();
 module.FS.chdir(FLASH_ROOT);
-mp.runPython(`import sys\nsys.path.append('${SHIM_ROOT}')\nimport _boot\n_boot.install()`);
+mp.runPython(`import sys\nsys.path.append('${SHIM_ROOT}')\nimport _boot\n_boot.install(${JSON.stringify(FIRMWARE.absent)}, ${JSON.stringify(FIRMWARE.modules)})`);
 
 parentPort.postMessage({ type: "memory", memory, interruptWords: interrupt.words });
 
