@@ -1,6 +1,10 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -9,8 +13,10 @@
 #include "board/BoardFile.h"
 #include "board/BoardSession.h"
 #include "board/CodePreparation.h"
+#include "board/LibraryVersions.h"
 #include "board/Serial.h"
 #include "common/BoardSimulator.h"
+#include "common/RandomBytes.h"
 #include "core/Globals.h"
 
 namespace {
@@ -19,6 +25,7 @@ constexpr int Baud = 115200;
 constexpr int BitsPerByte = 10;
 constexpr int ProgramLines = 200;
 constexpr std::size_t LargeFileSize = 50 * 1024;
+constexpr std::size_t LibraryFileSize = 4000;
 constexpr int CommandTimeOutMs = 120000;
 const char *const SavedName = "bench.py";
 
@@ -61,6 +68,34 @@ std::string LargeFile()
     std::string Text = "# Version: 1.0\n";
     for (int Line = 0; Text.size() < LargeFileSize; ++Line)
         Text += "value_" + std::to_string(Line) + " = '보드 " + std::to_string(Line * 7) + "'  # note\n";
+    return Text.substr(0, LargeFileSize);
+}
+
+// The board library shipped in the build's program folder, whose Python the update benchmark
+// sends and whose text the save benchmark sends.
+const std::filesystem::path ProgramFolder = VEMTO_PROGRAM_FOLDER;
+const char *const BoardType = "Toru";
+const char *const BoardVersion = "v1.9.4";
+
+std::string ReadWhole(const std::filesystem::path &APath)
+{
+    std::ifstream File(APath, std::ios::binary);
+    return {std::istreambuf_iterator<char>(File), std::istreambuf_iterator<char>()};
+}
+
+// LargeFileSize bytes of real Python: the board library's files and the simulated board's
+// modules one after the other, over again, so that every piece sent holds the text of a
+// real program rather than one line repeated.
+std::string PythonText()
+{
+    std::string Corpus;
+    for (const std::filesystem::path &Folder : {ProgramFolder / "common" / "py", std::filesystem::path(VEMTO_SOURCE_FOLDER) / "tests" / "boardsim" / "py"})
+        for (const auto &Entry : std::filesystem::recursive_directory_iterator(Folder))
+            if (Entry.path().extension() == ".py")
+                Corpus += ReadWhole(Entry.path());
+    std::string Text;
+    while (!Corpus.empty() && Text.size() < LargeFileSize)
+        Text += Corpus;
     return Text.substr(0, LargeFileSize);
 }
 
@@ -197,6 +232,78 @@ void BM_LinkSaveFile50KB(benchmark::State &AState)
     SaveFile(AState, LargeFile());
 }
 
+void BM_LinkSaveRandom50KB(benchmark::State &AState)
+{
+    SaveFile(AState, RandomBytes(LargeFileSize));
+}
+
+void BM_LinkSavePython50KB(benchmark::State &AState)
+{
+    SaveFile(AState, PythonText());
+}
+
+// The library the update benchmark sends: the one shipped for the ESP32 (argument 0), or a
+// library of LargeFileSize bytes of Python in files of LibraryFileSize bytes (argument 1),
+// written into a program folder of its own.
+void UseLibrary(int AKind)
+{
+    if (AKind == 0) {
+        ::setenv("VEMTO_PROGRAM_DIR", ProgramFolder.c_str(), 1);
+        SetBoardType(BoardType);
+        SetBoardVersion(BoardVersion);
+        return;
+    }
+    const std::filesystem::path Program = std::filesystem::temp_directory_path() / "vemto_bench_library";
+    const std::filesystem::path Library = Program / "common" / "py" / "Large" / "v1";
+    std::filesystem::create_directories(Library);
+    const std::string Text = PythonText();
+    std::string Versions;
+    for (std::size_t Start = 0; Start < Text.size(); Start += LibraryFileSize) {
+        const std::string Name = "lib" + std::to_string(Start / LibraryFileSize) + ".py";
+        std::ofstream(Library / Name, std::ios::binary) << "# Version: 1.0\n" << Text.substr(Start, LibraryFileSize);
+        Versions += (Versions.empty() ? "{" : ",") + ("\"" + Name + "\":{\"Version\":\"1.0\"}");
+    }
+    std::ofstream(Library / "versions.json") << Versions << "}";
+    ::setenv("VEMTO_PROGRAM_DIR", Program.c_str(), 1);
+    SetBoardType("Large");
+    SetBoardVersion("v1");
+}
+
+// One iteration brings a board whose library files are all outdated up to date, until the
+// updater says it is done; measured against the wire time of the files it rewrites.
+void BM_LinkLibraryUpdate(benchmark::State &AState)
+{
+    UseLibrary(static_cast<int>(AState.range(1)));
+    const TLibraryVersions::TVersions Expected = TLibraryVersions::Expected(GetPythonLibPath());
+    double Bytes = 0;
+    for (const auto &[Name, Version] : Expected)
+        Bytes += static_cast<double>(ReadWhole(GetPythonLibPath() + Name).size());
+    TPacedBoard Board(AState);
+    if (!Board.Ready())
+        return;
+    if (Expected.empty()) {
+        AState.SkipWithError(("no library in " + GetPythonLibPath()).c_str());
+        return;
+    }
+    double Seconds = 0;
+    for (auto _ : AState) {
+        for (const auto &[Name, Version] : Expected)
+            Board.Board().WriteFlashFile(Name, "# Version: 0\n");
+        const auto Start = std::chrono::steady_clock::now();
+        Board.Session().Update();
+        const double Taken = Board.Finish(AState, Start);
+        if (Taken < 0)
+            return;
+        Seconds += Taken;
+        for (const auto &[Name, Version] : Expected)
+            if (Board.Board().ReadFlashFile(Name) != ReadWhole(GetPythonLibPath() + Name)) {
+                AState.SkipWithError(("the board's " + Name + " is not the library's").c_str());
+                return;
+            }
+    }
+    ReportLink(AState, Seconds, Bytes);
+}
+
 // One iteration reads a file of the board's flash until it has arrived whole.
 void BM_LinkGetFile50KB(benchmark::State &AState)
 {
@@ -224,6 +331,11 @@ void BM_LinkGetFile50KB(benchmark::State &AState)
 BENCHMARK(BM_LinkRunCode200Lines)->DenseRange(0, 2)->Iterations(3)->UseRealTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_LinkSaveToFile200Lines)->DenseRange(0, 2)->Iterations(3)->UseRealTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_LinkSaveFile50KB)->DenseRange(0, 2)->Iterations(2)->UseRealTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_LinkSaveRandom50KB)->DenseRange(0, 2)->Iterations(2)->UseRealTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_LinkSavePython50KB)->DenseRange(0, 2)->Iterations(2)->UseRealTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_LinkLibraryUpdate)->ArgsProduct({{0, 1, 2}, {0}})->Iterations(2)->UseRealTime()->Unit(benchmark::kSecond);
+// The line exchange of the echo mode takes minutes for the large library; only the fast modes.
+BENCHMARK(BM_LinkLibraryUpdate)->ArgsProduct({{1, 2}, {1}})->Iterations(2)->UseRealTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_LinkGetFile50KB)->DenseRange(0, 2)->Iterations(2)->UseRealTime()->Unit(benchmark::kSecond);
 
 

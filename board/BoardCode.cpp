@@ -133,6 +133,8 @@ std::string TBoardCode::DataLiteral(const std::string &AData, bool AAsciiOnly)
 {
     if (IsUtf8(AData))
         return PythonString(AData, '\'', AAsciiOnly);
+    if (!AAsciiOnly)
+        return RawBytesLiteral(AData);
     std::string Result = "b'";
     for (const char Char : AData) {
         const auto Byte = static_cast<unsigned char>(Char);
@@ -142,6 +144,29 @@ std::string TBoardCode::DataLiteral(const std::string &AData, bool AAsciiOnly)
             Result += HexEscape(Byte);
         else
             Result += Char;
+    }
+    return Result + "'";
+}
+
+std::string TBoardCode::RawBytesLiteral(const std::string &AData)
+{
+    std::string Result = "b'";
+    Result.reserve(AData.size() + AData.size() / 16 + 3);
+    for (std::size_t At = 0; At < AData.size(); ++At) {
+        const char Char = AData[At];
+        if (Char == '\\' || Char == '\'') {
+            Result += {'\\', Char};
+        } else if (Char == '\n') {
+            Result += "\\n";
+        } else if (Char == '\r') {
+            Result += "\\r";
+        } else if (static_cast<unsigned char>(Char) <= 4) {
+            // The short octal escape, unless a digit that would extend it follows.
+            const bool DigitNext = At + 1 < AData.size() && AData[At + 1] >= '0' && AData[At + 1] <= '7';
+            Result += DigitNext ? HexEscape(static_cast<unsigned char>(Char)) : std::string{'\\', static_cast<char>('0' + Char)};
+        } else {
+            Result += Char;
+        }
     }
     return Result + "'";
 }
@@ -178,8 +203,14 @@ std::string TBoardCode::TemporaryName(const std::string &AFilename)
 // Some firmware refuses to rename onto an existing name; the old file then goes first.
 std::string TBoardCode::ReplaceFile(const std::string &AFilename)
 {
-    const std::string Rename = "os.rename(" + PythonString(TemporaryName(AFilename)) + ", " + PythonString(AFilename) + ")\n";
-    return "import os\ntry:\n    " + Rename + "except OSError:\n    os.remove(" + PythonString(AFilename) + ")\n    " + Rename;
+    return ReplaceFile(PythonString(TemporaryName(AFilename)), PythonString(AFilename), "");
+}
+
+std::string TBoardCode::ReplaceFile(const std::string &ATemporary, const std::string &AName, const std::string &AIndent)
+{
+    const std::string Rename = "os.rename(" + ATemporary + ", " + AName + ")\n";
+    return AIndent + "import os\n" + AIndent + "try:\n" + AIndent + "    " + Rename + AIndent + "except OSError:\n" + AIndent
+           + "    os.remove(" + AName + ")\n" + AIndent + "    " + Rename;
 }
 
 std::string TBoardCode::do_Line(const std::string &AText)

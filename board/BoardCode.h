@@ -29,8 +29,13 @@ public:
     // raw REPL takes every byte, so its programs may keep them as they are.
     static std::string PythonString(const std::string &AText, char AQuote = '\'', bool AAsciiOnly = true);
     // A literal whose value, written to a file opened in binary mode, is exactly AData: a text
-    // literal when AData is UTF-8, else a bytes literal; printable ASCII with AAsciiOnly.
+    // literal when AData is UTF-8, else a bytes literal; printable ASCII with AAsciiOnly, else
+    // as RawBytesLiteral writes it.
     static std::string DataLiteral(const std::string &AData, bool AAsciiOnly = true);
+    // A bytes literal for the raw REPL, which passes every byte: each byte stands as it is but
+    // for those the raw REPL acts on (Ctrl-A to Ctrl-D), NUL, the line ends the parser would
+    // turn into one another, the quote and the backslash.
+    static std::string RawBytesLiteral(const std::string &AData);
     // AText with its placeholders filled in: "{mod}" is a percent sign (which pages cannot
     // pass) and "@@NOW" the board clock's tuple for the present moment.
     static std::string FillPlaceholders(const std::string &AText);
@@ -46,6 +51,8 @@ public:
 
     // Board code that gives the complete temporary file its own name, in place of the old file.
     static std::string ReplaceFile(const std::string &AFilename);
+    // The same for names that board code gives as Python expressions, indented by AIndent.
+    static std::string ReplaceFile(const std::string &ATemporary, const std::string &AName, const std::string &AIndent);
 
     static std::vector<std::string> RunCode(const std::string &AText);
     // A program of the link's own, framed line by line as it stands: no comment is cut, no

@@ -1,6 +1,7 @@
 #include "board/BoardFile.h"
 
 #include "board/BoardCode.h"
+#include "board/Deflate.h"
 #include "support/ZunaLibBase.h"
 
 #include <QByteArray>
@@ -13,6 +14,8 @@ namespace {
 
 // Reads the file in pieces; "t" asks for text records, which only firmware that refuses bad
 // UTF-8 can tell apart from binary pieces. A character cut at a piece's end waits for the next.
+// Firmware that can deflate sends pieces of CompressedReadSize bytes, each deflated where that
+// is shorter in base64 than the piece itself, else in base64 as it is.
 const char *const ReadFunction = R"PY(def _vemto_read(n, t):
     import ubinascii
     try:
@@ -20,12 +23,31 @@ const char *const ReadFunction = R"PY(def _vemto_read(n, t):
         t = False
     except:
         pass
+    try:
+        import deflate, io
+        deflate.DeflateIO(io.BytesIO(), deflate.ZLIB, %WBITS%).write(b'')
+        q = True
+    except:
+        q = False
     f = open(n, 'rb')
     r = b''
     z = 0
     c = 0
     while True:
-        d = f.read(%SIZE%)
+        d = f.read(%ZSIZE% if q else %SIZE%)
+        if q and d:
+            o = io.BytesIO()
+            w = deflate.DeflateIO(o, deflate.ZLIB, %WBITS%)
+            w.write(d)
+            w.close()
+            p = o.getvalue()
+            if 4 * len(p) < 3 * len(d):
+                print('Z' + str(ubinascii.b2a_base64(p), 'ascii').strip())
+            else:
+                print('B' + str(ubinascii.b2a_base64(d), 'ascii').strip())
+            z += len(d)
+            c += sum(d)
+            continue
         b = r + d
         if not b:
             break
@@ -87,33 +109,106 @@ bool ParseNumber(const std::string &AText, std::uint64_t &ANumber)
 
 } // namespace
 
-std::vector<std::string> TBoardFile::SavePrograms(const std::string &AFilename, const std::string &AData)
+std::string TBoardFile::InflaterProbe()
 {
-    const std::string Temporary = TBoardCode::PythonString(TBoardCode::TemporaryName(AFilename));
-    std::vector<std::string> Programs{"print(" + TBoardCode::PythonString("### System.Start.Upload: " + AFilename, '"')
-                                      + ")\n_vemto_file = open(" + Temporary + ", 'wb')\n"};
-    for (std::size_t Start = 0, End = 0; Start < AData.size(); Start = End) {
-        End = std::min(Start + PieceSize, AData.size());
-        // A piece ends on a whole character, so that it stays text where the file is text.
-        for (int Back = 0; Back < 3 && End < AData.size() && End > Start + 1
-                           && (static_cast<unsigned char>(AData[End]) & 0xC0) == 0x80;
-             ++Back)
-            --End;
-        const std::string Write = "_vemto_file.write(" + TBoardCode::DataLiteral(AData.substr(Start, End - Start), false) + ")\n";
-        if (Start == 0)
-            Programs.back() += Write;
-        else
-            Programs.push_back(Write);
+    return "for _vemto_m in ('deflate', 'uzlib', 'zlib'):\n"
+           " try:\n"
+           "  __import__(_vemto_m)\n"
+           "  print(_vemto_m)\n"
+           "  break\n"
+           " except ImportError:\n"
+           "  pass\n"
+           "del _vemto_m\n";
+}
+
+TBoardFile::TInflater TBoardFile::InflaterFrom(const std::string &AOutput)
+{
+    const std::string Name = Trim(AOutput);
+    if (Name == "deflate")
+        return ifDeflate;
+    if (Name == "uzlib")
+        return ifUzlib;
+    if (Name == "zlib")
+        return ifZlib;
+    return ifNone;
+}
+
+namespace {
+
+// Board code that makes _vemto_inflate() give the data of a zlib stream.
+std::string DefineInflate(TBoardFile::TInflater AInflater)
+{
+    switch (AInflater) {
+    case TBoardFile::ifDeflate:
+        return "def _vemto_inflate(d):\n"
+               "    import deflate, io\n"
+               "    return deflate.DeflateIO(io.BytesIO(d), deflate.ZLIB).read()\n";
+    case TBoardFile::ifUzlib:
+        return "from uzlib import decompress as _vemto_inflate\n";
+    case TBoardFile::ifZlib:
+        return "from zlib import decompress as _vemto_inflate\n";
+    default:
+        return {};
     }
-    Programs.back() += "_vemto_file.close()\ndel _vemto_file\n" + TBoardCode::ReplaceFile(AFilename)
-                       + "print(\"### System.End.Upload\")\n";
+}
+
+// The call that writes one piece: deflated where that makes the program shorter.
+std::string WritePiece(const std::string &APiece, bool ACompress)
+{
+    std::string Literal = TBoardCode::DataLiteral(APiece, false);
+    if (ACompress) {
+        std::string Inflated = "_vemto_inflate(" + TBoardCode::RawBytesLiteral(TDeflate::Compress(APiece)) + ")";
+        if (Inflated.size() < Literal.size())
+            Literal = std::move(Inflated);
+    }
+    return "_vemto_file.write(" + Literal + ")\n";
+}
+
+} // namespace
+
+// The programs of a save share a function that ends a file: it closes it, gives it its name
+// and says so with the marker.
+std::vector<std::string> TBoardFile::SavePrograms(const TFiles &AFiles, TInflater AInflater)
+{
+    const std::string Define = DefineInflate(AInflater);
+    std::vector<std::string> Statements{Define + "def _vemto_end(f, n):\n    f.close()\n"
+                                        + TBoardCode::ReplaceFile("n + '.tmp'", "n", "    ")
+                                        + "    print(\"### System.End.Upload\")\n"};
+    for (const auto &[Name, Data] : AFiles) {
+        const std::string Literal = TBoardCode::PythonString(Name);
+        Statements.push_back("print(" + TBoardCode::PythonString("### System.Start.Upload: " + Name, '"')
+                             + ")\n_vemto_file = open(" + TBoardCode::PythonString(TBoardCode::TemporaryName(Name)) + ", 'wb')\n");
+        for (std::size_t Start = 0, End = 0; Start < Data.size(); Start = End) {
+            End = std::min(Start + PieceSize, Data.size());
+            // A piece ends on a whole character, so that it stays text where the file is text.
+            for (int Back = 0; Back < 3 && End < Data.size() && End > Start + 1
+                               && (static_cast<unsigned char>(Data[End]) & 0xC0) == 0x80;
+                 ++Back)
+                --End;
+            Statements.push_back(WritePiece(Data.substr(Start, End - Start), !Define.empty()));
+        }
+        Statements.push_back("_vemto_end(_vemto_file, " + Literal + ")\n");
+    }
+    Statements.push_back(std::string("del _vemto_end, _vemto_file\n") + (Define.empty() ? "" : "del _vemto_inflate\n"));
+    std::vector<std::string> Programs{std::string()};
+    for (const std::string &Statement : Statements) {
+        if (!Programs.back().empty() && Programs.back().size() + Statement.size() > ProgramSize)
+            Programs.emplace_back();
+        Programs.back() += Statement;
+    }
     return Programs;
 }
 
 std::string TBoardFile::ReadProgram(const std::string &AFilename, bool AAsText)
 {
     std::string Function = ReadFunction;
-    Function.replace(Function.find("%SIZE%"), 6, std::to_string(ReadSize));
+    const auto Fill = [&](const std::string &AName, std::size_t AValue) {
+        for (auto At = Function.find(AName); At != std::string::npos; At = Function.find(AName))
+            Function.replace(At, AName.size(), std::to_string(AValue));
+    };
+    Fill("%SIZE%", ReadSize);
+    Fill("%ZSIZE%", CompressedReadSize);
+    Fill("%WBITS%", TDeflate::WindowBits);
     return Function + "_vemto_read(" + TBoardCode::PythonString(AFilename) + ", " + (AAsText ? "True" : "False")
            + ")\ndel _vemto_read\n";
 }
@@ -131,12 +226,19 @@ std::optional<std::string> TBoardFile::Decode(const std::string &AOutput)
             if (!Text)
                 return std::nullopt;
             Data += *Text;
-        } else if (Line[0] == 'B') {
+        } else if (Line[0] == 'B' || Line[0] == 'Z') {
             const auto Result = QByteArray::fromBase64Encoding(QByteArray::fromStdString(Rest),
                                                                QByteArray::AbortOnBase64DecodingErrors);
             if (!Result)
                 return std::nullopt;
-            Data += Result.decoded.toStdString();
+            if (Line[0] == 'B') {
+                Data += Result.decoded.toStdString();
+            } else {
+                const std::optional<std::string> Piece = TDeflate::Inflate(Result.decoded.toStdString(), CompressedReadSize);
+                if (!Piece)
+                    return std::nullopt;
+                Data += *Piece;
+            }
         } else if (Line[0] == 'E') {
             const std::size_t Blank = Rest.find(' ');
             std::uint64_t Length = 0, Sum = 0, Counted = 0;

@@ -3,24 +3,41 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 // The programs that write and read a board file through the raw REPL, and the reading of what
 // a file read prints. A read prints the file as records, one a line, that survive the wire and
 // the output parser: "T" and a piece of UTF-8 text with its backslashes, line ends and the
 // bytes the wire or the raw REPL would take (NUL, Ctrl-D, backspace) escaped; "B" and a piece
-// in base64; last "E" with the file's length and the sum of its bytes, to check it arrived whole.
+// in base64; "Z" and a piece deflated on the board (a zlib stream) in base64, from firmware
+// that can compress; last "E" with the file's length and the sum of its bytes, to check it
+// arrived whole.
 class TBoardFile
 {
 public:
-    // How much of a file one program writes, so that no program needs much of the board's memory.
-    static constexpr std::size_t PieceSize = 4096;
-    // How much of a file one read takes at a time.
-    static constexpr std::size_t ReadSize = 512;
+    // What the board inflates with: found once per connection by InflaterProbe().
+    enum TInflater { ifUnknown, ifNone, ifDeflate, ifUzlib, ifZlib };
 
-    // The programs that write AData under the file's temporary name and rename it once
-    // complete, announced by the markers the echo framing prints.
-    static std::vector<std::string> SavePrograms(const std::string &AFilename, const std::string &AData);
+    // How much of a file one program writes, so that no program needs much of the board's memory;
+    // compressed, it is also the most the board inflates at a time.
+    static constexpr std::size_t PieceSize = 4096;
+    // How much of a file one read takes at a time, and one compressed read.
+    static constexpr std::size_t ReadSize = 512;
+    static constexpr std::size_t CompressedReadSize = 4096;
+
+    // A program that prints the name of the board's inflater module, or an empty line.
+    static std::string InflaterProbe();
+    // The inflater named by what InflaterProbe() printed.
+    static TInflater InflaterFrom(const std::string &AOutput);
+    // Files by name and contents.
+    using TFiles = std::vector<std::pair<std::string, std::string>>;
+    // The programs that write each file under its temporary name and rename it once complete,
+    // announced by the markers the echo framing prints. With an inflater, each piece that
+    // deflating makes smaller goes deflated and the board inflates it before writing. Small
+    // files and compressed pieces share programs, up to ProgramSize bytes of program.
+    static constexpr std::size_t ProgramSize = PieceSize + 512;
+    static std::vector<std::string> SavePrograms(const TFiles &AFiles, TInflater AInflater = ifNone);
     // The program that prints the file; AAsText sends pieces of UTF-8 as text where the board can
     // tell them (firmware that checks UTF-8), else every piece is base64.
     static std::string ReadProgram(const std::string &AFilename, bool AAsText);

@@ -112,7 +112,10 @@ void TBoardSession::Reset()
 
 void TBoardSession::Update()
 {
-    do_Start(smUpdate, {ProgramEcho});
+    if (TUpdateControl::Obj().ByTransfer())
+        do_Start(smUpdateByTransfer, {});
+    else
+        do_Start(smUpdate, {ProgramEcho});
     TUpdateControl::Obj().Update();
 }
 
@@ -138,6 +141,7 @@ void TBoardSession::do_Start(TMode AMode, const std::vector<std::string> &AEntri
     FBannerSeen = false;
     FBoardError = false;
     FPromptSeen = false;
+    FUpdateDone = false;
     FQueueSent = false;
     FSilent = false;
     FTransfer.reset();
@@ -323,6 +327,14 @@ TBoardSession::TResult TBoardSession::Result() const
         return srPortClosed;
     if (FTransferFailed)
         return srTimeOut;
+    // The updater is done once the board has reported its last file; the board is at its prompt
+    // again a moment later, and the next command can rely on the flash from then on.
+    if (FMode == smUpdateByTransfer) {
+        if (FUpdateDone && FBoardError)
+            return srBoardError;
+        TSerialUnit *Unit = TSerial::Obj().Unit();
+        return FUpdateDone && Unit && Unit->AtPrompt() ? srDone : srRunning;
+    }
     if (!FPromptSeen)
         return srRunning;
     if (FMode == smStop)
@@ -402,6 +414,14 @@ void TBoardSession::RequestStop()
 void TBoardSession::rp_PortClosed(TJsonData &)
 {
     FPortClosed = true;
+}
+
+void TBoardSession::rp_UpdateDone(TJsonData &AJsonData)
+{
+    if (FMode != smUpdateByTransfer)
+        return;
+    FUpdateDone = true;
+    FBoardError = AJsonData.Values("Ok") != "true";
 }
 
 void TBoardSession::rp_Refresh(TJsonData &)

@@ -71,9 +71,12 @@ public:
 
     Q_INVOKABLE void rp_PortClosed(TJsonData &AJsonData);
     Q_INVOKABLE void rp_Refresh(TJsonData &AJsonData);
+    Q_INVOKABLE void rp_UpdateDone(TJsonData &AJsonData);
 
 private:
-    enum TMode { smEcho, smSave, smView, smUpdate, smStop };
+    // smUpdateByTransfer: the library updater saves through the fast transfer; the update is
+    // over when it says so, not at a prompt.
+    enum TMode { smEcho, smSave, smView, smUpdate, smUpdateByTransfer, smStop };
 
     void do_Start(TMode AMode, const std::vector<std::string> &AEntries);
     void do_Transfer(TMode AMode, const std::shared_ptr<TTransfer> &ATransfer);
@@ -103,6 +106,7 @@ private:
     bool FBoardError = false;
     bool FPortClosed = false;
     bool FPromptSeen = false;
+    bool FUpdateDone = false;
     bool FQueueSent = false;
     // An abandoned command's output is no longer handed on.
     bool FSilent = false;

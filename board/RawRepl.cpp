@@ -98,6 +98,7 @@ TRawRepl::TSent TRawRepl::Send(const std::shared_ptr<TTransfer> &ATransfer, cons
         FProgramsDone = 0;
         FProgramCount = ATransfer->Programs().size();
         FLeaveSent = false;
+        FProbing = false;
         FPending.clear();
         do_SetPhase(rpEntering);
     }
@@ -116,6 +117,16 @@ TRawRepl::TSent TRawRepl::Send(const std::shared_ptr<TTransfer> &ATransfer, cons
             do_SetPhase(rpFriendly);
             return rsNoAnswer;
         }
+    }
+    if (ATransfer->WantsInflater()) {
+        if (const TSent Sent = do_FindInflater(AWrite, AStopped); Sent != rsRunning)
+            return Sent;
+        std::unique_lock Lock(FLock);
+        const TBoardFile::TInflater Inflater = FInflater;
+        Lock.unlock();
+        ATransfer->UseInflater(Inflater);
+        Lock.lock();
+        FProgramCount = ATransfer->Programs().size();
     }
     const auto &Programs = ATransfer->Programs();
     for (std::size_t Index = 0; Index < Programs.size(); ++Index) {
@@ -139,6 +150,25 @@ TRawRepl::TSent TRawRepl::do_Failed(const std::string &AReason)
     DebugOutput("TRawRepl.Send - " + AReason);
     FTransfer->Fail(AReason);
     return rsFailed;
+}
+
+TRawRepl::TSent TRawRepl::do_FindInflater(const TWriter &AWrite, const TStopped &AStopped)
+{
+    {
+        std::lock_guard Lock(FLock);
+        if (FInflater != TBoardFile::ifUnknown)
+            return rsRunning;
+        FProbing = true;
+        FProbeOutput.clear();
+    }
+    if (const TSent Sent = do_SendProgram(TBoardFile::InflaterProbe(), AWrite, AStopped); Sent != rsRunning)
+        return Sent;
+    std::unique_lock Lock(FLock);
+    if (!do_Wait(Lock, [&] { return !FProbing; }, ProgramTimeOut, AStopped))
+        return AStopped() ? rsStopped : do_Failed("the board did not say how it inflates");
+    FInflater = TBoardFile::InflaterFrom(FProbeOutput);
+    DebugOutput("TRawRepl.Send - the board inflates with: " + (FProbeOutput.empty() ? std::string("nothing") : FProbeOutput));
+    return rsRunning;
 }
 
 TRawRepl::TSent TRawRepl::do_SendProgram(const std::string &AProgram, const TWriter &AWrite, const TStopped &AStopped)
@@ -327,14 +357,20 @@ bool TRawRepl::do_Step(std::string &AShown, std::string &AOutput, bool &ALeave)
     case rpError: {
         const auto At = FPending.find(EndOfText);
         const std::string Text = FPending.substr(0, At);
-        AShown += Text;
-        if (FPhase == rpOutput) {
-            AOutput += Text;
-            if (!Text.empty())
-                FAsking = Text.back() != '\n';
+        if (FProbing) {
+            // The link's own program: what it prints is for the link alone.
+            if (FPhase == rpOutput)
+                FProbeOutput += Text;
+        } else {
+            AShown += Text;
+            if (FPhase == rpOutput) {
+                AOutput += Text;
+                if (!Text.empty())
+                    FAsking = Text.back() != '\n';
+            } else if (FTransfer) {
+                FTransfer->AddError(Text);
+            }
         }
-        else if (FTransfer)
-            FTransfer->AddError(Text);
         if (At == std::string::npos) {
             FPending.clear();
             return false;
@@ -347,6 +383,12 @@ bool TRawRepl::do_Step(std::string &AShown, std::string &AOutput, bool &ALeave)
         if (FPending.empty())
             return false;
         FPending.erase(0, FPending.front() == '>' ? 1 : 0);
+        if (FProbing) {
+            // The link's own program: the transfer's programs come next in the same visit.
+            FProbing = false;
+            do_SetPhase(FLeaveSent ? rpLeaving : rpReady);
+            return true;
+        }
         ++FProgramsDone;
         // The visit ends after the last program, or after one that failed.
         ALeave = !FTransfer || FProgramsDone >= FProgramCount || !FTransfer->ErrorText().empty();

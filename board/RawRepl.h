@@ -1,5 +1,7 @@
 #pragma once
 
+#include "board/BoardFile.h"
+
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -96,6 +98,7 @@ private:
     void do_Left();
     bool do_Wait(std::unique_lock<std::mutex> &ALock, const std::function<bool()> &ACondition, int ATimeOutMs,
                  const TStopped &AStopped);
+    TSent do_FindInflater(const TWriter &AWrite, const TStopped &AStopped);
     TSent do_SendProgram(const std::string &AProgram, const TWriter &AWrite, const TStopped &AStopped);
     TSent do_Paste(const std::string &AProgram, const TWriter &AWrite, const TStopped &AStopped);
     TSent do_Raw(const std::string &AProgram, const TWriter &AWrite, const TStopped &AStopped);
@@ -115,6 +118,10 @@ private:
     std::string FReleased;
     // The board's raw-paste: not yet known, offered, or not offered.
     enum { ppUnknown, ppOffered, ppMissing } FRawPaste = ppUnknown;
+    TBoardFile::TInflater FInflater = TBoardFile::ifUnknown;
+    // The program that finds the inflater runs; what it prints is kept here.
+    bool FProbing = false;
+    std::string FProbeOutput;
     std::size_t FWindow = 0;
     std::size_t FCredit = 0;
     std::shared_ptr<TTransfer> FTransfer;

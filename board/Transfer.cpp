@@ -4,6 +4,9 @@
 #include "board/BoardFile.h"
 #include "board/CodePreparation.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
 
 // The program as the echo framing prepares it, line for line, so that it runs the same in both
@@ -31,10 +34,25 @@ std::shared_ptr<TTransfer> TTransfer::Run(const std::string &ASource)
     return std::make_shared<TTransfer>(std::move(Programs), std::move(EchoEntries));
 }
 
+std::shared_ptr<TTransfer> TTransfer::Save(const TFiles &AFiles)
+{
+    std::vector<std::string> EchoEntries;
+    for (const auto &[Name, Data] : AFiles)
+        std::ranges::move(TBoardCode::SaveToFile(Name, Data), std::back_inserter(EchoEntries));
+    auto Transfer = std::make_shared<TTransfer>(TBoardFile::SavePrograms(AFiles), std::move(EchoEntries));
+    Transfer->FSaved = AFiles;
+    return Transfer;
+}
+
 std::shared_ptr<TTransfer> TTransfer::Save(const std::string &AFilename, const std::string &AData)
 {
-    return std::make_shared<TTransfer>(TBoardFile::SavePrograms(AFilename, AData),
-                                       TBoardCode::SaveToFile(AFilename, AData));
+    return Save(TFiles{{AFilename, AData}});
+}
+
+void TTransfer::UseInflater(TBoardFile::TInflater AInflater)
+{
+    if (WantsInflater() && AInflater != TBoardFile::ifNone && AInflater != TBoardFile::ifUnknown)
+        FPrograms = TBoardFile::SavePrograms(FSaved, AInflater);
 }
 
 std::shared_ptr<TTransfer> TTransfer::Read(const std::string &AFilename, bool AAsText)

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "board/BoardFile.h"
+
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 // One program run or file written or read through the board's raw REPL, the fast transfer,
@@ -24,7 +27,11 @@ public:
 
     // A program, run in the prompt's global names as the echo framing runs it.
     static std::shared_ptr<TTransfer> Run(const std::string &ASource);
-    // A file written under a temporary name and renamed once complete, byte for byte.
+    // Files, by name and contents, each written under a temporary name and renamed once
+    // complete, byte for byte, one after the other in one visit; sent compressed where the
+    // board can inflate (see UseInflater()).
+    using TFiles = TBoardFile::TFiles;
+    static std::shared_ptr<TTransfer> Save(const TFiles &AFiles);
     static std::shared_ptr<TTransfer> Save(const std::string &AFilename, const std::string &AData);
     // A program that prints a file of the board encoded for the wire (see TBoardFile).
     static std::shared_ptr<TTransfer> Read(const std::string &AFilename, bool AAsText);
@@ -36,6 +43,10 @@ public:
     const std::vector<std::string> &Programs() const { return FPrograms; }
     // The same request as entries of the echo framing.
     const std::vector<std::string> &EchoEntries() const { return FEchoEntries; }
+    // Whether the programs can be made shorter once the board's inflater is known.
+    bool WantsInflater() const { return !FSaved.empty(); }
+    // Worker, before the programs are sent: builds them for the board's inflater.
+    void UseInflater(TBoardFile::TInflater AInflater);
 
     TState State() const;
     void SetState(TState AState);
@@ -51,8 +62,10 @@ public:
     void AddError(const std::string &AText);
 
 private:
-    const std::vector<std::string> FPrograms;
+    std::vector<std::string> FPrograms;
     const std::vector<std::string> FEchoEntries;
+    // The files a save writes, for building its programs again compressed.
+    TFiles FSaved;
     mutable std::mutex FLock;
     TState FState = tsQueued;
     std::string FReason;

@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <exception>
 
+#include "board/BoardCode.h"
 #include "board/LibraryVersions.h"
 #include "board/Serial.h"
+#include "board/Transfer.h"
 #include "core/Core.h"
 #include "core/Disk.h"
 #include "core/Globals.h"
@@ -24,6 +26,13 @@ std::string ReadLibraryFile(const std::string &AName)
 {
   const std::string Name = FileInFolder(GetPythonLibPath(), AName);
   return Name.empty() ? std::string() : ReadContentAnsi(Name);
+}
+
+// The same, byte for byte, for saving to the board as it lies in the library.
+std::string ReadLibraryBytes(const std::string &AName)
+{
+  const std::string Name = FileInFolder(GetPythonLibPath(), AName);
+  return Name.empty() ? std::string() : ReadContentBytes(Name);
 }
 
 // The lines the board's updater program reads with input(), which echoes them.
@@ -58,8 +67,14 @@ TUpdateControl &TUpdateControl::Obj()
 TUpdateControl::TUpdateControl(TLineSender ALineSender, int AAnswerTimeout)
     : FLineSender(std::move(ALineSender)), FAnswerTimeout(AAnswerTimeout)
 {
+  FUsesLink = !FLineSender;
   if (!FLineSender)
     FLineSender = [](const std::string &ALine) { TSerial::Obj().WriteLn(ALine); };
+}
+
+bool TUpdateControl::ByTransfer() const
+{
+  return FUsesLink && IsFastTransfer();
 }
 
 TUpdateControl::~TUpdateControl()
@@ -78,17 +93,36 @@ void TUpdateControl::Update()
   FAfterEcho = false;
   FProblems.clear();
   FTraceback.Clear();
+  FOutdated.clear();
+  FSaved = 0;
+  FByTransfer = ByTransfer();
 
   // An unreadable list holds no object and so no files: the board hears "r:" at once.
   FVersions = TLibraryVersions::Expected(GetPythonLibPath());
   FTotal = static_cast<int>(FVersions.size());
   FRunning = true;
+  if (FByTransfer) {
+    do_StartWatchdog();
+    do_CheckVersions();
+    return;
+  }
   // Without its program the board would take the exchange's lines as Python at its prompt.
   const std::string Program = ReadLibraryFile("update.py");
   if (Trim(Program).empty()) {
     do_Finish(false, GetLanguageString("UpdateNoProgram", "업데이트 프로그램(update.py)을 읽을 수 없습니다"));
     return;
   }
+  do_StartWatchdog();
+
+  do_Send("_codes_ = ''");
+  for (const std::string &Line : SplitLines(Program))
+    do_Send("_codes_ = _codes_ + '" + ReplaceAll(Line, "'", "\\'") + "\\n'");
+  do_Send("exec(_codes_)");
+  do_Send("e:### NextFile");
+}
+
+void TUpdateControl::do_StartWatchdog()
+{
   if (!FWatchdog) {
     FWatchdog = new QTimer(QCoreApplication::instance());
     FWatchdog->setSingleShot(true);
@@ -100,12 +134,6 @@ void TUpdateControl::Update()
     });
   }
   FWatchdog->start();
-
-  do_Send("_codes_ = ''");
-  for (const std::string &Line : SplitLines(Program))
-    do_Send("_codes_ = _codes_ + '" + ReplaceAll(Line, "'", "\\'") + "\\n'");
-  do_Send("exec(_codes_)");
-  do_Send("e:### NextFile");
 }
 
 bool TUpdateControl::Execute(const std::string &AText)
@@ -124,6 +152,15 @@ bool TUpdateControl::Execute(const std::string &AText)
     if (FTraceback.Execute(AText))
       do_Finish(false, FTraceback.Message().empty() ? FTraceback.Error()
                                                     : FTraceback.Error() + ": " + FTraceback.Message());
+  }
+  if (FByTransfer) {
+    if (FRunning && AText.starts_with("### VemtoCODE.Version:"))
+      do_outdated(AText);
+    if (FRunning && AText.starts_with("### NextFile"))
+      do_SaveOutdated();
+    if (FRunning && AText.starts_with("### System.End.Upload") && ++FSaved <= FOutdated.size())
+      do_SaveOutdated();
+    return Echo;
   }
   if (AText.starts_with("### VemtoCODE.Version:"))
     do_version(AText);
@@ -209,6 +246,65 @@ void TUpdateControl::do_version(const std::string &AText)
   } catch (const std::exception &) {
     // Nothing was sent, so the board keeps its file and waits.
   }
+}
+
+// One program asks the board for the version of every listed file, as the updater program's
+// "v:" does: the first line's "# Version:", or 0 for a file that is missing or has none.
+void TUpdateControl::do_CheckVersions()
+{
+  std::string Names;
+  for (const auto &[Name, Version] : FVersions)
+    Names += (Names.empty() ? "" : ", ") + TBoardCode::PythonString(Name);
+  TSerial::Obj().RunCode("def _vemto_version(n):\n"
+                         "    try:\n"
+                         "        with open(n) as f:\n"
+                         "            line = f.readline().strip()\n"
+                         "    except Exception:\n"
+                         "        return '0'\n"
+                         "    return line[10:].strip() if line.startswith('# Version:') else '0'\n"
+                         "for _vemto_n in [" + Names + "]:\n"
+                         "    print('### VemtoCODE.Version: ' + _vemto_n + '=' + _vemto_version(_vemto_n))\n"
+                         "del _vemto_version\n"
+                         "print('### NextFile')\n",
+                         false);
+}
+
+// A reported version that differs from the list's puts the file among those to save.
+void TUpdateControl::do_outdated(const std::string &AText)
+{
+  const std::string Rest = Trim(TextAfterFirst(AText, ":"));
+  const auto Equals = Rest.rfind('=');
+  if (Equals == std::string::npos)
+    return;
+  const std::string Name = Rest.substr(0, Equals);
+  const auto Listed = std::find_if(FVersions.begin(), FVersions.end(), [&](const auto &AEntry) { return AEntry.first == Name; });
+  if (Listed == FVersions.end() || Listed->second == Trim(Rest.substr(Equals + 1)))
+    return;
+  DebugOutput("TUpdateControl.do_outdated - Filename: " + Name + ", Versions: " + Listed->second);
+  const std::string Text = ReadLibraryBytes(Name);
+  if (Trim(Text).empty()) {
+    FProblems.push_back(FillPlaces(GetLanguageString("UpdateCannotRead", "라이브러리에서 %s 파일을 읽을 수 없습니다"), {Name}));
+    return;
+  }
+  FOutdated.emplace_back(Name, Text);
+}
+
+// All outdated files go in one transfer once the versions are known; the progress follows the
+// board's report of each file saved, and the update is over after the last.
+void TUpdateControl::do_SaveOutdated()
+{
+  const int UpToDate = FTotal - static_cast<int>(FOutdated.size());
+  if (FSaved < FOutdated.size()) {
+    do_Progress(UpToDate + static_cast<int>(FSaved), FOutdated[FSaved].first);
+    if (FSaved == 0)
+      TSerial::Obj().Transfer(TTransfer::Save(FOutdated), false);
+    return;
+  }
+  do_Progress(FTotal, "");
+  std::string Reason;
+  for (const std::string &Problem : FProblems)
+    Reason += (Reason.empty() ? "" : "; ") + Problem;
+  do_Finish(FProblems.empty(), Reason);
 }
 
 void TUpdateControl::do_next_line()

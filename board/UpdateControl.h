@@ -12,9 +12,11 @@
 
 class QTimer;
 
-// Brings the board's Python library up to date file by file through a line exchange with the
-// board, and tells the rest of the program how far it got ("UpdateProgress") and how it ended
-// ("UpdateDone").
+// Brings the board's Python library up to date file by file, and tells the rest of the program
+// how far it got ("UpdateProgress") and how it ended ("UpdateDone"). Through the link's fast
+// transfer, one program reports every installed version and each outdated file is saved as the
+// editor saves, compressed where the board can inflate; else through a line exchange with an
+// updater program at the board's prompt.
 class TUpdateControl {
 public:
   using TLineSender = std::function<void(const std::string &)>;
@@ -29,6 +31,8 @@ public:
   ~TUpdateControl();
 
   void Update();
+  // Whether Update() goes through the link's fast transfer rather than the line exchange.
+  bool ByTransfer() const;
   // AText is one board line with its line end. Answers whether it is the board's echo of a line
   // the exchange typed in (or the empty line that follows one), which is not for the user's eyes.
   bool Execute(const std::string &AText);
@@ -38,6 +42,10 @@ public:
 private:
   void do_next_file();
   void do_version(const std::string &AText);
+  void do_StartWatchdog();
+  void do_CheckVersions();
+  void do_SaveOutdated();
+  void do_outdated(const std::string &AText);
   void do_next_line();
   void do_Send(const std::string &ALine);
   bool do_IsEcho(const std::string &ALine);
@@ -48,6 +56,13 @@ private:
   // every step has updated its state before it sends.
   std::recursive_mutex FCS;
   TLineSender FLineSender;
+  // No sender was given: the lines, or the transfers, go through the serial link.
+  bool FUsesLink = false;
+  bool FByTransfer = false;
+  // The outdated files with their contents, in the order they are saved, and how many of them
+  // the board has saved.
+  std::vector<std::pair<std::string, std::string>> FOutdated;
+  std::size_t FSaved = 0;
   int FAnswerTimeout;
   std::vector<std::pair<std::string, std::string>> FVersions;
   std::deque<std::string> FLines;

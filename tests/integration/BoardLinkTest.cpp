@@ -5,19 +5,25 @@
 #include <QTemporaryDir>
 
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <tuple>
 #include <vector>
 
 #include "board/BoardCode.h"
+#include "board/BoardFile.h"
 #include "board/SerialUnit.h"
 #include "board/UpdateControl.h"
+#include "common/RandomBytes.h"
 #include "common/Wait.h"
 #include "core/Core.h"
 #include "core/JsonData.h"
 #include "support/NamedShareMemory.h"
 
 namespace {
+
+// The fixture in the modes that go through the board's raw REPL.
+class FastTransferFixture : public TransferModeFixture {};
 
 std::string ReadFile(const std::string &AName)
 {
@@ -42,6 +48,26 @@ public:
 
     std::vector<std::string> FValues;
 };
+
+// Lines of random letters: text that deflating shrinks only a little, so that saving it at the
+// real line rate takes seconds.
+std::string RandomText(std::size_t ASize)
+{
+    std::mt19937 Generator(13);
+    std::string Text;
+    while (Text.size() < ASize)
+        Text += (Text.size() % 80 == 79) ? '\n' : static_cast<char>('a' + Generator() % 26);
+    return Text;
+}
+
+// A program of ASize bytes or a little more, which deflating shrinks well.
+std::string Steps(std::size_t ASize)
+{
+    std::string Text;
+    for (int Step = 0; Text.size() < ASize; ++Step)
+        Text += "print('step', " + std::to_string(Step) + ")\n";
+    return Text;
+}
 
 std::string ManyLines()
 {
@@ -160,6 +186,9 @@ TEST_P(TransferModeFixture, SavedFilesKeepEveryByte)
         {"korean.py", "print('안녕 보드')\n"},
         {"long.py", std::string(3000, 'x') + "\n" + std::string(3000, '#')},
         {"binary.bin", std::string("\x00\x03\x04\xff\r\n\b'\\\xeb", 10)},
+        {"empty.py", ""},
+        {"random.bin", RandomBytes(TBoardFile::PieceSize + 17)},
+        {"steps.py", Steps(2 * TBoardFile::PieceSize)},
     };
     for (const auto &[Name, Text] : Files) {
         FSession->SaveToFile(Name, Text);
@@ -222,9 +251,7 @@ TEST_P(TransferModeFixture, BoardThatDisappearsEndsTheCommandAndTheLink)
         // At the real line rate the save takes seconds, in pieces that each reach the flash.
         FPaceBaud = 115200;
         StartBoard({{"long.py", "old\n"}}, Folder.path().toStdString());
-        std::string Text;
-        for (int Line = 0; Line < 40; ++Line)
-            Text += std::string(999, 'x') + "\n";
+        const std::string Text = RandomText(40000);
         if (Saving)
             FSession->SaveToFile("long.py", Text);
         else
@@ -238,6 +265,55 @@ TEST_P(TransferModeFixture, BoardThatDisappearsEndsTheCommandAndTheLink)
         EXPECT_FALSE(TSerial::Obj().Connected()) << Saving;
         EXPECT_EQ(FBoard->ReadFlashFile("long.py"), "old\n") << Saving;
         FOutput.clear();
+    }
+}
+
+// A stop in the middle of a save leaves the old file as it was; the next save goes through.
+TEST_P(TransferModeFixture, StopInTheMiddleOfASaveKeepsTheOldFile)
+{
+    FPaceBaud = 115200;
+    StartBoard({{"long.py", "old\n"}});
+    FSession->SaveToFile("long.py", RandomText(40000));
+    ASSERT_TRUE(WaitUntil([&] {
+        FSession->Poll();
+        return FBoard->FlashFileExists("long.py.tmp");
+    }, CommandTimeOutMs));
+    FSession->Stop();
+    Finish(TBoardSession::srStopped);
+    EXPECT_EQ(FBoard->ReadFlashFile("long.py"), "old\n");
+    FSession->SaveToFile("long.py", "new\n");
+    EXPECT_EQ(Finish(), "");
+    EXPECT_EQ(FBoard->ReadFlashFile("long.py"), "new\n");
+}
+
+// A board whose firmware inflates with nothing takes every piece as it is.
+TEST_P(FastTransferFixture, BoardWithoutAnInflaterGetsTheFilesAsTheyAre)
+{
+    StartBoard({{"boot.py", "import builtins\n"
+                            "_vm_import = builtins.__import__\n"
+                            "def _no_inflater(name, *rest):\n"
+                            "    if name in ('deflate', 'uzlib', 'zlib'):\n"
+                            "        raise ImportError(name)\n"
+                            "    return _vm_import(name, *rest)\n"
+                            "builtins.__import__ = _no_inflater\n"}});
+    FSession->RunCode("try:\n    import uzlib\nexcept ImportError:\n    print('no inflater')\n");
+    ASSERT_EQ(Finish(), "no inflater\n");
+    for (const std::string &Text : {ManyLines(), RandomBytes(TBoardFile::PieceSize + 1)}) {
+        FSession->SaveToFile("data.bin", Text);
+        EXPECT_EQ(Finish(), "");
+        EXPECT_EQ(FBoard->ReadFlashFile("data.bin"), Text);
+    }
+}
+
+// What the board reads back arrives exactly, deflated by firmware that can.
+TEST_P(TransferModeFixture, ReadFilesArriveExactly)
+{
+    const std::pair<std::string, std::string> Files[] = {
+        {"lines.py", ManyLines()}, {"random.bin", RandomBytes(5000)}, {"empty.py", ""}};
+    StartBoard({Files[0], Files[1], Files[2]});
+    for (const auto &[Name, Text] : Files) {
+        FSession->ReadFile(Name);
+        EXPECT_EQ(TBoardFile::Decode(Finish()), Text) << Name;
     }
 }
 
@@ -293,6 +369,8 @@ TEST_F(BoardLinkFixture, WriteFailureReportsPortClosedWithoutHanging)
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, TransferModeFixture, ::testing::ValuesIn(TransferModes),
+                         [](const auto &AInfo) { return std::string(AInfo.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Modes, FastTransferFixture, ::testing::ValuesIn(std::begin(TransferModes) + 1, std::end(TransferModes)),
                          [](const auto &AInfo) { return std::string(AInfo.param.Name); });
 
 #include "BoardLinkTest.moc"

@@ -223,11 +223,23 @@ INSTANTIATE_TEST_SUITE_P(
                       TDataCase{"CutCharacterIsBinary", "\xeb\xb3", "b'\\xeb\\xb3'"}),
     [](const ::testing::TestParamInfo<TDataCase> &AInfo) { return AInfo.param.Name; });
 
-// The raw REPL takes every byte, so its programs keep the characters as they are.
+// The raw REPL takes every byte, so its programs keep the characters as they are, and bytes
+// that are not text stand as they are in a bytes literal but for those the raw REPL or the
+// parser would act on.
 TEST(CodeTransfer, RawProgramsKeepTheirCharacters)
 {
     EXPECT_EQ(TBoardCode::DataLiteral("보드", false), "'보드'");
     EXPECT_EQ(TBoardCode::PythonString("보드", '"', false), "\"보드\"");
+    const std::pair<std::string, std::string> Cases[] = {
+        {std::string("a\xff\x80\x1b\x7f\t", 6), std::string("b'a\xff\x80\x1b\x7f\t'", 9)},
+        {std::string("\0\1\2\3\4x", 6), "b'\\0\\1\\2\\3\\4x'"},
+        {std::string("\0" "7\3" "0", 4), "b'\\x007\\x030'"},
+        {"\r\n'\\", "b'\\r\\n\\'\\\\'"},
+        {"", "b''"},
+    };
+    for (const auto &[Data, Literal] : Cases)
+        EXPECT_EQ(TBoardCode::RawBytesLiteral(Data), Literal) << Literal;
+    EXPECT_EQ(TBoardCode::DataLiteral(std::string("\xff\3", 2), false), "b'\xff\\3'");
 }
 
 // The prompt drops every byte beyond ASCII: everything the echo framing types is printable

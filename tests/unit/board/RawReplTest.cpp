@@ -1,10 +1,94 @@
 #include "board/RawRepl.h"
 
+#include "board/Transfer.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
+
+// The raw REPL of a v1.9.4 board, answering each write at once: its greeting for Ctrl-A and for
+// a raw-paste request (which it does not know), and "OK", the program's output and the two ends
+// for Ctrl-D. The link's probe for an inflater gets AInflater's name printed.
+class TScriptedBoard
+{
+public:
+    TScriptedBoard(TRawRepl &ARepl, std::string AInflater) : FRepl(ARepl), FInflater(std::move(AInflater)) {}
+
+    bool Write(const std::string &AData)
+    {
+        for (const char Char : AData) {
+            if (Char == '\x01' && FProgram == "\x05" "A") {
+                FProgram.clear();
+                FShown += FRepl.Input(Greeting);
+            } else if (Char == '\x01') {
+                FShown += FRepl.Input(Greeting);
+            } else if (Char == '\x04') {
+                Programs.push_back(FProgram);
+                const bool Probe = FProgram.starts_with("for _vemto_m in");
+                FProgram.clear();
+                FShown += FRepl.Input("OK" + (Probe && !FInflater.empty() ? FInflater + "\r\n" : std::string()) + "\x04\x04>");
+            } else {
+                FProgram += Char;
+            }
+        }
+        return true;
+    }
+
+    // What reached the terminal.
+    const std::string &Shown() const { return FShown; }
+
+    std::vector<std::string> Programs;
+
+private:
+    static constexpr const char *Greeting = "raw REPL; CTRL-B to exit\r\n>";
+    TRawRepl &FRepl;
+    std::string FInflater;
+    std::string FProgram;
+    std::string FShown;
+};
+
+// The board's inflater is asked for once per connection, before the first save; its answer is
+// the link's own and reaches neither the terminal nor the transfer, and the save's programs
+// inflate with what the board has, or go as they are on a board that has nothing.
+TEST(RawReplInflater, IsAskedOnceAndShapesTheSavePrograms)
+{
+    std::string Text;
+    while (Text.size() < 2000)
+        Text += "print('step', " + std::to_string(Text.size()) + ")\n";
+    const struct {
+        const char *Name;
+        std::string Answer;
+        std::string Define;
+    } Cases[] = {
+        {"Uzlib", "uzlib", "from uzlib import decompress as _vemto_inflate\n"},
+        {"Deflate", "deflate",
+         "def _vemto_inflate(d):\n    import deflate, io\n    return deflate.DeflateIO(io.BytesIO(d), deflate.ZLIB).read()\n"},
+        {"Nothing", "", ""},
+    };
+    for (const auto &Case : Cases) {
+        TRawRepl Repl([] {}, [] { return 0.0; });
+        TScriptedBoard Board(Repl, Case.Answer);
+        std::string Output;
+        for (int Save = 0; Save < 2; ++Save) {
+            const auto Transfer = TTransfer::Save("a.py", Text);
+            Transfer->SetOnOutput([&](const std::string &AText) { Output += AText; });
+            ASSERT_EQ(Repl.Send(Transfer, [&](const std::string &AData) { return Board.Write(AData); }, [] { return false; }),
+                      TRawRepl::rsRunning)
+                << Case.Name;
+            const std::string &First = Transfer->Programs().front();
+            EXPECT_TRUE(First.starts_with(Case.Define + "def _vemto_end(f, n):\n")) << Case.Name;
+            EXPECT_EQ(First.find("_vemto_inflate(b'") != std::string::npos, !Case.Define.empty()) << Case.Name;
+        }
+        ASSERT_EQ(Board.Programs.size(), 3u) << Case.Name;
+        EXPECT_TRUE(Board.Programs[0].starts_with("for _vemto_m in")) << Case.Name;
+        EXPECT_FALSE(Board.Programs[2].starts_with("for _vemto_m in")) << Case.Name;
+        EXPECT_EQ(Board.Shown(), "") << Case.Name;
+        EXPECT_EQ(Output, "") << Case.Name;
+    }
+}
 
 // After Ctrl-B the board's banner goes unshown up to its normal prompt; a board that shows no
 // prompt has its text shown once the wait is over, by the next text it sends or by the poll.

@@ -93,46 +93,64 @@ TEST_F(SerialLineParserOnBoard, AStoppedProgramReportsKeyboardInterrupt)
   EXPECT_TRUE(Lines[0] == "2" || Lines[0] == "3") << Lines[0];
 }
 
+// Through the fast transfer the outdated file is saved byte for byte; through the line exchange
+// of the echo mode its tabs become blanks, as the updater program writes lines. Either way the
+// file already current is kept and the board's side stays out of the terminal.
 TEST_F(SerialLineParserOnBoard, TheUpdaterRewritesOnlyOutdatedBoardFiles)
 {
   FLibrary.UseBoard("Toru", "v1.9.4");
   const std::string Updater = ShippedBoardUpdater();
   ASSERT_FALSE(Updater.empty());
+  const std::string Library = "# Version: 1.2\nif True:\n\tprint('it''s \"new\"')\n";
   FLibrary.WriteFile("Toru", "v1.9.4", "update.py", Updater);
   FLibrary.WriteFile("Toru", "v1.9.4", "versions.json",
                      R"({"vemto.py": {"Version": "1.2"}, "tools.py": {"Version": "2.0"}})");
-  FLibrary.WriteFile("Toru", "v1.9.4", "vemto.py", "# Version: 1.2\nif True:\n\tprint('it''s \"new\"')\n");
+  FLibrary.WriteFile("Toru", "v1.9.4", "vemto.py", Library);
   FLibrary.WriteFile("Toru", "v1.9.4", "tools.py", "# Version: 2.0\nreplaced = True\n");
-  TBoardSimulator::TOptions Board;
-  Board.FlashFiles = {{"vemto.py", "# Version: 1.1\nold = True\n"}, {"tools.py", "# Version: 2.0\nkept = True\n"}};
-  Connect(Board);
-  // The board waits at its prompt, already on screen, as a student's board does.
-  TSerial::Obj().WriteLn("");
-  std::string Before;
-  ASSERT_TRUE(WaitUntil([&Before] {
-    Before += TSerial::Obj().GetText();
-    return Before.ends_with(">>> ");
-  })) << Before;
+  const struct {
+    const char *Name;
+    bool Fast;
+    std::string Updated;
+    std::vector<std::string> Progress;
+  } Modes[] = {
+      {"Fast", true, Library, {"vemto.py", ""}},
+      {"Echo", false, "# Version: 1.2\nif True:\n    print('it''s \"new\"')\n", {"vemto.py", "tools.py", ""}},
+  };
+  for (const auto &Mode : Modes) {
+    SetFastTransfer(Mode.Fast);
+    TBoardSimulator::TOptions Board;
+    Board.FlashFiles = {{"vemto.py", "# Version: 1.1\nold = True\n"}, {"tools.py", "# Version: 2.0\nkept = True\n"}};
+    Connect(Board);
+    // The board waits at its prompt, already on screen, as a student's board does.
+    TSerial::Obj().WriteLn("");
+    std::string Before;
+    ASSERT_TRUE(WaitUntil([&Before] {
+      Before += TSerial::Obj().GetText();
+      return Before.ends_with(">>> ");
+    })) << Before;
 
-  THubRecorder Recorder;
-  TUpdateControl::Obj().Update();
-  const std::string Updated = "# Version: 1.2\nif True:\n    print('it''s \"new\"')\n";
-  EXPECT_TRUE(WaitUntil([this, &Updated] { return FBoard->ReadFlashFile("vemto.py") == Updated; }, 60000))
-      << FBoard->ReadFlashFile("vemto.py");
-  EXPECT_EQ(FBoard->ReadFlashFile("tools.py"), "# Version: 2.0\nkept = True\n");
-  std::string Shown;
-  EXPECT_TRUE(WaitUntil([&Shown] {
-    Shown += TSerial::Obj().GetText();
-    return Shown.ends_with(">>> ");
-  }));
-  EXPECT_EQ(Shown.find("Traceback"), std::string::npos) << Shown;
-  // The exchange stays out of the terminal: neither the board's lines nor the echo of the host's.
-  EXPECT_EQ(Shown.find("\n### "), std::string::npos) << Shown;
-  for (const char *Exchange : {"\ne:", "\nv:", "\no:", "\nw:", "\nc:", "\nr:", "\r\n\r\n"})
-    EXPECT_EQ(Shown.find(Exchange), std::string::npos) << Exchange << " in " << Shown;
-  EXPECT_TRUE(WaitUntil([&] { return !Recorder.Texts("UpdateDone").empty(); }));
-  EXPECT_EQ(Recorder.Texts("UpdateDone"), std::vector<std::string>{R"({"Code":"UpdateDone","Ok":true,"Reason":""})"});
-  EXPECT_EQ(Recorder.Values("UpdateProgress", "Filename"), (std::vector<std::string>{"vemto.py", "tools.py", ""}));
+    THubRecorder Recorder;
+    TUpdateControl::Obj().Update();
+    EXPECT_TRUE(WaitUntil([&] { return FBoard->ReadFlashFile("vemto.py") == Mode.Updated; }, 60000))
+        << Mode.Name << ": " << FBoard->ReadFlashFile("vemto.py");
+    EXPECT_EQ(FBoard->ReadFlashFile("tools.py"), "# Version: 2.0\nkept = True\n") << Mode.Name;
+    std::string Shown;
+    EXPECT_TRUE(WaitUntil([&Shown] {
+      Shown += TSerial::Obj().GetText();
+      return Shown.ends_with(">>> ");
+    })) << Mode.Name;
+    EXPECT_EQ(Shown.find("Traceback"), std::string::npos) << Mode.Name << ": " << Shown;
+    // The exchange stays out of the terminal: neither the board's lines nor the echo of the host's.
+    EXPECT_EQ(Shown.find("\n### "), std::string::npos) << Mode.Name << ": " << Shown;
+    for (const char *Exchange : {"\ne:", "\nv:", "\no:", "\nw:", "\nc:", "\nr:", "\r\n\r\n"})
+      EXPECT_EQ(Shown.find(Exchange), std::string::npos) << Mode.Name << ": " << Exchange << " in " << Shown;
+    EXPECT_TRUE(WaitUntil([&] { return !Recorder.Texts("UpdateDone").empty(); })) << Mode.Name;
+    EXPECT_EQ(Recorder.Texts("UpdateDone"), std::vector<std::string>{R"({"Code":"UpdateDone","Ok":true,"Reason":""})"})
+        << Mode.Name;
+    EXPECT_EQ(Recorder.Values("UpdateProgress", "Filename"), Mode.Progress) << Mode.Name;
+    TSerial::Obj().Close();
+  }
+  SetFastTransfer(true);
 }
 
 }
