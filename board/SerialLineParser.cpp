@@ -196,7 +196,7 @@ void TSerialLineParser::do_Line(const std::string &ALine, std::size_t AShown)
   else if (ALine.starts_with("### System.Start.Upload:"))
     FUploadName = Trim(TextAfterFirst(ALine, ":"));
   else if (ALine.starts_with("### System.End.Upload"))
-    do_EndUpload();
+    do_EndUpload(Updating);
   else if (!ALine.starts_with(MarkerStart))
     do_OtherLine(ALine, AShown);
 }
@@ -273,10 +273,12 @@ void TSerialLineParser::do_StartView(const std::string &ALine)
 }
 
 // The file is complete on the board under its own name: the terminal says where, and the
-// window that saved it hears it.
-void TSerialLineParser::do_EndUpload()
+// window that saved it hears it. The library updater's files are its own, and it reports them.
+void TSerialLineParser::do_EndUpload(bool AUpdating)
 {
   const std::string Name = std::exchange(FUploadName, std::string());
+  if (AUpdating)
+    return;
   TJsonData Message;
   Message.SetValues("Code", "BoardFileSaved");
   Message.SetValues("Filename", Name);

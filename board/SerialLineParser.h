@@ -34,7 +34,7 @@ private:
   void do_StartView(const std::string &ALine);
   void do_EndView(const std::string &ALine);
   void do_ViewRecord(const std::string &ALine);
-  void do_EndUpload();
+  void do_EndUpload(bool AUpdating);
   void do_OtherLine(const std::string &ALine, std::size_t AShown);
   void do_BoardError();
   void do_Show(std::string_view AText);

@@ -148,6 +148,8 @@ TEST_F(SerialLineParserOnBoard, TheUpdaterRewritesOnlyOutdatedBoardFiles)
     EXPECT_EQ(Recorder.Texts("UpdateDone"), std::vector<std::string>{R"({"Code":"UpdateDone","Ok":true,"Reason":""})"})
         << Mode.Name;
     EXPECT_EQ(Recorder.Values("UpdateProgress", "Filename"), Mode.Progress) << Mode.Name;
+    // The updater reports its files itself; "saved" for each would come after its own end.
+    EXPECT_TRUE(Recorder.Texts("BoardFileSaved").empty()) << Mode.Name;
     TSerial::Obj().Close();
   }
   SetFastTransfer(true);
