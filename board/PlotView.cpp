@@ -187,12 +187,12 @@ void TPlotView::do_ShowNote()
 {
   std::string Note;
   if (Paused())
-    Note = GetLanguageString("PlotPaused", "멈췄습니다. 들어오는 숫자는 계속 모으며, 일시 정지를 다시 누르면 보입니다.");
+    Note = GetLanguageString("PlotPaused", "멈춤: 새 숫자는 계속 모읍니다.");
   else if (FData.SeriesLeftOut())
     Note = FillPlaces(GetLanguageString("PlotSeriesLeftOut", "처음 %s개의 이름만 그립니다."),
                       {std::to_string(TPlotData::MaxSeries)});
   else if (FData.Lines() == 0)
-    Note = GetLanguageString("PlotHint", "숫자를 출력하면 여기에 그립니다: print(t, value) 또는 print(\"temp:\", value)");
+    Note = GetLanguageString("PlotHint", "숫자를 출력하면 그립니다. 예: print(t, value), print(\"temp:\", value)");
   FlbPlotNote->setText(QString::fromStdString(Note));
   FlbPlotNote->setToolTip(FlbPlotNote->text());
 }
