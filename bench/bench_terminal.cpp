@@ -1,5 +1,9 @@
 #include <QApplication>
+#include <QEventLoop>
+#include <QTimer>
 #include <benchmark/benchmark.h>
+#include <chrono>
+#include <cmath>
 #include <string>
 #include <sys/resource.h>
 
@@ -10,6 +14,7 @@ namespace {
 
 constexpr int BytesPerSecond = 11520; // 115200 baud, ten bits a byte
 constexpr int PollsPerSecond = 5;     // the terminal's 200 ms poll
+constexpr int PlottedLinesPerSecond = 100;
 
 double ProcessCpuSeconds()
 {
@@ -76,5 +81,45 @@ void BM_TerminalContinuousOutput(benchmark::State &AState)
 }
 
 BENCHMARK(BM_TerminalContinuousOutput)->Arg(40)->Arg(160)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+// Lets the event loop run idle, drawing and painting as the program would, until the next poll.
+void RunEventLoopFor(int AMilliseconds)
+{
+  QEventLoop Loop;
+  QTimer::singleShot(AMilliseconds, &Loop, &QEventLoop::quit);
+  Loop.exec();
+}
+
+// One iteration is one real second of a sensor program printing `print(t, temperature)` and a
+// named pair a hundred times a second, handed to the terminal at its polls. The process's CPU
+// share is measured against the wall clock; with the graph hidden (argument 0) it is the
+// terminal's own, so the difference to the graph shown (1) is the graph's.
+void BM_TerminalPlot100LinesPerSecond(benchmark::State &AState)
+{
+  TfrTerminal Terminal;
+  Terminal.resize(1000, 300);
+  Terminal.show();
+  Terminal.SetPlotShown(AState.range(0) != 0);
+  RunEventLoopFor(500);
+
+  int Line = 0;
+  const double CpuBefore = ProcessCpuSeconds();
+  const auto WallBefore = std::chrono::steady_clock::now();
+  for (auto _ : AState) {
+    for (int Poll = 0; Poll < PollsPerSecond; ++Poll) {
+      std::string Text;
+      for (int Count = 0; Count < PlottedLinesPerSecond / PollsPerSecond; ++Count, ++Line)
+        Text += std::to_string(Line * 10) + " " + std::to_string(20 + 5 * std::sin(Line / 30.0)) +
+                " light: " + std::to_string(Line % 97) + "\r\n";
+      Terminal.AppendOutput(Text);
+      RunEventLoopFor(1000 / PollsPerSecond);
+    }
+  }
+  const double CpuSeconds = ProcessCpuSeconds() - CpuBefore;
+  const double WallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - WallBefore).count();
+  AState.counters["cpu_share_percent"] = CpuSeconds / WallSeconds * 100;
+}
+
+BENCHMARK(BM_TerminalPlot100LinesPerSecond)->Arg(0)->Arg(1)->Iterations(10)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -4,7 +4,9 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSplitter>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cctype>
@@ -12,6 +14,7 @@
 #include <string_view>
 
 #include "board/CodeMemo.h"
+#include "board/PlotView.h"
 #include "board/PortFailure.h"
 #include "board/Serial.h"
 #include "core/Core.h"
@@ -66,10 +69,13 @@ QFont MemoFont()
 
 TfrTerminal::TfrTerminal(QWidget *AParent)
     : TTerminalFrame(AParent), FMemo(new TCodeMemo(this)), FedMsg(new QLineEdit(this)),
-      FlbInput(new QLabel(QStringLiteral("입력"), this)), FTimer(new QTimer(this))
+      FlbInput(new QLabel(QStringLiteral("입력"), this)), FTimer(new QTimer(this)),
+      FSplitter(new QSplitter(Qt::Horizontal, this)), FPlot(new TPlotView(FSplitter)), FbtPlot(new QToolButton(this))
 {
   do_CreateLayout();
   FedMsg->installEventFilter(this);
+  connect(this, &TfrTerminal::OutputAppended, FPlot, &TPlotView::AppendOutput);
+  connect(FbtPlot, &QToolButton::toggled, this, &TfrTerminal::SetPlotShown);
   FTimer->setObjectName(QStringLiteral("Timer"));
   FTimer->setInterval(PollInterval);
   connect(FTimer, &QTimer::timeout, this, &TfrTerminal::TimerTimer);
@@ -109,11 +115,26 @@ void TfrTerminal::do_CreateLayout()
   BarLayout->setContentsMargins(6, 3, 3, 3);
   BarLayout->addWidget(FlbInput);
   BarLayout->addWidget(FedMsg, 1);
+  FbtPlot->setObjectName(QStringLiteral("btPlot"));
+  FbtPlot->setText(QStringLiteral("그래프"));
+  FbtPlot->setCheckable(true);
+  FbtPlot->setAutoRaise(true);
+  FbtPlot->setFocusPolicy(Qt::NoFocus);
+  BarLayout->addWidget(FbtPlot);
+
+  FSplitter->setObjectName(QStringLiteral("Splitter"));
+  FSplitter->setChildrenCollapsible(false);
+  FSplitter->addWidget(FMemo);
+  FSplitter->addWidget(FPlot);
+  FSplitter->setStretchFactor(0, 1);
+  FSplitter->setStretchFactor(1, 1);
+  FPlot->setObjectName(QStringLiteral("Plot"));
+  FPlot->hide();
 
   auto *FrameLayout = new QVBoxLayout(this);
   FrameLayout->setContentsMargins(0, 0, 0, 0);
   FrameLayout->setSpacing(0);
-  FrameLayout->addWidget(FMemo, 1);
+  FrameLayout->addWidget(FSplitter, 1);
   FrameLayout->addWidget(Panel1);
 }
 
@@ -161,6 +182,26 @@ void TfrTerminal::AppendOutput(const std::string &AText)
   FMemo->MoveCaretToEnd();
   emit OutputAppended(AText);
 }
+
+void TfrTerminal::SetPlotShown(bool AShown)
+{
+  if (AShown == PlotShown())
+    return;
+  if (AShown) {
+    FPlot->Clear();
+    FPlot->show();
+    const int Half = FSplitter->width() / 2;
+    FSplitter->setSizes({Half, FSplitter->width() - Half});
+  } else {
+    FPlot->hide();
+  }
+  setMinimumHeight(AShown ? PlotMinimumHeight : 0);
+  FbtPlot->setChecked(AShown);
+}
+
+bool TfrTerminal::PlotShown() const { return !FPlot->isHidden(); }
+
+TPlotView &TfrTerminal::Plot() const { return *FPlot; }
 
 const std::vector<std::string> &TfrTerminal::History() const { return FHistory; }
 
@@ -288,6 +329,10 @@ void TfrTerminal::do_Enter()
     do_AppendLine(TSerial::Obj().ShowTransferEcho()
                       ? GetLanguageString("TransferEchoShown", "The lines the program sends to the board are shown (/echo off hides them).")
                       : GetLanguageString("TransferEchoHidden", "The lines the program sends to the board are hidden (/echo on shows them)."));
+  } else if (StartsWith(Command, "/plot")) {
+    do_AddHistory(Text);
+    FedMsg->clear();
+    do_PlotCommand(Command);
   } else if (TSerial::Obj().Connected()) {
     if (FIsShiftPressed) {
       TSerial::Obj().Write(Text + "\t");
@@ -317,6 +362,15 @@ void TfrTerminal::do_PortList()
   for (const auto &Name : TSerial::Obj().PortList())
     do_AppendLine(Name);
   do_AppendLine("");
+}
+
+// "/plot" shows or hides the graph; "/plot on" and "/plot off" say which.
+void TfrTerminal::do_PlotCommand(const std::string &ACommand)
+{
+  if (ACommand == "/plot on" || ACommand == "/plot off")
+    SetPlotShown(ACommand == "/plot on");
+  else
+    SetPlotShown(!PlotShown());
 }
 
 void TfrTerminal::do_AddHistory(const std::string &AText)

@@ -9,8 +9,11 @@
 class QKeyEvent;
 class QLabel;
 class QLineEdit;
+class QSplitter;
 class QTimer;
+class QToolButton;
 class TCodeMemo;
+class TPlotView;
 
 // This unit's panel base: whatever panel derives from it is language-aware.
 class TTerminalFrame : public TMultiLanguageFrame {
@@ -38,6 +41,14 @@ public:
   void TimerTimer();
   // Appends display text as the board printed it, keeps the newest lines and follows the end.
   void AppendOutput(const std::string &AText);
+
+  // While the graph is shown the frame is at least this high, so that the graph has room.
+  static constexpr int PlotMinimumHeight = 260;
+
+  // Shows the graph beside the output, empty, or hides it.
+  void SetPlotShown(bool AShown);
+  bool PlotShown() const;
+  TPlotView &Plot() const;
 
   const std::vector<std::string> &History() const;
   int HistoryIndex() const;
@@ -67,6 +78,7 @@ private:
   void do_Enter();
   void do_Connect(const std::string &AText);
   void do_PortList();
+  void do_PlotCommand(const std::string &ACommand);
   void do_AddHistory(const std::string &AText);
   void do_AppendLine(const std::string &ALine);
 
@@ -74,6 +86,9 @@ private:
   QLineEdit *FedMsg;
   QLabel *FlbInput;
   QTimer *FTimer;
+  QSplitter *FSplitter;
+  TPlotView *FPlot;
+  QToolButton *FbtPlot;
   std::vector<std::string> FHistory;
   int FHistoryIndex = 0;
   bool FIsShiftPressed = false;

@@ -18,6 +18,8 @@ TSerialPty::TSerialPty()
     ::cfmakeraw(&Settings);
     ::tcsetattr(FSlave, TCSANOW, &Settings);
     FName = ::ttyname(FSlave);
+    // Writes never block: Send waits for room together with the stop request.
+    ::fcntl(FMaster, F_SETFL, ::fcntl(FMaster, F_GETFL) | O_NONBLOCK);
     FReader = std::thread([this] { do_Read(); });
 }
 
@@ -37,12 +39,22 @@ void TSerialPty::SetResponder(TResponder AResponder)
     FResponder = std::move(AResponder);
 }
 
+// Waits for room on the board side, so that a responder whose echo nobody reads any more (the
+// device side closed at the end of a test) gives up once the reader is told to stop, instead of
+// blocking the stop for ever.
 void TSerialPty::Send(const std::string &ABytes)
 {
     std::lock_guard Lock(FSendMutex);
     for (std::size_t Done = 0; Done < ABytes.size();) {
+        pollfd Polls[2] = {{FMaster, POLLOUT, 0}, {FStopPipe[0], POLLIN, 0}};
+        if (::poll(Polls, 2, -1) < 0 && errno != EINTR)
+            throw std::runtime_error("waiting to write to the board side failed");
+        if (Polls[1].revents)
+            return;
+        if (!Polls[0].revents)
+            continue;
         const ssize_t Written = ::write(FMaster, ABytes.data() + Done, ABytes.size() - Done);
-        if (Written < 0 && errno != EINTR)
+        if (Written < 0 && errno != EINTR && errno != EAGAIN)
             throw std::runtime_error("writing to the board side failed");
         Done += Written > 0 ? static_cast<std::size_t>(Written) : 0;
     }

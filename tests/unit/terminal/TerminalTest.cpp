@@ -152,7 +152,8 @@ INSTANTIATE_TEST_SUITE_P(
         TEnterCase{"/del x", false, "import os; os.remove('x')\n\r", "", {"/del x"}},
         TEnterCase{"HTTP://Vemto.com/A", false, "", "HTTP://Vemto.com/A", {}},
         TEnterCase{"/go www.vemto.com", false, "", "", {"/go www.vemto.com"}},
-        TEnterCase{"/comlist", false, "", "", {"/comlist"}}));
+        TEnterCase{"/comlist", false, "", "", {"/comlist"}},
+        TEnterCase{"/plot", false, "", "", {"/plot"}}));
 
 TEST_F(TerminalOnPty, EnterWhileDisconnectedKeepsTheLine)
 {
