@@ -63,9 +63,9 @@ class TProgramPages
 public:
     TProgramPages()
     {
+        FFolder.setAutoRemove(true);
         FPage.setHtml("<html><body>home</body></html>");
         WaitUntil([&] { return !FPage.isLoading(); }, 10000);
-        FFolder.setAutoRemove(true);
         TVirtualBoard::Obj().SetFilesFolder(FFolder.path().toStdString() + "/");
         qputenv("VEMTO_PROGRAM_DIR", VEMTO_PROGRAM_DIR "/");
         TSerial::SetAnswerWait(TSerial::AnswerTimeOut);
@@ -76,16 +76,10 @@ private:
     QTemporaryDir FFolder;
 };
 
-TProgramPages &Pages()
-{
-    static TProgramPages Instance;
-    return Instance;
-}
-
 // From choosing the port to the board's prompt answering.
 void BM_VirtualBoardConnect(benchmark::State &AState)
 {
-    Pages();
+    const TProgramPages Pages;
     for (auto _ : AState) {
         const auto Start = std::chrono::steady_clock::now();
         TSerial::Obj().Connect("virtual");
@@ -107,7 +101,7 @@ BENCHMARK(BM_VirtualBoardConnect)->UseManualTime()->Unit(benchmark::kMillisecond
 // it; the counter is the memory the board added over the program's own.
 void BM_VirtualBoardPrint(benchmark::State &AState)
 {
-    Pages();
+    const TProgramPages Pages;
     ProcessEventsFor(500);
     const double Before = FamilyMemory();
     TSerial::Obj().Connect("virtual");
@@ -138,6 +132,6 @@ void BM_VirtualBoardPrint(benchmark::State &AState)
     TSerial::Obj().Close();
     ProcessEventsFor(200);
 }
-BENCHMARK(BM_VirtualBoardPrint)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_VirtualBoardPrint)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace

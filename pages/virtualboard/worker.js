@@ -15,8 +15,8 @@ const RESET_TEXT = {
 };
 // Raw-paste lets the program send a whole file without waiting for echoes.
 const PASTE_WINDOW = 256;
-// An ESP32 with external RAM has about this much for Python.
-const HEAP_SIZE = 4 * 1024 * 1024;
+// More than an ESP32 has for Python, yet little enough to keep the program light.
+const HEAP_SIZE = 2 * 1024 * 1024;
 const FLASH_ROOT = "/flash";
 const SHIM_ROOT = "/board";
 const CR = 13, LF = 10, CTRL_A = 1, CTRL_B = 2, CTRL_C = 3, CTRL_D = 4, CTRL_E = 5, BACKSPACE = 8, DELETE = 127;

@@ -231,6 +231,16 @@ TEST_F(VirtualBoardTest, ResetRestartsTheVmAndRunsMainPy)
     EXPECT_EQ(Finish(), "False\n");
 }
 
+// Finding a board, or a board plugged in again, means a real one: the virtual board is
+// connected only when the student chooses it.
+TEST_F(VirtualBoardTest, ASearchForABoardLeavesTheVirtualBoardAlone)
+{
+    TSerial::Obj().Connect("virtual", false);
+    EXPECT_FALSE(TSerial::Obj().Connected());
+    EXPECT_EQ(TSerial::Obj().LastError(), TSerial::NotSearched);
+    EXPECT_FALSE(TVirtualBoard::Obj().IsOpen());
+}
+
 // Ctrl-D at the prompt soft-resets the board, which forgets what the prompt had defined.
 TEST_F(VirtualBoardTest, CtrlDAtThePromptSoftResets)
 {
