@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "board/VirtualBoard.h"
+#include "common/DebugCapture.h"
 #include "common/Wait.h"
 #include "core/Core.h"
 #include "core/JsonData.h"
@@ -229,6 +230,17 @@ TEST_F(VirtualBoardTest, ResetRestartsTheVmAndRunsMainPy)
     EXPECT_EQ(GetBoardVersion(), "v1.9.4");
     FSession->RunCode("print('x' in globals())\n");
     EXPECT_EQ(Finish(), "False\n");
+}
+
+// A program copied from the web may reach for the browser the VM runs in: its requests go
+// nowhere but to the program's own loopback server.
+TEST_F(VirtualBoardTest, AProgramCannotReachTheNetwork)
+{
+    StartVirtual();
+    TDebugCapture Debug;
+    FSession->RunCode("import js\njs.fetch('http://192.0.2.1/steal')\nprint('asked')\n");
+    EXPECT_EQ(Finish(), "asked\n");
+    EXPECT_TRUE(WaitUntil([&] { return Debug.Contains("TVirtualBoardGuard - blocked http://192.0.2.1/steal"); }));
 }
 
 // Finding a board, or a board plugged in again, means a real one: the virtual board is
