@@ -1,5 +1,6 @@
 #include "board/ComPort.h"
 
+#include "board/VirtualBoard.h"
 #include "support/DebugTools.h"
 
 #include <QObject>
@@ -238,14 +239,7 @@ private:
     // which waits for the board, which waits for us to read, would otherwise stop all three.
     void do_HandOver(const std::string &ABytes)
     {
-        if (ABytes.empty())
-            return;
-        std::lock_guard Lock(FShared->Mutex);
-        FShared->Received += ABytes;
-        if (FShared->Pending)
-            return;
-        FShared->Pending = true;
-        do_Post([Owner = FOwner, Shared = FShared] { Owner->do_Deliver(Shared); });
+        TComPort::do_HandOver(FOwner, FReceiver, FShared, ABytes);
     }
 
     template <class TFunction>
@@ -265,6 +259,54 @@ TComPort::TComPort() : FReceiver(std::make_unique<QObject>())
 {
 }
 
+void TComPort::do_HandOver(TComPort *AOwner, QObject *AReceiver, const std::shared_ptr<TShared> &AShared,
+                           const std::string &ABytes)
+{
+    if (ABytes.empty())
+        return;
+    std::lock_guard Lock(AShared->Mutex);
+    AShared->Received += ABytes;
+    if (AShared->Pending)
+        return;
+    AShared->Pending = true;
+    QMetaObject::invokeMethod(AReceiver, [AOwner, AShared] { AOwner->do_Deliver(AShared); }, Qt::QueuedConnection);
+}
+
+// The virtual board prints into the same hand-over as a device; the bytes it is told were taken
+// let it print more, as a UART's buffer that empties.
+void TComPort::do_OpenVirtual()
+{
+    auto Shared = std::make_shared<TShared>();
+    TVirtualBoard::Obj().Open(
+        [this, Shared](const std::string &ABytes) {
+            std::string Bytes = ABytes;
+            Bytes.erase(std::remove(Bytes.begin(), Bytes.end(), '\0'), Bytes.end());
+            if (Bytes.size() < ABytes.size())
+                TVirtualBoard::Obj().Taken(static_cast<int>(ABytes.size() - Bytes.size()));
+            do_HandOver(this, FReceiver.get(), Shared, Bytes);
+        },
+        [this, Shared](const std::string &AReason) {
+            DebugOutput("TComPort - the virtual board failed: " + AReason);
+            // The handler may close the port, and with it the page that reports the failure.
+            QMetaObject::invokeMethod(
+                FReceiver.get(), [this, Shared] { do_Error(Shared, EIO); }, Qt::QueuedConnection);
+        });
+    {
+        std::lock_guard Lock(FWriteMutex);
+        FShared = std::move(Shared);
+    }
+    FVirtual = true;
+    FConnected = true;
+    if (OnAfterOpen)
+        OnAfterOpen(this);
+}
+
+void TComPort::do_Taken(std::size_t ACount)
+{
+    if (FVirtual && ACount > 0)
+        TVirtualBoard::Obj().Taken(static_cast<int>(ACount));
+}
+
 TComPort::~TComPort()
 {
     Close();
@@ -274,6 +316,10 @@ void TComPort::Open()
 {
     if (FConnected)
         return;
+    if (TVirtualBoard::IsVirtualPort(FPort)) {
+        do_OpenVirtual();
+        return;
+    }
     auto Shared = std::make_shared<TShared>();
     auto Thread = std::make_unique<TEventThread>(this, Shared, FPort);
     Thread->start();
@@ -307,15 +353,26 @@ void TComPort::Close()
         FWriteFile.reset();
         Shared = std::move(FShared);
     }
-    FEventThread->quit();
-    FEventThread->wait();
-    FEventThread.reset();
+    if (FVirtual) {
+        FVirtual = false;
+        TVirtualBoard::Obj().Close();
+    } else {
+        FEventThread->quit();
+        FEventThread->wait();
+        FEventThread.reset();
+    }
     if (OnAfterClose)
         OnAfterClose(this);
 }
 
 void TComPort::WriteStr(const std::string &AStr)
 {
+    if (FVirtual) {
+        if (!FConnected)
+            throw EComPort(24);
+        TVirtualBoard::Obj().Write(AStr);
+        return;
+    }
     std::shared_ptr<TPortFile> File;
     {
         std::lock_guard Lock(FWriteMutex);
@@ -358,6 +415,7 @@ int TComPort::ReadStr(std::string &AStr, int ACount)
         ++Cut;
     AStr = SanitiseUtf8(Received.substr(0, Cut));
     Received.erase(0, Cut);
+    do_Taken(Cut);
     return static_cast<int>(Cut);
 }
 
@@ -382,6 +440,7 @@ void TComPort::do_Deliver(const std::shared_ptr<TShared> &AShared)
         // was taken belong to the next hand-over, which the event thread has already posted.
         if (!OnRxChar) {
             std::lock_guard Lock(AShared->Mutex);
+            do_Taken(AShared->Received.size());
             AShared->Received.clear();
         } else if (const int Count = InputCount(); Count > 0) {
             const auto Handler = OnRxChar;
@@ -413,7 +472,7 @@ void TComPort::ReportError(int AError)
     std::shared_ptr<TShared> Shared;
     {
         std::lock_guard Lock(FWriteMutex);
-        if (!FWriteFile)
+        if (!FWriteFile && !(FVirtual && FShared))
             return;
         Shared = FShared;
     }

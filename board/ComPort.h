@@ -34,6 +34,7 @@ private:
 // The board's serial port with the line settings the board needs (115200 8N1, no handshake,
 // DTR and RTS raised, NUL bytes dropped). Received text is handed to the thread that created
 // the port, in arrival order; writes come from any thread and end within the write time-out.
+// The port named "virtual" is the virtual board inside the program (opened on the GUI thread).
 class TComPort
 {
 public:
@@ -81,12 +82,17 @@ private:
     struct TPortFile;
     class TEventThread;
 
+    static void do_HandOver(TComPort *AOwner, QObject *AReceiver, const std::shared_ptr<TShared> &AShared,
+                            const std::string &ABytes);
+    void do_OpenVirtual();
+    void do_Taken(std::size_t ACount);
     void do_Deliver(const std::shared_ptr<TShared> &AShared);
     void do_DeliverRest(const std::shared_ptr<TShared> &AShared, int ACount);
     void do_Error(const std::shared_ptr<TShared> &AShared, int AError);
 
     std::string FPort = "COM1";
     std::atomic<bool> FConnected{false};
+    std::atomic<bool> FVirtual{false};
     std::unique_ptr<QObject> FReceiver;
     std::unique_ptr<TEventThread> FEventThread;
     // Guards the session and the writer's file, which other threads take while writing.

@@ -1,5 +1,6 @@
 #include "board/PortFailure.h"
 
+#include "board/VirtualBoard.h"
 #include "core/MultiLanguage.h"
 
 #include <cerrno>
@@ -22,6 +23,9 @@ std::string PortFailureText(const std::string &APort, const std::string &ALastEr
   if (APort.empty())
     return GetLanguageString("PortNotNamed", "연결할 포트를 고르세요.");
   std::string Text;
+  // The virtual board has no cable to check: what stopped it is all there is to say.
+  if (TVirtualBoard::IsVirtualPort(APort))
+    return FillPlaces(GetLanguageString("VirtualBoardFailed", "가상 보드를 시작할 수 없습니다. (%s)"), {ALastError});
   if (ALastError == "no board answers")
     return FillPlaces(GetLanguageString("PortSilent", "%s 포트에서 보드가 대답하지 않습니다. 보드의 케이블을 확인하거나 다른 포트를 고르세요."),
                       {APort});

@@ -5,6 +5,7 @@
 #include "board/PortFailure.h"
 #include "board/SerialUnit.h"
 #include "board/Transfer.h"
+#include "board/VirtualBoard.h"
 #include "core/Core.h"
 #include "core/JsonData.h"
 #include "core/View.h"
@@ -72,8 +73,13 @@ void TSerial::Connect(const std::string &AText, bool ATellFailure)
         DebugOutput("TSerial.Connect - already connecting; ignored: " + AText);
         return;
     }
+    const std::string Port = Trim(AText.find(' ') == std::string::npos ? AText : TextAfterFirst(AText, " "));
+    if (!ATellFailure && TVirtualBoard::IsVirtualPort(Port)) {
+        FLastError = NotSearched;
+        return;
+    }
     Close();
-    do_Open(Trim(AText.find(' ') == std::string::npos ? AText : TextAfterFirst(AText, " ")), ATellFailure);
+    do_Open(Port, ATellFailure);
 }
 
 void TSerial::Open()

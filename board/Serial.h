@@ -23,6 +23,8 @@ public:
     static constexpr int AnswerTimeOut = 2000;
     // LastError() of a port that opened but where no board answered.
     static constexpr const char *NoAnswer = "no board answers";
+    // LastError() of a search that came to the virtual board.
+    static constexpr const char *NotSearched = "the virtual board is connected only when chosen";
     // How long connecting waits for the board's answer; 0 takes an open port for a board (for
     // tests whose port is no board). Process-wide.
     static void SetAnswerWait(int AMs);
@@ -33,7 +35,9 @@ public:
     // raw REPL); connected means the board answered at its prompt or started, within
     // AnswerWait() or a little longer once it has said anything. A port where no board answers
     // is closed again. A failed connect is broadcast as "ConnectFailed" with the port and the
-    // reason for the student, unless ATellFailure is false.
+    // reason for the student, unless ATellFailure is false. A connect that tells nothing is a
+    // search for a board or a replug, and leaves the virtual board alone: that board is there
+    // only for the student who chooses it (LastError() is then NotSearched).
     void Connect(const std::string &AText, bool ATellFailure = true);
     // Reconnects to the current unit's port.
     void Open();

@@ -2,6 +2,9 @@
 
 #include <QSerialPortInfo>
 
+#include "board/VirtualBoard.h"
+#include "core/MultiLanguage.h"
+
 namespace {
 
 const std::uint16_t SiliconLabsVendor = 0x10C4;
@@ -35,6 +38,8 @@ std::vector<IPortInventory::TPortInfo> TSerialPortInventory::Ports()
     Port.SerialNumber = Info.serialNumber().toStdString();
     Result.push_back(std::move(Port));
   }
+  // The virtual board is always there, for whoever has no board at hand.
+  Result.push_back({TVirtualBoard::PortName, GetLanguageString("VirtualBoard", "가상 보드"), {}, {}});
   return Result;
 }
 

@@ -47,6 +47,8 @@ TEST_F(PortFailureTexts, SaysWhyThePortDidNotOpen)
        "COM9 포트가 없습니다. 보드의 케이블을 확인하거나 다른 포트를 고르세요."},
       {"Korean", "/dev/ttyS0", "Unable to open com port (Error: 13): Permission denied",
        "/dev/ttyS0 포트를 열 권한이 없습니다. 컴퓨터 관리자에게 시리얼 포트 사용 권한을 받으세요."},
+      {"English", "virtual", "no board answers", "The virtual board could not start (no board answers)."},
+      {"Korean", "virtual", "the virtual board's page stopped", "가상 보드를 시작할 수 없습니다. (the virtual board's page stopped)"},
   };
   for (const auto &Case : Cases) {
     UseLanguage(Case.Language);

@@ -175,14 +175,17 @@ TEST(SerialPortInventoryTest, CaptionsPortsAfterTheirBridge)
     EXPECT_EQ(TSerialPortInventory::Caption(Case.Vendor, Case.Description, "/dev/ttyUSB0"), Case.Caption);
 }
 
+// The system's ports, and after them the virtual board, which is always there.
 TEST(SerialPortInventoryTest, ListsEverySystemPortWithItsLocation)
 {
   const QList<QSerialPortInfo> Ports = QSerialPortInfo::availablePorts();
   const std::vector<std::string> Captions = TSerialPortInventory().Captions();
-  ASSERT_EQ(Captions.size(), static_cast<std::size_t>(Ports.size()));
-  for (std::size_t Index = 0; Index < Captions.size(); ++Index)
+  ASSERT_EQ(Captions.size(), static_cast<std::size_t>(Ports.size()) + 1);
+  for (qsizetype Index = 0; Index < Ports.size(); ++Index)
     EXPECT_TRUE(Captions[Index].ends_with(" (" + Ports[Index].systemLocation().toStdString() + ")"))
         << Captions[Index];
+  EXPECT_TRUE(Captions.back().ends_with(" (virtual)")) << Captions.back();
+  EXPECT_TRUE(TVemtoBoard().IsPresent("virtual"));
 }
 
 }

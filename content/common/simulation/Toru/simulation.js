@@ -10,6 +10,9 @@
   const TOP = ["3V3", "GND", 15, 2, 4, 16, 17, 5, 18, 19, 21, 3, 1, 22, 23];
   const BOTTOM = ["VIN", "GND", 13, 12, 14, 27, 26, 25, 33, 32, 35, 34, 39, 36, "EN"];
   const BOARD_LED_PIN = 2;
+  // The BOOT button pulls GPIO 0 low while it is held; a program on the virtual board reads it
+  // with machine.Pin(0, machine.Pin.IN).
+  const BUTTON_PIN = 0;
   const LED_SLOTS = 8;
   const FULL_DUTY = 1023;
 
@@ -47,7 +50,28 @@
     drawRow(BOTTOM, 156, 144);
     leds.set(BOARD_LED_PIN, add(svg, "circle", { class: "led-body led-off", cx: 70, cy: 88, r: 8 }));
     add(svg, "text", { class: "board-led-label", x: 82, y: 91, "text-anchor": "start" }, "LED 2");
+    drawButton();
     add(svg, "text", { id: "hint", class: "hint", x: 200, y: 236 }, HINT);
+  }
+
+  // Pressing tells the program, which has the virtual board's pin follow; a real board's
+  // button is on the board, so there the picture's button changes nothing.
+  function drawButton() {
+    const group = add(svg, "g", { id: "boot-button", class: "button", role: "button", tabindex: "0",
+      "aria-label": "BOOT (GPIO " + BUTTON_PIN + ")" });
+    add(group, "rect", { class: "button-base", x: 110, y: 98, width: 30, height: 30, rx: 3 });
+    add(group, "circle", { class: "button-cap", cx: 125, cy: 113, r: 9 });
+    add(svg, "text", { class: "board-led-label", x: 125, y: 92 }, "BOOT");
+    const press = (pressed) => {
+      if (group.classList.contains("pressed") === pressed) return;
+      group.classList.toggle("pressed", pressed);
+      if (typeof App !== "undefined") App.run_cmd("Code=VirtualButton/Pressed=" + (pressed ? "1" : "0"));
+    };
+    group.addEventListener("pointerdown", (event) => { group.setPointerCapture(event.pointerId); press(true); });
+    group.addEventListener("pointerup", () => press(false));
+    group.addEventListener("pointercancel", () => press(false));
+    group.addEventListener("keydown", (event) => { if (event.key === " " || event.key === "Enter") press(true); });
+    group.addEventListener("keyup", () => press(false));
   }
 
   // The LED of a pin other than 2 stands below the board once the program uses it.
