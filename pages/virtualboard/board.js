@@ -6,7 +6,7 @@ import { Ctrl, State, PINS_OFFSET, PIN_COUNT, NO_LEVEL, RING_OFFSET, RING_SIZE, 
 
 const BUTTON_PIN = 0;
 const OUTPUT_POLL_MS = 5;
-const SHIMS = ["_boot.py", "_board_os.py", "_board_sys.py", "_board_time.py", "flashbdev.py", "machine.py", "uzlib.py"];
+const SHIMS = ["_boot.py", "_board_os.py", "_board_sys.py", "_board_time.py", "flashbdev.py", "machine.py", "_board_uzlib.py"];
 
 const control = new SharedArrayBuffer(CONTROL_BYTES);
 const ctrl = new Int32Array(control, 0, PINS_OFFSET / 4);

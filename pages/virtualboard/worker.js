@@ -19,6 +19,7 @@ const PASTE_WINDOW = 256;
 const HEAP_SIZE = 2 * 1024 * 1024;
 const FLASH_ROOT = "/flash";
 const SHIM_ROOT = "/board";
+const ABSENT = ["deflate", "zlib", "js", "jsffi"];
 const CR = 13, LF = 10, CTRL_A = 1, CTRL_B = 2, CTRL_C = 3, CTRL_D = 4, CTRL_E = 5, BACKSPACE = 8, DELETE = 127;
 
 const start = await new Promise((resolve) => {
@@ -361,7 +362,9 @@ module.FS.mkdir(SHIM_ROOT);
 for (const [name, text] of Object.entries(start.shims)) module.FS.writeFile(`${SHIM_ROOT}/${name}`, text);
 loadFlash(start.files);
 module.FS.chdir(FLASH_ROOT);
-mp.runPython(`import sys\nsys.path.append('${SHIM_ROOT}')\nimport _boot\n_boot.install()`);
+// The board plays the ESP32's v1.9.4: it inflates with uzlib, and a program finds neither the
+// VM's newer modules nor the browser's.
+mp.runPython(`import sys\nsys.path.append('${SHIM_ROOT}')\nimport _boot\n_boot.install(${JSON.stringify(ABSENT)}, {"uzlib": "_board_uzlib"})`);
 
 self.postMessage({ type: "memory", memory, interruptWords: interrupt.words });
 

@@ -10,18 +10,19 @@ import { TFlashMirror } from "./flash.mjs";
 // The firmware the board plays: what its banner says, whether its raw REPL offers raw-paste
 // (MicroPython 1.14 and later), with the flow-control window it announces, and which of the
 // VM's modules it lacks or has under another name: v1.9.4 inflates with `uzlib`, newer
-// firmware with `deflate`, and neither carries the `zlib` of the VM's build.
+// firmware with `deflate`, and neither carries the `zlib` of the VM's build nor the browser's
+// `js` and `jsffi`.
 const FIRMWARES = {
   "v1.9.4": {
     name: "MicroPython v1.9.4-8-ga9a3caad0 on 2018-05-11; ESP32 module with ESP32",
     rawPaste: false,
-    absent: ["deflate", "zlib"],
+    absent: ["deflate", "zlib", "js", "jsffi"],
     modules: { uzlib: "_board_uzlib" },
   },
   "v1.22.2": {
     name: "MicroPython v1.22.2 on 2024-02-22; Generic ESP32 module with ESP32",
     rawPaste: true,
-    absent: ["zlib"],
+    absent: ["zlib", "js", "jsffi"],
     modules: {},
   },
 };
@@ -39,6 +40,8 @@ const SHIM_ROOT = "/board";
 const CR = 13, LF = 10, CTRL_A = 1, CTRL_B = 2, CTRL_C = 3, CTRL_D = 4, CTRL_E = 5, BACKSPACE = 8, DELETE = 127;
 
 const here = path.dirname(fileURLToPath(import.meta.url));
+// The board's own modules are the ones the program's virtual board ships.
+const SHIM_SOURCE = path.join(here, "..", "..", "pages", "virtualboard", "py");
 const ctrl = new Int32Array(workerData.control, 0, RING_OFFSET / 4);
 const ring = new Uint8Array(workerData.control, RING_OFFSET, RING_SIZE);
 
@@ -281,12 +284,15 @@ mp.registerJsModule("_board", {
   write: (text) => emitText(String(text)),
   reset: () => requestReset("machine"),
   erase_flash: () => flash.erase(),
+  // No picture is attached: an output pin shows nowhere, and an input pin reads its pull.
+  pin_out: () => {},
+  pin_in: () => -1,
 });
 
 // ---- start-up ----
 module.FS.mkdir(SHIM_ROOT);
-for (const name of fs.readdirSync(path.join(here, "py"))) {
-  module.FS.writeFile(`${SHIM_ROOT}/${name}`, fs.readFileSync(path.join(here, "py", name)));
+for (const name of fs.readdirSync(SHIM_SOURCE)) {
+  module.FS.writeFile(`${SHIM_ROOT}/${name}`, fs.readFileSync(path.join(SHIM_SOURCE, name)));
 }
 module.FS.mkdir(FLASH_ROOT);
 flash.syncIn();

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "board/VirtualBoard.h"
-#include "common/DebugCapture.h"
 #include "common/Wait.h"
 #include "core/Core.h"
 #include "core/JsonData.h"
@@ -232,15 +231,19 @@ TEST_F(VirtualBoardTest, ResetRestartsTheVmAndRunsMainPy)
     EXPECT_EQ(Finish(), "False\n");
 }
 
-// A program copied from the web may reach for the browser the VM runs in: its requests go
-// nowhere but to the program's own loopback server.
-TEST_F(VirtualBoardTest, AProgramCannotReachTheNetwork)
+// A program copied from the web may reach for the browser the VM runs in: as on a board, it
+// finds no such module, by any way of importing it.
+TEST_F(VirtualBoardTest, AProgramCannotReachTheBrowser)
 {
     StartVirtual();
-    TDebugCapture Debug;
-    FSession->RunCode("import js\njs.fetch('http://192.0.2.1/steal')\nprint('asked')\n");
-    EXPECT_EQ(Finish(), "asked\n");
-    EXPECT_TRUE(WaitUntil([&] { return Debug.Contains("TVirtualBoardGuard - blocked http://192.0.2.1/steal"); }));
+    FSession->RunCode("import sys\n"
+                      "for name in ('js', 'jsffi'):\n"
+                      "    try:\n"
+                      "        __import__(name)\n"
+                      "        print(name, 'imported')\n"
+                      "    except ImportError:\n"
+                      "        print(name, 'missing', name in sys.modules)\n");
+    EXPECT_EQ(Finish(), "js missing False\njsffi missing False\n");
 }
 
 // Finding a board, or a board plugged in again, means a real one: the virtual board is

@@ -16,13 +16,28 @@ def _input(prompt=""):
             return line
 
 
-def install():
+def install(absent, modules):
+    # absent: the VM's modules that the firmware played lacks, the browser's among them, so
+    # that a program finds only what a board has; modules: the firmware's own modules by their
+    # names, from shims of this board.
     import _board_os
     import _board_sys
     import _board_time
     for name, module in (("os", _board_os), ("uos", _board_os), ("sys", _board_sys), ("usys", _board_sys),
                          ("time", _board_time), ("utime", _board_time)):
         sys.modules[name] = module
+    for name, shim in modules.items():
+        sys.modules[name] = __import__(shim)
+    for name in absent:
+        sys.modules.pop(name, None)
+    vm_import = builtins.__import__
+
+    def board_import(name, *rest):
+        if name in absent:
+            raise ImportError("no module named '%s'" % name)
+        return vm_import(name, *rest)
+
+    builtins.__import__ = board_import
     builtins.input = _input
     sys.path[:] = ["", "/flash/lib", "/board"]
 
