@@ -4,7 +4,6 @@
 #include "support/DebugTools.h"
 #include "support/ZunaLibBase.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <exception>

@@ -5,7 +5,6 @@
 #include "support/SimpleThread.h"
 #include "support/ZunaLibBase.h"
 
-#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 
