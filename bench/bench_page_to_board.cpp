@@ -9,12 +9,12 @@
 #include <memory>
 #include <string>
 
+#include "app/MainWindow/fmMainOfVemtoCode.h"
 #include "board/Serial.h"
 #include "board/frTerminal.h"
 #include "common/BoardSimulator.h"
 #include "common/Wait.h"
 #include "core/Sys.h"
-#include "core/fmMainOfVemtoCode.h"
 #include "web/WebPage.h"
 #include "web/frWeb.h"
 

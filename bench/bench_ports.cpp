@@ -1,9 +1,9 @@
 #include <benchmark/benchmark.h>
 #include <string>
 
+#include "app/MainWindow/LineByLine.h"
+#include "app/MainWindow/MainBoardCommands.h"
 #include "board/VemtoBoard.h"
-#include "core/LineByLine.h"
-#include "core/fmMainOfVemtoCode.h"
 
 namespace {
 
@@ -18,7 +18,7 @@ void BM_PortCheck(benchmark::State &AState)
   }
   // Seconds a check takes over the seconds between two checks, in percent.
   AState.counters["core_share_percent"] =
-      benchmark::Counter(static_cast<double>(AState.iterations()) * TfmMainOfVemtoCode::PortCheckMs / 1000.0 / 100.0,
+      benchmark::Counter(static_cast<double>(AState.iterations()) * TMainBoardCommands::PortCheckMs / 1000.0 / 100.0,
                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_PortCheck)->Unit(benchmark::kMicrosecond);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "blocks/SkinnedForm.h"
+#include "skin/SkinnedForm.h"
 
 class QSplitter;
 class TBoardOutputPanel;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "blocks/RunWatch.h"
-#include "blocks/SkinnedForm.h"
+#include "skin/SkinnedForm.h"
 
 class QJsonArray;
 class QSplitter;

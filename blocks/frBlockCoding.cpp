@@ -6,18 +6,18 @@
 #include <QScrollBar>
 #include <QWheelEvent>
 
-#include "blocks/BitmapButton.h"
 #include "blocks/BlockCoding.h"
 #include "blocks/BlockIcons.h"
 #include "blocks/BlockScreen.h"
 #include "blocks/BlockSetReader.h"
 #include "blocks/BlockSetup.h"
-#include "blocks/SkinPainter.h"
 #include "board/Serial.h"
 #include "core/Core.h"
 #include "core/Disk.h"
 #include "core/Globals.h"
 #include "core/MultiLanguage.h"
+#include "skin/BitmapButton.h"
+#include "skin/SkinPainter.h"
 #include "support/DebugTools.h"
 #include "support/NamedShareMemory.h"
 #include "support/ZunaLibBase.h"

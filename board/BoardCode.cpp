@@ -12,13 +12,6 @@
 
 namespace {
 
-void ReplaceAll(std::string &AText, const std::string &AFrom, const std::string &ATo)
-{
-    for (std::size_t Position = AText.find(AFrom); Position != std::string::npos;
-         Position = AText.find(AFrom, Position + ATo.size()))
-        AText.replace(Position, AFrom.size(), ATo);
-}
-
 bool IsUtf8(const std::string &AText)
 {
     QStringDecoder Decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
@@ -173,10 +166,9 @@ std::string TBoardCode::RawBytesLiteral(const std::string &AData)
 
 std::string TBoardCode::FillPlaceholders(const std::string &AText)
 {
-    std::string Text = AText;
-    ReplaceAll(Text, "{mod}", "%");
+    std::string Text = ReplaceAll(AText, "{mod}", "%");
     if (Text.find("@@NOW") != std::string::npos)
-        ReplaceAll(Text, "@@NOW", GetBoardDateTime());
+        Text = ReplaceAll(std::move(Text), "@@NOW", GetBoardDateTime());
     return Text;
 }
 

@@ -1,6 +1,7 @@
 #include "board/ComPort.h"
 
 #include "board/VirtualBoard.h"
+#include "platform/SerialDevice.h"
 #include "support/DebugTools.h"
 
 #include <QObject>
@@ -9,15 +10,11 @@
 #include <QThread>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
-#include <fcntl.h>
-#include <poll.h>
-#include <strings.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -88,26 +85,19 @@ std::string SanitiseUtf8(const std::string &ABytes)
     return Result;
 }
 
-// Where Qt looks for a port name on this platform.
-std::string SystemLocation(const std::string &APort)
-{
-    return !APort.empty() && APort[0] == '/' ? APort : "/dev/" + APort;
-}
-
 // Qt reports open failures by kind only; turn them back into the errno the platform gave.
 int OpenErrorNumber(QSerialPort::SerialPortError AError, const std::string &APort)
 {
-    const std::string Location = SystemLocation(APort);
-    struct stat Info;
-    if (::stat(Location.c_str(), &Info) != 0)
-        return errno;
+    const std::string Location = SerialDevicePath(APort);
+    if (const int Error = SerialDeviceLookupError(Location))
+        return Error;
     switch (AError) {
     case QSerialPort::DeviceNotFoundError:
         return ENOENT;
     case QSerialPort::PermissionError:
         // Qt gives the same kind for a refused device and for one that another program holds
         // (its lock file or exclusive mode); a device we may open is therefore busy (EBUSY).
-        return ::access(Location.c_str(), R_OK | W_OK) == 0 ? EBUSY : EACCES;
+        return SerialDeviceUsable(Location) ? EBUSY : EACCES;
     case QSerialPort::OpenError:
         return EBUSY;
     default:
@@ -163,7 +153,7 @@ struct TComPort::TShared {
 // the port never pulls a descriptor from under a write in progress.
 struct TComPort::TPortFile {
     explicit TPortFile(int AFd) : Fd(AFd) {}
-    ~TPortFile() { ::close(Fd); }
+    ~TPortFile() { CloseSerialHandle(Fd); }
     int Fd;
 };
 
@@ -196,9 +186,10 @@ protected:
         // A pseudo-terminal has no modem lines and refuses both; the line works without them.
         Port.setDataTerminalReady(true);
         Port.setRequestToSend(true);
-        const int WriteFd = ::fcntl(static_cast<int>(Port.handle()), F_DUPFD_CLOEXEC, 0);
+        int DuplicateError = 0;
+        const int WriteFd = DuplicateSerialHandle(Port.handle(), DuplicateError);
         if (WriteFd < 0) {
-            do_Opened(errno, -1);
+            do_Opened(DuplicateError, -1);
             return;
         }
         QObject::connect(&Port, &QSerialPort::readyRead, &Port, [this, &Port] { do_Receive(Port); });
@@ -380,25 +371,10 @@ void TComPort::WriteStr(const std::string &AStr)
     }
     if (!File)
         throw EComPort(24);
-    using Clock = std::chrono::steady_clock;
-    const auto Deadline = Clock::now() + std::chrono::milliseconds(WriteTimeoutConstant) +
+    const auto Deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(WriteTimeoutConstant) +
                           std::chrono::milliseconds(WriteTimeoutPerByte) * AStr.size();
-    std::size_t Done = 0;
-    while (Done < AStr.size()) {
-        const ssize_t Written = ::write(File->Fd, AStr.data() + Done, AStr.size() - Done);
-        if (Written > 0) {
-            Done += static_cast<std::size_t>(Written);
-            continue;
-        }
-        if (Written < 0 && errno != EAGAIN && errno != EINTR)
-            throw EComPort(2, errno);
-        const auto Left = std::chrono::duration_cast<std::chrono::milliseconds>(Deadline - Clock::now()).count();
-        if (Left <= 0)
-            throw EComPort(2, ETIMEDOUT);
-        pollfd Poll{File->Fd, POLLOUT, 0};
-        if (::poll(&Poll, 1, static_cast<int>(Left)) < 0 && errno != EINTR)
-            throw EComPort(2, errno);
-    }
+    if (const int Error = WriteSerialBefore(File->Fd, AStr.data(), AStr.size(), Deadline))
+        throw EComPort(2, Error);
 }
 
 int TComPort::ReadStr(std::string &AStr, int ACount)
@@ -495,7 +471,9 @@ void EnumerateSerialPorts(std::vector<std::string> &AList)
     for (const QSerialPortInfo &Info : QSerialPortInfo::availablePorts())
         Names.push_back(Info.portName().toStdString());
     std::stable_sort(Names.begin(), Names.end(), [](const std::string &A, const std::string &B) {
-        return ::strcasecmp(A.c_str(), B.c_str()) < 0;
+        return std::lexicographical_compare(A.begin(), A.end(), B.begin(), B.end(), [](unsigned char X, unsigned char Y) {
+            return std::tolower(X) < std::tolower(Y);
+        });
     });
     AList = std::move(Names);
 }

@@ -49,13 +49,6 @@ std::string WithoutLineEnd(const std::string &AText)
   return End == std::string::npos ? std::string() : AText.substr(0, End + 1);
 }
 
-std::string ReplaceAll(std::string AText, const std::string &AOld, const std::string &ANew)
-{
-  for (auto At = AText.find(AOld); At != std::string::npos; At = AText.find(AOld, At + ANew.size()))
-    AText.replace(At, AOld.size(), ANew);
-  return AText;
-}
-
 }
 
 TUpdateControl &TUpdateControl::Obj()

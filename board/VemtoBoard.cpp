@@ -10,6 +10,7 @@
 #include "board/SerialPortInventory.h"
 #include "board/UsbBridge.h"
 #include "core/Disk.h"
+#include "platform/SerialDevice.h"
 #include "support/DebugTools.h"
 #include "support/ZunaLibBase.h"
 
@@ -133,7 +134,7 @@ bool TVemtoBoard::IsPresent(const std::string &APort)
     return false;
 #ifndef Q_OS_WIN
   // The device file answers at once; only a port without one needs the system's list.
-  if (QFileInfo::exists(QString::fromStdString(APort.starts_with('/') ? APort : "/dev/" + APort)))
+  if (QFileInfo::exists(QString::fromStdString(SerialDevicePath(APort))))
     return true;
 #endif
   const bool CaseSensitive = FInventory->CaseSensitiveNames();

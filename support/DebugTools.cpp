@@ -1,32 +1,22 @@
 #include "support/DebugTools.h"
 
+#include "platform/StandardStreams.h"
 #include "support/SimpleThread.h"
 #include "support/SuspensionQueue.h"
 #include "support/ZunaLibBase.h"
 
-#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
 #include <map>
 #include <mutex>
-#include <unistd.h>
 
 namespace {
 
 void WriteLine(const std::string &ALine)
 {
-    const std::string Text = ALine + "\n";
-    std::size_t Written = 0;
-    while (Written < Text.size()) {
-        const ssize_t Result = ::write(STDERR_FILENO, Text.data() + Written, Text.size() - Written);
-        if (Result < 0 && errno == EINTR)
-            continue;
-        if (Result <= 0)
-            return;
-        Written += static_cast<std::size_t>(Result);
-    }
+    WriteAll(StandardErrorHandle(), ALine + "\n");
 }
 
 // The debug queue, its drain thread and the listeners of the drained lines.

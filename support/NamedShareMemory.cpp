@@ -1,28 +1,24 @@
 #include "support/NamedShareMemory.h"
 
+#include "platform/SharedRegion.h"
+#include "platform/SystemProcess.h"
 #include "support/DebugTools.h"
 
 #include <QString>
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <fcntl.h>
 #include <set>
 #include <mutex>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
-void ReportError(const char *AWhat, int AErrorCode)
+void ReportError(const TSharedRegionError &AError)
 {
-    DebugOutput("[ERROR] " + std::string(AWhat) + " = " + std::to_string(AErrorCode));
+    DebugOutput("[ERROR] " + std::string(AError.Step) + " = " + std::to_string(AError.Code));
 }
 
 // Anything outside a safe set of name characters, hex-escaped.
@@ -46,24 +42,11 @@ std::string EscapedName(const std::string &AName)
 // tests that run side by side) apart from every other one of the same user.
 std::string RegionName(const std::string &AName)
 {
-    std::string Result = "/vemto." + std::to_string(getuid()) + ".";
+    std::string Result = "vemto." + std::to_string(CurrentUserId()) + ".";
     if (const char *Scope = std::getenv("VEMTO_SHARE_SCOPE"); Scope && *Scope)
         Result += EscapedName(Scope) + ".";
     return Result + EscapedName(AName);
 }
-
-// Closes a region's descriptor when the operation leaves, whichever way it leaves.
-class TDescriptor
-{
-public:
-    explicit TDescriptor(int AHandle) : FHandle(AHandle) {}
-    ~TDescriptor() { close(FHandle); }
-    TDescriptor(const TDescriptor &) = delete;
-    TDescriptor &operator=(const TDescriptor &) = delete;
-
-private:
-    int FHandle;
-};
 
 // The names of the regions this process wrote. A region lives until its name is removed, so
 // nothing needs holding open; at a normal exit the names are removed, as a region does not
@@ -87,7 +70,7 @@ private:
             TWrittenRegions &Regions = Obj();
             std::lock_guard<std::mutex> Guard(Regions.Lock);
             for (const std::string &Name : Regions.Names)
-                shm_unlink(Name.c_str());
+                RemoveSharedRegion(Name);
             Regions.Names.clear();
         });
     }
@@ -107,30 +90,19 @@ std::string FromUtf16(const std::u16string &AText)
 
 std::string TNamedShareMemory::Read(const std::string &AName)
 {
-    const int Handle = shm_open(RegionName(AName).c_str(), O_RDONLY, 0);
-    if (Handle < 0) {
-        ReportError("OpenFileMapping", errno);
+    std::string Bytes;
+    if (const auto Error = ReadSharedRegion(RegionName(AName), Bytes)) {
+        ReportError(*Error);
         return std::string();
     }
-    const TDescriptor Closer(Handle);
-    struct stat Info {};
-    const std::size_t Size = fstat(Handle, &Info) == 0 ? static_cast<std::size_t>(Info.st_size) : 0;
-    if (Size < 2)
-        return std::string();
-    void *View = mmap(nullptr, Size, PROT_READ, MAP_SHARED, Handle, 0);
-    if (View == MAP_FAILED) {
-        ReportError("MapViewOfFile", errno);
-        return std::string();
-    }
-    const auto *Bytes = static_cast<const std::uint8_t *>(View);
     std::u16string Units;
-    for (std::size_t Pos = 0; Pos + 1 < Size; Pos += 2) {
-        const char16_t Unit = static_cast<char16_t>(Bytes[Pos] | (Bytes[Pos + 1] << 8));
+    for (std::size_t Pos = 0; Pos + 1 < Bytes.size(); Pos += 2) {
+        const char16_t Unit = static_cast<char16_t>(static_cast<std::uint8_t>(Bytes[Pos]) |
+                                                    (static_cast<std::uint8_t>(Bytes[Pos + 1]) << 8));
         if (Unit == 0)
             break;
         Units += Unit;
     }
-    munmap(View, Size);
     return FromUtf16(Units);
 }
 
@@ -139,42 +111,17 @@ bool TNamedShareMemory::Write(const std::string &AName, const std::string &AMsg)
     const std::string Name = RegionName(AName);
     TWrittenRegions &Regions = TWrittenRegions::Obj();
     std::lock_guard<std::mutex> Guard(Regions.Lock);
-    int Handle = shm_open(Name.c_str(), O_RDWR, 0);
-    if (Handle < 0)
-        Handle = shm_open(Name.c_str(), O_RDWR | O_CREAT, 0600);
-    if (Handle < 0) {
-        ReportError("CreateFileMapping", errno);
-        return false;
-    }
-    Regions.Names.insert(Name);
-    const TDescriptor Closer(Handle);
     const std::u16string Units = ToUtf16(AMsg);
-    const std::size_t Needed = std::max(RegionSize(), (Units.size() + 1) * 2);
-    struct stat Info {};
-    if (fstat(Handle, &Info) != 0) {
-        ReportError("CreateFileMapping", errno);
-        return false;
-    }
-    // Regions only grow: a reader in another process may have the current size mapped.
-    std::size_t Size = static_cast<std::size_t>(Info.st_size);
-    if (Size < Needed) {
-        if (ftruncate(Handle, static_cast<off_t>(Needed)) != 0) {
-            ReportError("CreateFileMapping", errno);
-            return false;
-        }
-        Size = Needed;
-    }
-    void *View = mmap(nullptr, Size, PROT_READ | PROT_WRITE, MAP_SHARED, Handle, 0);
-    if (View == MAP_FAILED) {
-        ReportError("MapViewOfFile", errno);
-        return false;
-    }
-    auto *Bytes = static_cast<std::uint8_t *>(View);
-    std::memset(Bytes, 0, Size);
+    std::string Bytes(Units.size() * 2, '\0');
     for (std::size_t Index = 0; Index < Units.size(); ++Index) {
-        Bytes[Index * 2] = static_cast<std::uint8_t>(Units[Index] & 0xFF);
-        Bytes[Index * 2 + 1] = static_cast<std::uint8_t>(Units[Index] >> 8);
+        Bytes[Index * 2] = static_cast<char>(Units[Index] & 0xFF);
+        Bytes[Index * 2 + 1] = static_cast<char>(Units[Index] >> 8);
     }
-    munmap(View, Size);
+    // Room for the text and its closing zero unit.
+    Regions.Names.insert(Name);
+    if (const auto Error = WriteSharedRegion(Name, Bytes, std::max(RegionSize(), Bytes.size() + 2))) {
+        ReportError(*Error);
+        return false;
+    }
     return true;
 }

@@ -1,14 +1,13 @@
 #include "support/SimpleThread.h"
 
+#include "platform/SystemProcess.h"
 #include "support/DebugTools.h"
 #include "support/ZunaLibBase.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <stdexcept>
-#include <unistd.h>
 
 namespace {
 
@@ -50,14 +49,14 @@ TSimpleThread::TSimpleThread(const std::string &AName, TSimpleThreadProcedure AP
 
 TSimpleThread::~TSimpleThread()
 {
-    if (pthread_equal(FThread, pthread_self())) {
+    if (FThread.IsCurrent()) {
         if (FOwnsThread)
-            pthread_detach(FThread);
+            FThread.Detach();
         return;
     }
     Terminate();
     if (FOwnsThread) {
-        pthread_join(FThread, nullptr);
+        FThread.Join();
         return;
     }
     std::unique_lock<std::mutex> Lock(FStateMutex);
@@ -66,15 +65,9 @@ TSimpleThread::~TSimpleThread()
 
 void TSimpleThread::Start(std::size_t AStackSize)
 {
-    pthread_attr_t Attributes;
-    pthread_attr_init(&Attributes);
     // The given size is what the body needs at least; the platform's usual stack is never cut,
     // since library code the body calls may need more than a small figure suggests.
-    std::size_t PlatformSize = 0;
-    pthread_attr_getstacksize(&Attributes, &PlatformSize);
-    pthread_attr_setstacksize(&Attributes, std::max(AStackSize, PlatformSize));
-    const int Error = pthread_create(&FThread, &Attributes, &TSimpleThread::ThreadProc, this);
-    pthread_attr_destroy(&Attributes);
+    const int Error = FThread.Start(AStackSize, &TSimpleThread::ThreadProc, this);
     if (Error != 0)
         throw std::runtime_error(FormatLine("TSimpleThread.Start(%s) - %s", FName, std::strerror(Error)));
     FOwnsThread = true;
@@ -88,11 +81,10 @@ void TSimpleThread::Execute()
         FOnExecute(this);
 }
 
-void *TSimpleThread::ThreadProc(void *AThread)
+void TSimpleThread::ThreadProc(void *AThread)
 {
     auto *Thread = static_cast<TSimpleThread *>(AThread);
-    // Platform thread names hold at most 15 characters.
-    pthread_setname_np(pthread_self(), Thread->FName.substr(0, 15).c_str());
+    SetCurrentThreadName(Thread->FName);
     const bool IsCallbackForm = !Thread->FAnonymousProcedure;
     {
         std::lock_guard<std::mutex> Lock(Thread->FStateMutex);
@@ -107,7 +99,6 @@ void *TSimpleThread::ThreadProc(void *AThread)
         Thread->do_Execute();
     else
         Thread->do_Closure();
-    return nullptr;
 }
 
 void TSimpleThread::do_Execute()
@@ -203,7 +194,7 @@ void TSimpleThread::TerminateNow()
         FKilled = true;
         WasRunning = FIsRunning;
         if (FOwnsThread && !FFinished) {
-            pthread_detach(FThread);
+            FThread.Detach();
             FOwnsThread = false;
         }
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/NativeThread.h"
 #include "support/AutoResetEvent.h"
 
 #include <atomic>
@@ -7,7 +8,6 @@
 #include <cstddef>
 #include <functional>
 #include <mutex>
-#include <pthread.h>
 #include <string>
 
 class TSimpleThread;
@@ -76,7 +76,7 @@ protected:
     virtual void Execute();
 
 private:
-    static void *ThreadProc(void *AThread);
+    static void ThreadProc(void *AThread);
     void do_Execute();
     void do_Closure();
     void do_Finished();
@@ -84,7 +84,7 @@ private:
     std::string FName;
     int FHandle = 0;
     unsigned FThreadID = 0;
-    pthread_t FThread{};
+    TNativeThread FThread;
     bool FOwnsThread = false;
     TAutoResetEvent FEventHandle;
     std::atomic<bool> FIsRunning{false};

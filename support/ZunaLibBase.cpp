@@ -1,12 +1,12 @@
 #include "support/ZunaLibBase.h"
 
+#include "platform/SystemProcess.h"
+
 #include <algorithm>
 #include <chrono>
 #include <map>
 #include <mutex>
 #include <random>
-#include <sys/resource.h>
-#include <unistd.h>
 
 namespace {
 
@@ -148,6 +148,14 @@ std::vector<std::string> SplitLines(const std::string &AText)
     return Lines;
 }
 
+std::string ReplaceAll(std::string AText, const std::string &AFrom, const std::string &ATo)
+{
+    for (std::size_t At = AText.find(AFrom); At != std::string::npos;
+         At = AText.find(AFrom, At + ATo.size()))
+        AText.replace(At, AFrom.size(), ATo);
+    return AText;
+}
+
 std::string Trim(const std::string &AText)
 {
     const auto IsBlank = [](unsigned char AChar) { return AChar <= 32; };
@@ -206,14 +214,14 @@ int NiceValueOf(int APriority)
 void ApplyPriority(TThreadRegistry &ARegistry, TThreadHandle AHandle, int APriority)
 {
     ARegistry.Priorities[AHandle] = APriority;
-    setpriority(PRIO_PROCESS, static_cast<id_t>(AHandle), NiceValueOf(APriority));
+    SetThreadNiceness(AHandle, NiceValueOf(APriority));
 }
 
 } // namespace
 
 TThreadHandle CurrentThreadHandle()
 {
-    return static_cast<TThreadHandle>(gettid());
+    return static_cast<TThreadHandle>(::CurrentThreadId());
 }
 
 void RegisterThreadHandle(TThreadHandle AHandle)

@@ -34,6 +34,8 @@ std::string RandomText(int ACount);
 std::vector<std::string> SplitLines(const std::string &AText);
 // Removes every character with a code from 0 to 32 at both ends.
 std::string Trim(const std::string &AText);
+// Every AFrom in AText replaced by ATo, left to right; a replacement is not searched again.
+std::string ReplaceAll(std::string AText, const std::string &AFrom, const std::string &ATo);
 // The narrow code page is UTF-8, so both directions are byte copies.
 std::string BytesToText(const void *AData, int ASize);
 std::vector<std::uint8_t> TextToBytes(const std::string &AText);

@@ -5,10 +5,7 @@
 #include <QLocalSocket>
 #include <QtGlobal>
 
-#ifdef Q_OS_UNIX
-#include <unistd.h>
-#endif
-
+#include "platform/SystemProcess.h"
 #include "support/DebugTools.h"
 
 namespace {
@@ -20,11 +17,7 @@ constexpr int DeliverTimeOutMs = 5000;
 
 std::string UserId()
 {
-#ifdef Q_OS_UNIX
-    return std::to_string(::getuid());
-#else
-    return qEnvironmentVariable("USERNAME").toStdString();
-#endif
+    return std::to_string(CurrentUserId());
 }
 
 } // namespace
@@ -80,7 +73,7 @@ bool TJavaScript::IsOwnServer(const std::string &AName)
     if (QDir::isRelativePath(Path))
         Path = QDir::tempPath() + "/" + Path;
     const QFileInfo Socket(Path);
-    return !Socket.exists() || Socket.ownerId() == ::getuid();
+    return !Socket.exists() || Socket.ownerId() == CurrentUserId();
 #else
     Q_UNUSED(AName);
     return true;

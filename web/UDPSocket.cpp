@@ -1,30 +1,17 @@
 #include "web/UDPSocket.h"
 
+#include "platform/DatagramSocket.h"
 #include "support/DebugTools.h"
 #include "support/SimpleThread.h"
 #include "support/ZunaLibBase.h"
 
-#include <algorithm>
-#include <arpa/inet.h>
-#include <cerrno>
 #include <cstring>
-#include <netinet/in.h>
 #include <stdexcept>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace {
 
 constexpr int CIdleWait = 5;
 constexpr int CHighestPort = 65535;
-
-// A time-out of 0 would make the socket wait for ever, and the worker with it, so the shortest
-// time-out is one millisecond.
-timeval Milliseconds(int AValue)
-{
-    const int Value = std::max(AValue, 1);
-    return timeval{Value / 1000, (Value % 1000) * 1000};
-}
 
 } // namespace
 
@@ -62,15 +49,10 @@ void TUDPSocket::Start(bool ANeedBinding)
     Stop();
     const auto Lock = CallerLock();
     FIsServer = ANeedBinding;
-    const int Socket = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+    // The worker waits one time-out at a time, so that it sees a stop or a queued datagram.
+    const int Socket = OpenDatagramSocket(FBufferSize, FTimeOutRead, FTimeOutWrite);
     if (Socket < 0)
         throw std::runtime_error("Can't open Socket");
-    const timeval ReadTimeOut = Milliseconds(FTimeOutRead);
-    const timeval WriteTimeOut = Milliseconds(FTimeOutWrite);
-    setsockopt(Socket, SOL_SOCKET, SO_SNDBUF, &FBufferSize, sizeof(FBufferSize));
-    setsockopt(Socket, SOL_SOCKET, SO_RCVBUF, &FBufferSize, sizeof(FBufferSize));
-    setsockopt(Socket, SOL_SOCKET, SO_RCVTIMEO, &ReadTimeOut, sizeof(ReadTimeOut));
-    setsockopt(Socket, SOL_SOCKET, SO_SNDTIMEO, &WriteTimeOut, sizeof(WriteTimeOut));
     FSocket = Socket;
     if (!ANeedBinding)
         return;
@@ -193,9 +175,7 @@ bool TUDPSocket::do_Pass()
 // cut to 16 bits and reach some other port.
 void TUDPSocket::do_Send(const TPacketUDP &APacket)
 {
-    sockaddr_in Peer{};
-    Peer.sin_family = AF_INET;
-    if (inet_pton(AF_INET, APacket.Host.c_str(), &Peer.sin_addr) != 1) {
+    if (!IsDottedIPv4(APacket.Host)) {
         DebugOutput("TUDPSocket.do_Send - Not a dotted IPv4 address: " + APacket.Host);
         return;
     }
@@ -203,43 +183,32 @@ void TUDPSocket::do_Send(const TPacketUDP &APacket)
         DebugOutput("TUDPSocket.do_Send - Port out of range: " + std::to_string(APacket.Port));
         return;
     }
-    Peer.sin_port = htons(static_cast<std::uint16_t>(APacket.Port));
-    if (sendto(FSocket, APacket.Memory.Data, static_cast<std::size_t>(APacket.Memory.Size), 0,
-               reinterpret_cast<const sockaddr *>(&Peer), sizeof(Peer)) < 0)
+    if (const int Error = SendDatagram(FSocket, APacket.Host, APacket.Port, APacket.Memory.Data,
+                                       static_cast<std::size_t>(APacket.Memory.Size)))
         DebugOutput("TUDPSocket.do_Send - " + APacket.Host + ":" + std::to_string(APacket.Port) + ", " +
-                    std::strerror(errno));
+                    std::strerror(Error));
 }
 
 void TUDPSocket::do_Receive()
 {
-    sockaddr_in Peer{};
-    socklen_t PeerSize = sizeof(Peer);
-    const ssize_t Count = recvfrom(FSocket, FBuffer.data(), FBuffer.size(), 0, reinterpret_cast<sockaddr *>(&Peer),
-                                   &PeerSize);
-    if (Count < 0) {
-        if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)
-            return;
-        throw std::runtime_error(std::strerror(errno));
-    }
-    char Host[INET_ADDRSTRLEN] = {};
-    inet_ntop(AF_INET, &Peer.sin_addr, Host, sizeof(Host));
-    FRecvQueue.Push(new TPacketUDP(Host, ntohs(Peer.sin_port), FBuffer.data(), static_cast<int>(Count)));
+    const TReceivedDatagram Received = ReceiveDatagram(FSocket, FBuffer.data(), FBuffer.size());
+    if (Received.Count == -2)
+        throw std::runtime_error(std::strerror(Received.Error));
+    if (Received.Count < 0)
+        return;
+    FRecvQueue.Push(new TPacketUDP(Received.Host, Received.Port, FBuffer.data(), static_cast<int>(Received.Count)));
 }
 
 bool TUDPSocket::do_Bind(int APort)
 {
-    sockaddr_in Local{};
-    Local.sin_family = AF_INET;
-    Local.sin_addr.s_addr = htonl(INADDR_ANY);
-    Local.sin_port = htons(static_cast<std::uint16_t>(APort));
-    return ::bind(FSocket.load(), reinterpret_cast<const sockaddr *>(&Local), sizeof(Local)) == 0;
+    return BindDatagramSocket(FSocket.load(), APort);
 }
 
 void TUDPSocket::do_Close()
 {
     if (FSocket < 0)
         return;
-    close(FSocket);
+    CloseDatagramSocket(FSocket);
     FSocket = -1;
 }
 

@@ -7,14 +7,11 @@
 
 #include "core/Disk.h"
 #include "core/Para.h"
+#include "platform/SystemProcess.h"
 #include "support/DebugTools.h"
 #include "web/AppBridge.h"
 #include "web/ContentGuard.h"
 #include "web/WebPage.h"
-
-#ifndef Q_OS_WIN
-#include <unistd.h>
-#endif
 
 namespace {
 
@@ -32,7 +29,7 @@ std::string FirstArgument()
 // unsandboxed, as the browser itself allows only that way.
 void LetTheBrowserStartAsRoot()
 {
-    if (geteuid() != 0 || qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
+    if (!RunsAsAdministrator() || qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
         return;
     qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     DebugOutput("TWebRuntime.Initialize - started as root, so the pages run without the browser's sandbox");

@@ -3,8 +3,8 @@
 #include <QWidget>
 #include <string>
 
-#include "blocks/SkinFrame.h"
 #include "core/JsonData.h"
+#include "skin/SkinFrame.h"
 
 class QUrl;
 class TfrWeb;

@@ -9,8 +9,9 @@
 #include "board/VemtoBoard.h"
 #include "core/Core.h"
 #include "core/Disk.h"
-#include "core/View.h"
 #include "core/Globals.h"
+#include "core/View.h"
+#include "platform/StandardStreams.h"
 #include "web/JavaScript.h"
 
 #include <QCoreApplication>
@@ -29,9 +30,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace {
 
@@ -67,14 +65,14 @@ constexpr int DefaultTimeOutSeconds = 30;
 
 // Where the tool's own messages go: standard error, which the debug lines leave alone
 // unless --verbose asks for them.
-int MessageFd = STDERR_FILENO;
+int MessageFd = StandardErrorHandle();
 
 TBoardSession *RunningSession = nullptr;
 
 void Message(const std::string &AText)
 {
     const std::string Line = "vemto: " + AText + "\n";
-    [[maybe_unused]] const ssize_t Written = ::write(MessageFd, Line.data(), Line.size());
+    WriteAll(MessageFd, Line);
 }
 
 void Print(const std::string &AText)
@@ -87,13 +85,7 @@ void Print(const std::string &AText)
 // while the tool keeps a copy of the real standard error for its own messages.
 void SilenceDebugLines()
 {
-    const int Copy = ::dup(STDERR_FILENO);
-    const int Null = ::open("/dev/null", O_WRONLY);
-    if (Copy < 0 || Null < 0)
-        return;
-    ::dup2(Null, STDERR_FILENO);
-    ::close(Null);
-    MessageFd = Copy;
+    MessageFd = SilenceStandardError();
 }
 
 void on_SIGINT(int)
@@ -233,7 +225,7 @@ bool UseLibraryFolder(const std::string &AFolder)
     const std::filesystem::path Py = Type.parent_path();
     if (Py.filename() != "py" || Py.parent_path().filename() != "common")
         return false;
-    ::setenv("VEMTO_PROGRAM_DIR", Py.parent_path().parent_path().c_str(), 1);
+    qputenv("VEMTO_PROGRAM_DIR", QByteArray::fromStdString(Py.parent_path().parent_path().string()));
     SetBoardType(Type.filename().string());
     SetBoardVersion(Path.filename().string());
     return GetBoardVersion() == Path.filename().string();
@@ -321,10 +313,10 @@ private:
     // line by line and byte for byte (Korean too; the run's input() decodes them).
     void do_PassInput()
     {
-        FInput = std::make_unique<QSocketNotifier>(STDIN_FILENO, QSocketNotifier::Read);
+        FInput = std::make_unique<QSocketNotifier>(StandardInputHandle(), QSocketNotifier::Read);
         QObject::connect(FInput.get(), &QSocketNotifier::activated, [this] {
             char Buffer[4096];
-            const ssize_t Count = ::read(STDIN_FILENO, Buffer, sizeof Buffer);
+            const long Count = ReadSome(StandardInputHandle(), Buffer, sizeof Buffer);
             if (Count <= 0) {
                 // The end of the input (or an error): nothing more comes.
                 FInput->setEnabled(false);
@@ -490,7 +482,7 @@ int main(int argc, char *argv[])
     if (!Options || !Options->Verbose)
         SilenceDebugLines();
     if (!Options) {
-        [[maybe_unused]] const ssize_t Written = ::write(MessageFd, Usage, std::char_traits<char>::length(Usage));
+        WriteAll(MessageFd, Usage);
         return ecUsage;
     }
     QCoreApplication Application(argc, argv);

@@ -4,16 +4,17 @@
 
 #include <algorithm>
 
+#include "app/MainWindow/MainPageCommands.h"
 #include "blocks/BlockCoding.h"
-#include "blocks/BoardOutputPanel.h"
 #include "blocks/BlockScreen.h"
+#include "blocks/BoardOutputPanel.h"
 #include "blocks/fmBlockCoding.h"
 #include "blocks/fmVemtoBlock.h"
 #include "blocks/frBlockCoding.h"
-#include "core/Globals.h"
 #include "common/HubRecorder.h"
 #include "common/VemtoBlockPage.h"
 #include "common/Wait.h"
+#include "core/Globals.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ TEST_F(PageToBoardFixture, TheBlockGameRunsItsProgramOnTheBoard)
     ConnectFromPage();
     TJsonData Open;
     Open.SetValues("Code", "VemtoBlock");
-    Window().rp_VemtoBlock(Open);
+    Window().PageCommands().rp_VemtoBlock(Open);
     QPointer<TfmVemtoBlock> Game = OpenVemtoBlock();
     ASSERT_TRUE(Game);
     const QString Work = R"j(<xml xmlns="https://developers.google.com/blockly/xml">

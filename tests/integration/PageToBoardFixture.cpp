@@ -31,7 +31,7 @@ void PageToBoardFixture::SetUp()
     qputenv("XDG_DATA_HOME", FData.path().toUtf8());
     qputenv("VEMTO_PROGRAM_DIR", VEMTO_PROGRAM_DIR "/");
     // Boxes and helper programs would wait for a person or start programs of the machine.
-    TfmMainOfVemtoCode::SetBoxHandler([](const TfmMainOfVemtoCode::TBox &) { return false; });
+    TMainBoxes::SetBoxHandler([](const TMainBoxes::TBox &) { return false; });
     FOldShellOpen = SetShellOpenHandler(
         [](const std::string &, const std::vector<std::string> &, const std::string &) {});
 
@@ -52,7 +52,7 @@ void PageToBoardFixture::TearDown()
     FBoard.reset();
     TCore::Obj().View().SetActive(true);
     SetShellOpenHandler(FOldShellOpen);
-    TfmMainOfVemtoCode::SetBoxHandler({});
+    TMainBoxes::SetBoxHandler({});
     SetBoardType("Kiva");
     SetBoardVersion("");
     SetCountry(FOldCountry, FOldLanguage);

@@ -10,10 +10,11 @@
 #include <memory>
 #include <string>
 
+#include "app/MainWindow/MainBoxes.h"
+#include "app/MainWindow/fmMainOfVemtoCode.h"
 #include "board/frTerminal.h"
 #include "common/BoardSimulator.h"
 #include "core/Sys.h"
-#include "core/fmMainOfVemtoCode.h"
 
 // A main window showing its home page from the built program folder, in fresh temporary and
 // data folders, beside a simulated board; the tests drive the board only through page script.

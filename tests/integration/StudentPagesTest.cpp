@@ -9,13 +9,13 @@
 #include <memory>
 #include <vector>
 
+#include "app/MainWindow/UserState.h"
 #include "board/Serial.h"
 #include "board/SerialUnit.h"
 #include "common/Wait.h"
 #include "core/Core.h"
 #include "core/Globals.h"
 #include "core/MultiLanguage.h"
-#include "core/UserState.h"
 #include "web/WebPage.h"
 #include "web/frWeb.h"
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "blocks/BitmapButton.h"
 #include "blocks/BlockIcons.h"
-#include "blocks/SkinPainter.h"
+#include "skin/BitmapButton.h"
+#include "skin/SkinPainter.h"
 
 namespace {
 

@@ -12,12 +12,12 @@
 
 #include "BlockProgramFolder.h"
 #include "BlockTree.h"
-#include "blocks/BitmapButton.h"
 #include "blocks/frBlockCoding.h"
 #include "common/DebugCapture.h"
 #include "common/HubRecorder.h"
 #include "common/Wait.h"
 #include "core/JsonData.h"
+#include "skin/BitmapButton.h"
 #include "support/NamedShareMemory.h"
 
 namespace {

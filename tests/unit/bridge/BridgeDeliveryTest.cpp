@@ -8,8 +8,8 @@
 #include <unistd.h>
 
 #include "BridgeTestSupport.h"
+#include "app/MainWindow/BridgeServer.h"
 #include "common/Wait.h"
-#include "web/BridgeServer.h"
 #include "web/JavaScript.h"
 
 namespace {

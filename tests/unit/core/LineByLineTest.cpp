@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/LineByLine.h"
+#include "app/MainWindow/LineByLine.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "core/LineByLine.h"
+#include "app/MainWindow/LineByLine.h"
 #include "core/PromptLine.h"
 
 namespace {

@@ -11,11 +11,11 @@ using BlockGameCommand = TMainWindowFixture;
 TEST_F(BlockGameCommand, VemtoBlockOpensTheBlockGameOnce)
 {
     TJsonData Message = BlockGameCommand::Message("VemtoBlock");
-    Window().rp_VemtoBlock(Message);
+    Window().PageCommands().rp_VemtoBlock(Message);
     QPointer<TfmVemtoBlock> Game = TfmVemtoBlock::Instance();
     ASSERT_TRUE(Game);
     EXPECT_TRUE(Game->isVisible());
-    Window().rp_VemtoBlock(Message);
+    Window().PageCommands().rp_VemtoBlock(Message);
     EXPECT_EQ(TfmVemtoBlock::Instance(), Game.data());
     Game->close();
     EXPECT_TRUE(WaitUntil([&] { return Game.isNull(); }));

@@ -3,15 +3,15 @@
 #include <QFile>
 
 #include "MainWindowFixture.h"
-#include "common/Wait.h"
 #include "board/BoardCode.h"
 #include "board/Serial.h"
 #include "board/SerialUnit.h"
+#include "common/Wait.h"
 #include "core/Globals.h"
 
 namespace {
 
-using THandler = void (TfmMainOfVemtoCode::*)(TJsonData &);
+using THandler = void (TMainBoardCommands::*)(TJsonData &);
 
 // One command and what the board end must receive for it, as one piece, or must never see.
 struct TCommandCase {
@@ -34,7 +34,7 @@ TEST_P(BoardCommands, ReachTheBoardAsWritten)
   SetFastTransfer(false);
   Connect();
   TJsonData Record = Message(Case.Code, Case.Members);
-  (Window().*Case.Handler)(Record);
+  (Window().BoardCommands().*Case.Handler)(Record);
   const std::string Received = Settle();
   if (!Case.Expected.empty()) {
     EXPECT_NE(Received.find(Case.Expected), std::string::npos) << Received;
@@ -48,25 +48,25 @@ TEST_P(BoardCommands, ReachTheBoardAsWritten)
 INSTANTIATE_TEST_SUITE_P(
     Handlers, BoardCommands,
     ::testing::Values(
-        TCommandCase{"RunCodeLineBreak", &TfmMainOfVemtoCode::rp_RunCode, "RunCode",
+        TCommandCase{"RunCodeLineBreak", &TMainBoardCommands::rp_RunCode, "RunCode",
                      {{"Source", "  print(1)\\nprint(2)  \n"}},
                      "\x03_codes_ = ''\n\r_codes_ = _codes_ + 'print(1)\\n'\n\r"
                      "_codes_ = _codes_ + 'print(2)\\n'\n\rexec(_codes_)\n\r",
                      ""},
-        TCommandCase{"RunCodeBlanksOnly", &TfmMainOfVemtoCode::rp_RunCode, "RunCode",
+        TCommandCase{"RunCodeBlanksOnly", &TMainBoardCommands::rp_RunCode, "RunCode",
                      {{"Source", " \t\r\n  "}}, "", "\x03"},
-        TCommandCase{"RunCodeEmpty", &TfmMainOfVemtoCode::rp_RunCode, "RunCode", {}, "", "_codes_"},
-        TCommandCase{"RunTextMod", &TfmMainOfVemtoCode::rp_RunText, "RunText",
+        TCommandCase{"RunCodeEmpty", &TMainBoardCommands::rp_RunCode, "RunCode", {}, "", "_codes_"},
+        TCommandCase{"RunTextMod", &TMainBoardCommands::rp_RunText, "RunText",
                      {{"Text", "a = 7 {mod} 3\r\n\r\nprint(a)"}},
                      "\x03" "a = 7 % 3\n\r\n\rprint(a)\n\r", ""},
-        TCommandCase{"RunTextEscapes", &TfmMainOfVemtoCode::rp_RunText, "RunText",
+        TCommandCase{"RunTextEscapes", &TMainBoardCommands::rp_RunText, "RunText",
                      {{"Text", "ab\\bc\\td"}}, "ab\bc\td\n\r", "\\b"},
-        TCommandCase{"Stop", &TfmMainOfVemtoCode::rp_Stop, "Stop", {},
+        TCommandCase{"Stop", &TMainBoardCommands::rp_Stop, "Stop", {},
                      "\x03import gc; gc.collect()\n\r", ""},
-        TCommandCase{"Input", &TfmMainOfVemtoCode::rp_Input, "Input", {{"Text", "42"}}, "42\n\r", ""},
-        TCommandCase{"Reboot", &TfmMainOfVemtoCode::rp_VemtoCodeReboot, "VemtoCodeReboot", {},
+        TCommandCase{"Input", &TMainBoardCommands::rp_Input, "Input", {{"Text", "42"}}, "42\n\r", ""},
+        TCommandCase{"Reboot", &TMainBoardCommands::rp_VemtoCodeReboot, "VemtoCodeReboot", {},
                      "import machine; machine.reset()\n\r", ""},
-        TCommandCase{"PortOpened", &TfmMainOfVemtoCode::rp_PortOpened, "PortOpened", {}, "\n\r",
+        TCommandCase{"PortOpened", &TMainBoardCommands::rp_PortOpened, "PortOpened", {}, "\n\r",
                      "turnoff_pins"}));
 
 // Uploads read the file from disk and write it on the board under its own or the given name.
@@ -94,15 +94,15 @@ TEST_P(Uploads, WriteTheFileOnTheBoard)
   Source.close();
   Connect();
   TJsonData Record = Message(GetParam().Code, {{"Filename", "blink.py"}, {"As", GetParam().As}});
-  (Window().*GetParam().Handler)(Record);
+  (Window().BoardCommands().*GetParam().Handler)(Record);
   const std::string Received = Settle();
   for (const std::string &Entry : TBoardCode::SaveToFile(GetParam().Target, "led = 2\n"))
     EXPECT_NE(Received.find(Entry), std::string::npos) << Entry << Received;
 }
 
 INSTANTIATE_TEST_SUITE_P(Handlers, Uploads,
-                         ::testing::Values(TUploadCase{"Upload", &TfmMainOfVemtoCode::rp_Upload, "Upload", "", "blink.py"},
-                                           TUploadCase{"UploadAs", &TfmMainOfVemtoCode::rp_UploadAs, "UploadAs",
+                         ::testing::Values(TUploadCase{"Upload", &TMainBoardCommands::rp_Upload, "Upload", "", "blink.py"},
+                                           TUploadCase{"UploadAs", &TMainBoardCommands::rp_UploadAs, "UploadAs",
                                                        "main.py", "main.py"}));
 
 // A board start reported after the port opened or a reboot was asked: within three seconds it
@@ -125,13 +125,13 @@ TEST_P(BoardStart, TurnsPinsOffOnlyRightAfterBoot)
   Connect();
   Now = Case.From;
   TJsonData Record;
-  (Window().*Case.Start)(Record);
-  EXPECT_EQ(Window().TickAfterBoot(), Case.From);
+  (Window().BoardCommands().*Case.Start)(Record);
+  EXPECT_EQ(Window().BoardCommands().TickAfterBoot(), Case.From);
   Now = Case.From + Case.Elapsed;
-  Window().rp_VemtoBoardStarted(Record);
-  EXPECT_EQ(Window().TickAfterBoot(), 0u);
+  Window().BoardCommands().rp_VemtoBoardStarted(Record);
+  EXPECT_EQ(Window().BoardCommands().TickAfterBoot(), 0u);
   // A second report right after the first finds nothing to act on.
-  Window().rp_VemtoBoardStarted(Record);
+  Window().BoardCommands().rp_VemtoBoardStarted(Record);
   const std::string Received = Settle();
   // Switched off only where the board library is there to do it.
   const std::string PinsOff = TBoardCode::WriteLn("turnoff_pins()").Entries.front();
@@ -145,18 +145,18 @@ TEST_P(BoardStart, TurnsPinsOffOnlyRightAfterBoot)
 
 INSTANTIATE_TEST_SUITE_P(
     Timing, BoardStart,
-    ::testing::Values(TBootCase{"PortOpened2999", &TfmMainOfVemtoCode::rp_PortOpened, 10000, 2999, true},
-                      TBootCase{"PortOpened3000", &TfmMainOfVemtoCode::rp_PortOpened, 10000, 3000, true},
-                      TBootCase{"PortOpened3001", &TfmMainOfVemtoCode::rp_PortOpened, 10000, 3001, false},
-                      TBootCase{"Reboot2999", &TfmMainOfVemtoCode::rp_VemtoCodeReboot, 10000, 2999, true},
-                      TBootCase{"Reboot3001", &TfmMainOfVemtoCode::rp_VemtoCodeReboot, 10000, 3001, false},
-                      TBootCase{"CounterWrapped", &TfmMainOfVemtoCode::rp_PortOpened, 0xFFFFFF00u, 0x200, false}));
+    ::testing::Values(TBootCase{"PortOpened2999", &TMainBoardCommands::rp_PortOpened, 10000, 2999, true},
+                      TBootCase{"PortOpened3000", &TMainBoardCommands::rp_PortOpened, 10000, 3000, true},
+                      TBootCase{"PortOpened3001", &TMainBoardCommands::rp_PortOpened, 10000, 3001, false},
+                      TBootCase{"Reboot2999", &TMainBoardCommands::rp_VemtoCodeReboot, 10000, 2999, true},
+                      TBootCase{"Reboot3001", &TMainBoardCommands::rp_VemtoCodeReboot, 10000, 3001, false},
+                      TBootCase{"CounterWrapped", &TMainBoardCommands::rp_PortOpened, 0xFFFFFF00u, 0x200, false}));
 
 TEST_F(TMainWindowFixture, BoardStartWithoutBootMomentDoesNothing)
 {
   Connect();
   TJsonData Record;
-  Window().rp_VemtoBoardStarted(Record);
+  Window().BoardCommands().rp_VemtoBoardStarted(Record);
   EXPECT_EQ(Settle().find("turnoff_pins"), std::string::npos);
 }
 
@@ -170,7 +170,7 @@ TEST_P(Format, AsksThenFormatsOnlyOnYes)
   const QRect Frame = Window().geometry();
   Answer = GetParam();
   TJsonData Record = Message("VemtoCodeFormat");
-  Window().rp_VemtoCodeFormat(Record);
+  Window().BoardCommands().rp_VemtoCodeFormat(Record);
   ASSERT_EQ(Boxes.size(), 1u);
   EXPECT_TRUE(Boxes[0].Confirmation);
   EXPECT_EQ(Boxes[0].Text, GetLanguageString("FormatWarning"));
@@ -194,7 +194,7 @@ TEST_F(TMainWindowFixture, RunLinesTypesTheNextStatementAtEachPrompt)
   const std::string Source = "name = input('Who? ')\nfor c in 'ab':\n    print(c)\nprint('%d' % 1)\n";
   QByteArray Hex = QByteArray::fromStdString(Source).toHex();
   TJsonData Record = Message("RunLines", {{"Hex", Hex.toStdString()}});
-  Window().rp_RunLines(Record);
+  Window().BoardCommands().rp_RunLines(Record);
   ASSERT_TRUE(WaitUntil([&] { return Pty.Received().find('\x03') != std::string::npos; })) << Pty.Received();
   EXPECT_EQ(Pty.Received().find("name ="), std::string::npos) << Pty.Received();
 
@@ -209,7 +209,7 @@ TEST_F(TMainWindowFixture, RunLinesTypesTheNextStatementAtEachPrompt)
   // The question is asked and answered: no prompt yet, so the loop waits.
   Pty.Send("Who? ");
   TJsonData Answer = Message("Input", {{"Text", "Mina"}});
-  Window().rp_Input(Answer);
+  Window().BoardCommands().rp_Input(Answer);
   ASSERT_TRUE(WaitUntil([&] { return Pty.Received().find("Mina\n\r") != std::string::npos; }));
   EXPECT_EQ(Pty.Received().find("for c in"), std::string::npos) << Pty.Received();
 
@@ -227,7 +227,7 @@ TEST_F(TMainWindowFixture, CommandsWithoutABoardSendNothing)
   for (const char *Code : {"RunCode", "RunLines", "Input", "VemtoCodeUpdate", "VemtoCodeReboot"}) {
     TJsonData Record = Message(Code, {{"Source", "print(1)"}, {"Hex", "7072696e74283129"}, {"Text", "1"}});
     const std::string Handler = std::string("rp_") + Code;
-    ASSERT_TRUE(QMetaObject::invokeMethod(&Window(), Handler.c_str(), Qt::DirectConnection,
+    ASSERT_TRUE(QMetaObject::invokeMethod(&Window().BoardCommands(), Handler.c_str(), Qt::DirectConnection,
                                           Q_ARG(TJsonData &, Record)));
   }
   EXPECT_FALSE(TSerial::Obj().Connected());
@@ -237,7 +237,7 @@ TEST_F(TMainWindowFixture, CommandsWithoutABoardSendNothing)
 TEST_F(TMainWindowFixture, FormatWithoutBoardAsksNothing)
 {
   TJsonData Record = Message("VemtoCodeFormat");
-  Window().rp_VemtoCodeFormat(Record);
+  Window().BoardCommands().rp_VemtoCodeFormat(Record);
   EXPECT_TRUE(Boxes.empty());
 }
 

@@ -1,7 +1,7 @@
 #include "MainWindowFixture.h"
 
-#include "common/Wait.h"
 #include "board/Serial.h"
+#include "common/Wait.h"
 #include "core/Core.h"
 
 void TMainWindowFixture::SetUp()
@@ -11,7 +11,7 @@ void TMainWindowFixture::SetUp()
   qputenv("TMPDIR", FTemp.path().toUtf8());
   qputenv("XDG_DATA_HOME", FData.path().toUtf8());
   qputenv("VEMTO_PROGRAM_DIR", VEMTO_PROGRAM_DIR);
-  TfmMainOfVemtoCode::SetBoxHandler([this](const TfmMainOfVemtoCode::TBox &ABox) {
+  TMainBoxes::SetBoxHandler([this](const TMainBoxes::TBox &ABox) {
     Boxes.push_back(ABox);
     return Answer;
   });
@@ -20,7 +20,7 @@ void TMainWindowFixture::SetUp()
         ShellCalls.push_back({AFileName, AArguments});
       });
   FWindow = std::make_unique<TfmMainOfVemtoCode>();
-  FWindow->SetTickSource([this] { return Now; });
+  FWindow->BoardCommands().SetTickSource([this] { return Now; });
 }
 
 void TMainWindowFixture::TearDown()
@@ -29,7 +29,7 @@ void TMainWindowFixture::TearDown()
   FWindow.reset();
   TCore::Obj().View().SetActive(true);
   SetShellOpenHandler(FOldShellOpen);
-  TfmMainOfVemtoCode::SetBoxHandler({});
+  TMainBoxes::SetBoxHandler({});
 }
 
 void TMainWindowFixture::Connect()

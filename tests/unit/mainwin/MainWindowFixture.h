@@ -7,11 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "app/MainWindow/MainBoardCommands.h"
+#include "app/MainWindow/MainBoxes.h"
+#include "app/MainWindow/MainPageCommands.h"
+#include "app/MainWindow/fmMainOfVemtoCode.h"
+#include "common/BoardPty.h"
 #include "core/JsonData.h"
 #include "core/MultiLanguage.h"
 #include "core/Sys.h"
-#include "core/fmMainOfVemtoCode.h"
-#include "common/BoardPty.h"
 
 // One outside program start that ShellOpen was asked for.
 struct TShellCall {
@@ -37,7 +40,7 @@ protected:
                            const std::vector<std::pair<std::string, std::string>> &AMembers = {});
   std::string TempDir() const { return FTemp.path().toStdString() + "/"; }
 
-  std::vector<TfmMainOfVemtoCode::TBox> Boxes;
+  std::vector<TMainBoxes::TBox> Boxes;
   std::vector<TShellCall> ShellCalls;
   bool Answer = true;
   uint32_t Now = 5000;

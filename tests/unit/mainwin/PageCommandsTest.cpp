@@ -5,11 +5,11 @@
 #include <thread>
 
 #include "MainWindowFixture.h"
-#include "common/DebugCapture.h"
-#include "common/Wait.h"
 #include "board/Serial.h"
 #include "board/VemtoBoard.h"
 #include "board/frTerminal.h"
+#include "common/DebugCapture.h"
+#include "common/Wait.h"
 #include "core/Core.h"
 #include "core/Disk.h"
 #include "core/Globals.h"
@@ -49,7 +49,7 @@ TEST_P(ConnectHelp, ShowsTheLanguagesPage)
   TJsonData Record = Message("VemtoCodeConnect", {{"Port", ""}});
   // Ports of this machine where no board answers (a built-in serial port) are no board.
   TSerial::SetAnswerWait(TSerial::AnswerTimeOut);
-  Window().rp_VemtoCodeConnect(Record);
+  Window().BoardCommands().rp_VemtoCodeConnect(Record);
   TSerial::SetAnswerWait(0);
   EXPECT_TRUE(EndsWith(Window().frWeb().CurrentURL(), GetParam().Page)) << Window().frWeb().CurrentURL();
   EXPECT_FALSE(TSerial::Obj().Connected());
@@ -63,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(Languages, ConnectHelp,
 TEST_F(TMainWindowFixture, ConnectWithPortOpensIt)
 {
   TJsonData Record = Message("VemtoCodeConnect", {{"Port", Pty.Name()}});
-  Window().rp_VemtoCodeConnect(Record);
+  Window().BoardCommands().rp_VemtoCodeConnect(Record);
   EXPECT_TRUE(TSerial::Obj().Connected()) << TSerial::Obj().LastError();
   EXPECT_EQ(TSerial::Obj().Port(), Pty.Name());
   EXPECT_EQ(Window().frWeb().CurrentURL(), "");
@@ -83,7 +83,7 @@ TEST_F(TMainWindowFixture, HelpSavesWhatThereIsAndCallsTheHelper)
     Window().frTerminal().AppendOutput(Case.Terminal);
     ASSERT_TRUE(TNamedShareMemory::Write("editor.text", Case.Editor));
     TJsonData Record = Message("Help", {{"question", Case.Question}, {"screen_shot", "a b.png"}});
-    Window().rp_Help(Record);
+    Window().PageCommands().rp_Help(Record);
     ASSERT_EQ(ShellCalls.size(), 1u);
     EXPECT_EQ(ShellCalls[0].FileName, GetExecPath() + "call_student");
     const std::vector<std::string> &Arguments = ShellCalls[0].Arguments;
@@ -108,9 +108,9 @@ TEST_F(TMainWindowFixture, HelpSavesWhatThereIsAndCallsTheHelper)
 TEST_F(TMainWindowFixture, ProgramsAndFoldersOpenFromTheProgramFolder)
 {
   TJsonData Download = Message("Download", {{"url", "http://example.org/a b.zip"}});
-  Window().rp_Download(Download);
+  Window().PageCommands().rp_Download(Download);
   TJsonData Folder = Message("OpenDriverFolder");
-  Window().rp_OpenDriverFolder(Folder);
+  Window().PageCommands().rp_OpenDriverFolder(Folder);
   ASSERT_EQ(ShellCalls.size(), 2u);
   EXPECT_EQ(ShellCalls[0].FileName, GetExecPath() + "Downloader");
   EXPECT_EQ(ShellCalls[0].Arguments, std::vector<std::string>{"http://example.org/a%20b.zip"});
@@ -122,7 +122,7 @@ TEST_F(TMainWindowFixture, InstallDriverSaysItIsBuiltInAndRemembers)
 {
   ASSERT_FALSE(TCore::Obj().Option().IsDriverInstalled());
   TJsonData Record = Message("InstallDriver");
-  Window().rp_InstallDriver(Record);
+  Window().PageCommands().rp_InstallDriver(Record);
   ASSERT_EQ(Boxes.size(), 1u);
   EXPECT_FALSE(Boxes[0].Confirmation);
   EXPECT_NE(Boxes[0].Text.find("built into"), std::string::npos);
@@ -133,7 +133,7 @@ TEST_F(TMainWindowFixture, LogoutForgetsTheLoginAndShowsTheLoginPage)
 {
   TClassova::Obj().SetLoginResult("OK\r\nstudent7\r\n3\r\nA1");
   TJsonData Record = Message("Logout");
-  Window().rp_Logout(Record);
+  Window().PageCommands().rp_Logout(Record);
   EXPECT_FALSE(TClassova::Obj().IsLogined());
   ASSERT_EQ(Boxes.size(), 1u);
   EXPECT_EQ(Boxes[0].Text, GetLanguageString("Logout", "시스템에서 로그아웃되었습니다."));
@@ -145,7 +145,7 @@ TEST_F(TMainWindowFixture, LogoutForgetsTheLoginAndShowsTheLoginPage)
 TEST_F(TMainWindowFixture, SystemMessageShowsItsText)
 {
   TJsonData Record = Message("SystemMessage", {{"Msg", "Board ready"}});
-  Window().rp_SystemMessage(Record);
+  Window().PageCommands().rp_SystemMessage(Record);
   ASSERT_EQ(Boxes.size(), 1u);
   EXPECT_EQ(Boxes[0].Text, "Board ready");
   EXPECT_FALSE(Boxes[0].HasPosition);
@@ -158,24 +158,24 @@ TEST_F(TMainWindowFixture, BoxesNeverNest)
   int Depth = 0;
   int Deepest = 0;
   std::vector<std::string> Shown;
-  const auto Previous = TfmMainOfVemtoCode::SetBoxHandler([&](const TfmMainOfVemtoCode::TBox &ABox) {
+  const auto Previous = TMainBoxes::SetBoxHandler([&](const TMainBoxes::TBox &ABox) {
     Deepest = std::max(Deepest, ++Depth);
     Shown.push_back(ABox.Text);
     if (ABox.Text == "first") {
       for (const char *Text : {"second", "second", "third"}) {
         TJsonData Record = Message("SystemMessage", {{"Msg", Text}});
-        Window().rp_SystemMessage(Record);
+        Window().PageCommands().rp_SystemMessage(Record);
       }
       Connect();
       TJsonData Format = Message("VemtoCodeFormat");
-      Window().rp_VemtoCodeFormat(Format);
+      Window().BoardCommands().rp_VemtoCodeFormat(Format);
     }
     --Depth;
     return true;
   });
   TJsonData Record = Message("SystemMessage", {{"Msg", "first"}});
-  Window().rp_SystemMessage(Record);
-  TfmMainOfVemtoCode::SetBoxHandler(Previous);
+  Window().PageCommands().rp_SystemMessage(Record);
+  TMainBoxes::SetBoxHandler(Previous);
   EXPECT_EQ(Deepest, 1);
   EXPECT_EQ(Shown, (std::vector<std::string>{"first", "second", "third"}));
   EXPECT_EQ(Settle().find("mkfs"), std::string::npos);
@@ -197,7 +197,7 @@ TEST_F(TMainWindowFixture, NavigationFollowsTheFramesAddresses)
     Case.Go(Expected);
     TJsonData Record = Message(Case.Code, Case.Members);
     const std::string Handler = std::string("rp_") + Case.Code;
-    ASSERT_TRUE(QMetaObject::invokeMethod(&Window(), Handler.c_str(), Qt::DirectConnection,
+    ASSERT_TRUE(QMetaObject::invokeMethod(&Window().PageCommands(), Handler.c_str(), Qt::DirectConnection,
                                           Q_ARG(TJsonData &, Record)))
         << Handler;
     EXPECT_EQ(Window().frWeb().CurrentURL(), Expected.CurrentURL()) << Case.Code;
@@ -208,15 +208,15 @@ TEST_F(TMainWindowFixture, NavigationFollowsTheFramesAddresses)
 TEST_F(TMainWindowFixture, RefreshAndCountryNameTheBoard)
 {
   TJsonData Refresh = Message("Refresh");
-  Window().rp_Refresh(Refresh);
+  Window().BoardCommands().rp_Refresh(Refresh);
   EXPECT_EQ(Window().lbTitle().text().toStdString(), GetProductName());
   Connect();
   TJsonData Opened = Message("PortOpened");
-  Window().rp_PortOpened(Opened);
+  Window().BoardCommands().rp_PortOpened(Opened);
   EXPECT_EQ(Window().lbTitle().text().toStdString(), GetProductName() + " (" + Pty.Name() + ")");
   SetBoardType("Toru");
   SetBoardVersion("v1.9.4");
-  Window().rp_Refresh(Refresh);
+  Window().BoardCommands().rp_Refresh(Refresh);
   SetBoardType("Kiva");
   SetBoardVersion("");
   EXPECT_EQ(Window().lbTitle().text().toStdString(), GetProductName() + " (Toru - v1.9.4)");
@@ -237,7 +237,7 @@ TEST_F(TMainWindowFixture, UdpSendsTheTextToTheAddress)
   for (const char *Text : {"first", "second"}) {
     TJsonData Record = Message("UDP", {{"Text", Text}, {"IP", "127.0.0.1"}});
     Record.SetIntegers("Port", Peer.localPort());
-    Window().rp_UDP(Record);
+    Window().PageCommands().rp_UDP(Record);
     ASSERT_TRUE(WaitUntil([&] { return Peer.hasPendingDatagrams(); }));
     EXPECT_EQ(Peer.receiveDatagram().data().toStdString(), Text);
   }
@@ -251,7 +251,7 @@ TEST_F(TMainWindowFixture, UdpGoesNowhereTheSettingsDoNotAllow)
     TDebugCapture Capture;
     TJsonData Record = Message("UDP", {{"Text", "leak"}, {"IP", Address}});
     Record.SetIntegers("Port", 9);
-    Window().rp_UDP(Record);
+    Window().PageCommands().rp_UDP(Record);
     EXPECT_TRUE(Capture.Contains(std::string("rp_UDP - refused, not an address the settings allow: ") + Address));
   }
 }
@@ -284,6 +284,19 @@ TEST_F(TMainWindowFixture, BridgePayloadsReachTheHubUpToTheirZeroByte)
   Sender.join();
   EXPECT_TRUE(Sent);
   EXPECT_EQ(Probe.Received, (std::vector<std::string>{"one", "two"}));
+}
+
+// The window's commands sit in its parts, each an observer of the hub of its own: bridge
+// messages reach the window itself, its page commands and its board commands, in order.
+TEST_F(TMainWindowFixture, BridgeMessagesReachEveryPartOfTheWindow)
+{
+  TfmMainOfVemtoCode::ReceiveBridgePayload(R"({"Code":"SetCountry","Country":"Korea","Language":"Korean"})");
+  TfmMainOfVemtoCode::ReceiveBridgePayload(R"({"Code":"SystemMessage","Msg":"from a page"})");
+  TfmMainOfVemtoCode::ReceiveBridgePayload(R"({"Code":"PortOpened"})");
+  ASSERT_TRUE(WaitUntil([&] { return Window().BoardCommands().TickAfterBoot() == Now; }));
+  EXPECT_EQ(Window().UserState().Country(), "Korea");
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_EQ(Boxes[0].Text, "from a page");
 }
 
 TEST_F(TMainWindowFixture, PageScriptBridgeDeliversToThisWindow)

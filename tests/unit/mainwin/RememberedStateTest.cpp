@@ -5,8 +5,8 @@
 #include "MainWindowFixture.h"
 #include "board/PortFailure.h"
 #include "board/Serial.h"
-#include "common/DebugCapture.h"
 #include "board/frTerminal.h"
+#include "common/DebugCapture.h"
 #include "common/Wait.h"
 #include "core/Core.h"
 #include "core/Globals.h"
@@ -46,7 +46,7 @@ TEST_F(TMainWindowFixture, ALanguageSwitchShowsTheChosenPageOrHomeOnceTheAccount
   for (const auto &Case : Cases) {
     SCOPED_TRACE(Case.Name);
     TJsonData Account = Message("SetAccount", {{"Account", Case.Account}});
-    Window().rp_SetAccount(Account);
+    Window().PageCommands().rp_SetAccount(Account);
     TJsonData Country = Message("SetCountry", {{"Country", "Korea"}, {"Language", "Korean"}, {"URL", Case.URL}});
     Window().rp_SetCountry(Country);
     TfrWeb Expected;
@@ -80,7 +80,7 @@ TEST_F(TMainWindowFixture, TheTerminalKeepsItsHeightAcrossStarts)
 TEST_F(TMainWindowFixture, AFailedConnectSaysWhyAndAPulledOutBoardIsLost)
 {
   TJsonData Missing = Message("VemtoCodeConnect", {{"Port", "/dev/vemto-no-such-port"}});
-  Window().rp_VemtoCodeConnect(Missing);
+  Window().BoardCommands().rp_VemtoCodeConnect(Missing);
   // The link tells the failure on the hub, whoever asked for the connection.
   ASSERT_TRUE(WaitUntil([&] { return Window().BoardState().Connection() == TBoardState::TConnection::Failed; }));
   EXPECT_EQ(Window().BoardState().Port(), "/dev/vemto-no-such-port");
@@ -89,22 +89,22 @@ TEST_F(TMainWindowFixture, AFailedConnectSaysWhyAndAPulledOutBoardIsLost)
 
   auto Unplugged = std::make_unique<TBoardPty>();
   TJsonData Connect = Message("VemtoCodeConnect", {{"Port", Unplugged->Name()}});
-  Window().rp_VemtoCodeConnect(Connect);
+  Window().BoardCommands().rp_VemtoCodeConnect(Connect);
   ASSERT_TRUE(TSerial::Obj().Connected()) << TSerial::Obj().LastError();
   TJsonData Opened = Message("PortOpened");
-  Window().rp_PortOpened(Opened);
+  Window().BoardCommands().rp_PortOpened(Opened);
   EXPECT_TRUE(Window().BoardState().IsConnected());
   EXPECT_EQ(Window().UserState().LastPort(), Unplugged->Name());
 
   Unplugged.reset();
-  Window().CheckPorts();
+  Window().BoardCommands().CheckPorts();
   EXPECT_EQ(Window().BoardState().Connection(), TBoardState::TConnection::Lost);
   EXPECT_FALSE(TSerial::Obj().Connected());
   EXPECT_EQ(Window().lbTitle().text().toStdString(), GetProductName());
 
   // A connect typed in the terminal that failed is what the pages show next.
   TJsonData Typed = Message("ConnectFailed", {{"Port", "/dev/ttyUSB9"}, {"Reason", "There is no port /dev/ttyUSB9."}});
-  Window().rp_ConnectFailed(Typed);
+  Window().BoardCommands().rp_ConnectFailed(Typed);
   EXPECT_EQ(Window().BoardState().Connection(), TBoardState::TConnection::Failed);
   EXPECT_EQ(Window().BoardState().Port(), "/dev/ttyUSB9");
   EXPECT_EQ(Window().BoardState().Reason(), "There is no port /dev/ttyUSB9.");
@@ -116,7 +116,7 @@ TEST_F(TMainWindowFixture, ABoardIntroducingItselfAfterConnectLeavesThePageWhere
   ASSERT_TRUE(WaitUntil([&] { return Window().frWeb().Page() && Window().frWeb().Page()->url().isLocalFile(); }));
   Connect();
   TJsonData Opened = Message("PortOpened");
-  Window().rp_PortOpened(Opened);
+  Window().BoardCommands().rp_PortOpened(Opened);
   const struct {
     uint32_t After;
     bool Reloads;
@@ -126,7 +126,7 @@ TEST_F(TMainWindowFixture, ABoardIntroducingItselfAfterConnectLeavesThePageWhere
     Now = 5000 + Case.After;
     TDebugCapture Debug;
     TJsonData Refresh = Message("Refresh");
-    Window().rp_Refresh(Refresh);
+    Window().BoardCommands().rp_Refresh(Refresh);
     EXPECT_EQ(Debug.Contains("RefreshContent - "), Case.Reloads);
   }
 }

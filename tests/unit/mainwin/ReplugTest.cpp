@@ -96,7 +96,7 @@ TEST_F(ReplugTest, FindMyBoardConnectsToThePortWhereABoardAnswers)
   ASSERT_TRUE(FBoard->Start()) << FBoard->ErrorText();
   Window().UserState().SetLastPort(FBoard->LinkName());
   TJsonData Find = Message("VemtoCodeConnect", {{"Port", ""}});
-  Window().rp_VemtoCodeConnect(Find);
+  Window().BoardCommands().rp_VemtoCodeConnect(Find);
   EXPECT_TRUE(TSerial::Obj().Connected()) << TSerial::Obj().LastError();
   EXPECT_EQ(TSerial::Obj().Port(), FBoard->LinkName());
   EXPECT_TRUE(WaitUntil([&] { return Window().BoardState().IsConnected(); }));

@@ -6,14 +6,14 @@
 #include <QtTest/QTest>
 
 #include "MainWindowFixture.h"
-#include "common/Wait.h"
-#include "blocks/BitmapButton.h"
 #include "board/Serial.h"
 #include "board/frTerminal.h"
+#include "common/Wait.h"
 #include "core/Core.h"
 #include "core/Disk.h"
 #include "core/FormUtils.h"
 #include "core/Globals.h"
+#include "skin/BitmapButton.h"
 #include "support/ZunaLibBase.h"
 #include "web/frWeb.h"
 

@@ -4,8 +4,8 @@
 #include <QTemporaryDir>
 #include <string>
 
+#include "app/MainWindow/UserState.h"
 #include "common/DebugCapture.h"
-#include "core/UserState.h"
 
 namespace {
 

@@ -10,19 +10,19 @@
 #include <memory>
 
 #include "WindowTestSupport.h"
-#include "blocks/BitmapButton.h"
 #include "common/PageServer.h"
 #include "common/Wait.h"
 #include "core/Core.h"
 #include "core/Globals.h"
+#include "skin/BitmapButton.h"
 #include "support/NamedShareMemory.h"
 #include "web/LoadWatch.h"
 #include "web/WebNavigation.h"
 #include "web/WebPage.h"
-#include "web/frWeb.h"
 #include "web/fmEditor.h"
 #include "web/fmSVG.h"
 #include "web/fmWeb.h"
+#include "web/frWeb.h"
 
 namespace {
 

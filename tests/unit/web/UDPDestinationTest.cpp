@@ -3,8 +3,8 @@
 #include <optional>
 #include <string>
 
+#include "app/MainWindow/UDPDestination.h"
 #include "frWebTestSupport.h"
-#include "web/UDPDestination.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "blocks/SkinFrame.h"
+#include "skin/SkinFrame.h"
 
 #include <QLabel>
 #include <QWidget>
 
-#include "blocks/BitmapButton.h"
-#include "blocks/BitmapWindow.h"
+#include "skin/BitmapButton.h"
+#include "skin/BitmapWindow.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "blocks/BitmapButton.h"
-#include "blocks/BitmapWindow.h"
-#include "blocks/SkinPainter.h"
+#include "skin/BitmapButton.h"
+#include "skin/BitmapWindow.h"
+#include "skin/SkinPainter.h"
 
 #include <gtest/gtest.h>
 

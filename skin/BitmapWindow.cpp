@@ -1,4 +1,4 @@
-#include "blocks/BitmapWindow.h"
+#include "skin/BitmapWindow.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -1,6 +1,6 @@
-#include "blocks/BitmapButton.h"
+#include "skin/BitmapButton.h"
 
-#include "blocks/SkinPainter.h"
+#include "skin/SkinPainter.h"
 
 #include <QEnterEvent>
 #include <QMouseEvent>

@@ -3,9 +3,9 @@
 #include <QSize>
 #include <string>
 
-#include "blocks/SkinFrame.h"
 #include "core/JsonData.h"
 #include "core/MultiLanguageForm.h"
+#include "skin/SkinFrame.h"
 
 class QSplitter;
 class QTimer;

@@ -1,4 +1,4 @@
-#include "web/UDPDestination.h"
+#include "app/MainWindow/UDPDestination.h"
 
 #include <QHostAddress>
 #include <QStringList>

@@ -1,5 +1,5 @@
-#include "blocks/BitmapButton.h"
-#include "blocks/BitmapWindow.h"
+#include "skin/BitmapButton.h"
+#include "skin/BitmapWindow.h"
 
 #include "common/Wait.h"
 

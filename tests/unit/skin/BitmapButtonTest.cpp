@@ -1,4 +1,4 @@
-#include "blocks/BitmapButton.h"
+#include "skin/BitmapButton.h"
 #include "core/MultiLanguage.h"
 
 #include <QApplication>

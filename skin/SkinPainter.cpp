@@ -1,4 +1,4 @@
-#include "blocks/SkinPainter.h"
+#include "skin/SkinPainter.h"
 
 #include <QPainter>
 #include <QPainterPath>

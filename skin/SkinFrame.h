@@ -3,7 +3,7 @@
 #include <QPoint>
 #include <QRect>
 
-#include "blocks/SkinPainter.h"
+#include "skin/SkinPainter.h"
 
 class QLabel;
 class QWidget;

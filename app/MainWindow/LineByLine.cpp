@@ -1,4 +1,4 @@
-#include "core/LineByLine.h"
+#include "app/MainWindow/LineByLine.h"
 
 #include <algorithm>
 #include <cctype>

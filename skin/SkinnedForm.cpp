@@ -1,4 +1,4 @@
-#include "blocks/SkinnedForm.h"
+#include "skin/SkinnedForm.h"
 
 #include <QCloseEvent>
 #include <QLabel>

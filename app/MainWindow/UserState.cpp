@@ -1,4 +1,4 @@
-#include "core/UserState.h"
+#include "app/MainWindow/UserState.h"
 
 #include <QSaveFile>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "web/BridgeServer.h"
+#include "app/MainWindow/BridgeServer.h"
 
 #include <QLocalServer>
 #include <QLocalSocket>

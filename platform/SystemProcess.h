@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+
+// Who the running process belongs to, and the priorities of the process and its threads.
+// Windows side to write: the user's session id, an elevated token, GetCurrentThreadId,
+// SetPriorityClass, SetThreadPriority and SetThreadDescription.
+
+// The user the process runs for, as a number that tells users apart on this computer.
+unsigned CurrentUserId();
+// Whether the process runs with the system administrator's rights.
+bool RunsAsAdministrator();
+// The system's id of the calling thread.
+int CurrentThreadId();
+// Asks for the process's priority as a niceness (-20 highest, 19 lowest); false when refused.
+bool SetProcessNiceness(int ANiceness);
+// The same for one thread of the process, by its system id.
+bool SetThreadNiceness(int AThreadId, int ANiceness);
+// The calling thread's name as debuggers and system monitors show it (at most 15 characters).
+void SetCurrentThreadName(const std::string &AName);
