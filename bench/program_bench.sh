@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Whole-program figures for the built desktop program: the time from process start to the main
 # window's first paint and to the home page loaded, that time against a bare Qt WebEngine window
-# loading the same page (build/bench/vemto_bare_window, started in turn with the program), and
+# loading the same page (build/bench/vemto_bare_window, started in turn with the program and timed
+# the same way, from its process start to the line that says the page has loaded), and
 # the resident memory of the program and its browser helper processes once the home page has
 # loaded. Each run starts the program in a fresh temporary, data and browser-cache folder (a
 # first start on the machine), offscreen and, when xvfb-run is installed, on a virtual X server.
@@ -142,14 +143,29 @@ RunOnce()
     rm -rf "$Folder"
 }
 
-# One start of the bare window on the page AAddress; appends its "loaded_ms" to AResults.
+# One start of the bare window on the page AAddress; appends its "loaded_ms" to AResults. The
+# time runs from the process start, as the program's does, to the moment its line saying the
+# page has loaded arrives: loading its libraries counts for both.
 RunBare()
 {
-    local Platform=$1 Results=$2 Address=$3 Folder Output Loaded
+    local Platform=$1 Results=$2 Address=$3 Folder Start Line Loaded="" Pid Out
     Folder=$(mktemp -d)
-    Output=$(env QT_QPA_PLATFORM="$Platform" QTWEBENGINE_DISABLE_SANDBOX=1 TMPDIR="$Folder" \
-        XDG_DATA_HOME="$Folder" HOME="$Folder" timeout "$StartTimeOutS" "$BareWindow" "$Address" 2>/dev/null) || true
-    Loaded=$(sed -n 's/^page loaded \([0-9]*\) ms$/\1/p' <<<"$Output")
+    mkfifo "$Folder/stdout"
+    Start=$(Now)
+    env QT_QPA_PLATFORM="$Platform" QTWEBENGINE_DISABLE_SANDBOX=1 TMPDIR="$Folder" \
+        XDG_DATA_HOME="$Folder" HOME="$Folder" timeout "$StartTimeOutS" "$BareWindow" "$Address" \
+        >"$Folder/stdout" 2>/dev/null &
+    Pid=$!
+    exec {Out}<"$Folder/stdout"
+    while IFS= read -r -t "$StartTimeOutS" -u "$Out" Line; do
+        if [[ $Line == "page loaded "* ]]; then
+            Loaded=$((($(Now) - Start) / 1000))
+            break
+        fi
+    done
+    cat <&"$Out" >/dev/null
+    exec {Out}<&-
+    wait "$Pid" 2>/dev/null || true
     if [[ -n $Loaded ]]; then
         echo "$Loaded" >>"$Results"
         printf '  bare window: page loaded %5d ms\n' "$Loaded"

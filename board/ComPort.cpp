@@ -18,9 +18,10 @@
 
 namespace {
 
-// How long reception waits for the rest of a character cut at the end of a chunk; at 115200
-// baud the missing bytes follow within microseconds, so this only delays a truly lone byte.
-constexpr int CharacterRestWaitMs = 50;
+// How long reception waits for the rest of a character cut at the end of a chunk. The rest
+// follows within microseconds at 115200 baud, but a busy computer may read it much later; only a
+// truly lone byte waits this long, and is then shown as it is. More bytes end the wait at once.
+constexpr int CharacterRestWaitMs = 1000;
 
 // Length of the valid UTF-8 character at AIndex, 0 when the bytes there are not one, and -1
 // when they are a valid beginning that the text cuts short.
@@ -54,15 +55,21 @@ int SequenceLength(const std::string &AText, std::size_t AIndex)
     return Length;
 }
 
-bool EndsInsideCharacter(const std::string &AText)
+// The length of the text up to a character that its end cuts short, or the whole length.
+std::size_t WholeCharactersLength(const std::string &AText)
 {
     const std::size_t First = AText.size() > 3 ? AText.size() - 3 : 0;
     for (std::size_t Index = AText.size(); Index > First; --Index) {
         const auto Byte = static_cast<unsigned char>(AText[Index - 1]);
         if (Byte < 0x80 || Byte >= 0xC0)
-            return SequenceLength(AText, Index - 1) == -1;
+            return SequenceLength(AText, Index - 1) == -1 ? Index - 1 : AText.size();
     }
-    return false;
+    return AText.size();
+}
+
+bool EndsInsideCharacter(const std::string &AText)
+{
+    return WholeCharactersLength(AText) < AText.size();
 }
 
 // Valid characters pass unchanged; every other byte becomes the Latin-1 character of its value,
@@ -264,16 +271,20 @@ void TComPort::do_HandOver(TComPort *AOwner, QObject *AReceiver, const std::shar
 }
 
 // The virtual board prints into the same hand-over as a device; the bytes it is told were taken
-// let it print more, as a UART's buffer that empties.
+// let it print more, as a UART's buffer that empties. Its output comes in pieces that may cut a
+// character: the first bytes of one wait for its rest in the next piece.
 void TComPort::do_OpenVirtual()
 {
     auto Shared = std::make_shared<TShared>();
+    auto CutCharacter = std::make_shared<std::string>();
     TVirtualBoard::Obj().Open(
-        [this, Shared](const std::string &ABytes) {
-            std::string Bytes = ABytes;
-            Bytes.erase(std::remove(Bytes.begin(), Bytes.end(), '\0'), Bytes.end());
-            if (Bytes.size() < ABytes.size())
-                TVirtualBoard::Obj().Taken(static_cast<int>(ABytes.size() - Bytes.size()));
+        [this, Shared, CutCharacter](const std::string &ABytes) {
+            std::string Bytes = std::exchange(*CutCharacter, std::string()) + ABytes;
+            *CutCharacter = Bytes.substr(WholeCharactersLength(Bytes));
+            Bytes.resize(Bytes.size() - CutCharacter->size());
+            // Dropped bytes are taken at once; the others once the link reads them.
+            if (const auto Nuls = std::erase(Bytes, '\0'))
+                TVirtualBoard::Obj().Taken(static_cast<int>(Nuls));
             do_HandOver(this, FReceiver.get(), Shared, Bytes);
         },
         [this, Shared](const std::string &AReason) {

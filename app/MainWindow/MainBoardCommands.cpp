@@ -14,6 +14,7 @@
 #include "board/Serial.h"
 #include "board/UpdateControl.h"
 #include "board/VemtoBoard.h"
+#include "board/VirtualBoard.h"
 #include "board/frTerminal.h"
 #include "core/Core.h"
 #include "core/Globals.h"
@@ -266,6 +267,9 @@ void TMainBoardCommands::rp_VemtoCodeConnect(TJsonData &AJsonData)
     CheckPorts();
     std::vector<std::string> Tried;
     for (const TBoardState::TPort &Candidate : FBoardState.Ports()) {
+        // Finding a board means a real one; the virtual board is there only when chosen.
+        if (TVirtualBoard::IsVirtualPort(Candidate.Name))
+            continue;
         TSerial::Obj().Connect(Candidate.Name, false);
         if (TSerial::Obj().Connected())
             return;

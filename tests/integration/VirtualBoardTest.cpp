@@ -124,6 +124,20 @@ TEST_P(VirtualBoardModeTest, RunsProgramsAsTheBoardDoes)
     EXPECT_NE(Finish(TBoardSession::srBoardError).find("ValueError: bad\n"), std::string::npos);
 }
 
+// Long Korean output leaves the VM in pieces that cut characters; each arrives whole.
+TEST_F(VirtualBoardTest, LongKoreanOutputArrivesWithEveryCharacterWhole)
+{
+    StartVirtual();
+    FSession->RunCode("for i in range(200):\n    print('줄' * 101)\n");
+    std::string Line;
+    for (int Count = 0; Count < 101; ++Count)
+        Line += "줄";
+    std::string Expected;
+    for (int Count = 0; Count < 200; ++Count)
+        Expected += Line + "\n";
+    EXPECT_EQ(Finish(), Expected);
+}
+
 TEST_P(VirtualBoardModeTest, CtrlCStopsALoopAndKeepsTheBoardsState)
 {
     StartVirtual();

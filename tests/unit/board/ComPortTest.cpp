@@ -161,6 +161,16 @@ INSTANTIATE_TEST_SUITE_P(
         TReceiveCase{"InOrderAcrossChunks", {"one ", "two ", "three"}, "one two three"}),
     [](const ::testing::TestParamInfo<TReceiveCase> &AInfo) { return AInfo.param.Name; });
 
+// A busy computer may read the rest of a character long after its first bytes: it is still
+// joined to them, never shown as two broken characters.
+TEST_F(ComPortOnPty, TheRestOfACharacterThatComesLateIsStillJoined)
+{
+    Pty.Send("\xEC\xA4");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    Pty.Send("\x84 ok");
+    EXPECT_TRUE(WaitForRead("\xEC\xA4\x84 ok")) << Read;
+}
+
 TEST_F(ComPortOnPty, ReadStrNeverCutsACharacter)
 {
     std::vector<std::string> Pieces;

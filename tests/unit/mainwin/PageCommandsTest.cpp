@@ -9,6 +9,7 @@
 #include "board/VemtoBoard.h"
 #include "board/frTerminal.h"
 #include "common/DebugCapture.h"
+#include "common/HubRecorder.h"
 #include "common/Wait.h"
 #include "core/Core.h"
 #include "core/Disk.h"
@@ -47,12 +48,17 @@ TEST_P(ConnectHelp, ShowsTheLanguagesPage)
   ASSERT_EQ(TVemtoBoard::Obj().GetPort(), "") << "a board is attached to this machine";
   SetCountry(GetCountry(), GetParam().Language);
   TJsonData Record = Message("VemtoCodeConnect", {{"Port", ""}});
+  THubRecorder Recorder;
   // Ports of this machine where no board answers (a built-in serial port) are no board.
   TSerial::SetAnswerWait(TSerial::AnswerTimeOut);
   Window().BoardCommands().rp_VemtoCodeConnect(Record);
   TSerial::SetAnswerWait(0);
   EXPECT_TRUE(EndsWith(Window().frWeb().CurrentURL(), GetParam().Page)) << Window().frWeb().CurrentURL();
   EXPECT_FALSE(TSerial::Obj().Connected());
+  // The virtual board is no board to find: it is neither tried nor named.
+  ProcessEventsFor(100);
+  for (const std::string &Reason : Recorder.Values("ConnectFailed", "Reason"))
+    EXPECT_EQ(Reason.find("virtual"), std::string::npos) << Reason;
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, ConnectHelp,
