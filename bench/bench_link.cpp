@@ -89,7 +89,7 @@ std::string ReadWhole(const std::filesystem::path &APath)
 std::string PythonText()
 {
     std::string Corpus;
-    for (const std::filesystem::path &Folder : {ProgramFolder / "common" / "py", std::filesystem::path(VEMTO_SOURCE_FOLDER) / "tests" / "boardsim" / "py"})
+    for (const std::filesystem::path &Folder : {ProgramFolder / "common" / "py", std::filesystem::path(VEMTO_SOURCE_FOLDER) / "pages" / "virtualboard" / "py"})
         for (const auto &Entry : std::filesystem::recursive_directory_iterator(Folder))
             if (Entry.path().extension() == ".py")
                 Corpus += ReadWhole(Entry.path());

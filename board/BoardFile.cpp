@@ -152,44 +152,87 @@ std::string DefineInflate(TBoardFile::TInflater AInflater)
     }
 }
 
-// The call that writes one piece: deflated where that makes the program shorter.
-std::string WritePiece(const std::string &APiece, bool ACompress)
+// A piece of the files as the board gets it: deflated where that makes the program shorter,
+// else its raw bytes.
+std::string PieceLiteral(const std::string &APiece, bool ACompress)
 {
-    std::string Literal = TBoardCode::DataLiteral(APiece, false);
+    std::string Literal = TBoardCode::RawBytesLiteral(APiece);
     if (ACompress) {
         std::string Inflated = "_vemto_inflate(" + TBoardCode::RawBytesLiteral(TDeflate::Compress(APiece)) + ")";
         if (Inflated.size() < Literal.size())
             Literal = std::move(Inflated);
     }
-    return "_vemto_file.write(" + Literal + ")\n";
+    return Literal;
+}
+
+// _vemto_end(f, n) closes a file written under its temporary name, gives it its name and says
+// so with the marker; _vemto_save(n, d) writes a whole file in one go between the markers.
+std::string SaveFunctions()
+{
+    return "def _vemto_end(f, n):\n f.close()\n" + TBoardCode::ReplaceFile("n + '.tmp'", "n", " ")
+           + " print(\"### System.End.Upload\")\n"
+             "def _vemto_save(n, d):\n print(\"### System.Start.Upload: \" + n)\n f = open(n + '.tmp', 'wb')\n"
+             " f.write(d)\n _vemto_end(f, n)\n";
+}
+
+// The part [AFrom, ATo) of the piece held in _vemto_d, of ASize bytes.
+std::string Slice(std::size_t AFrom, std::size_t ATo, std::size_t ASize)
+{
+    if (AFrom == 0 && ATo == ASize)
+        return "_vemto_d";
+    return "_vemto_d[" + (AFrom == 0 ? std::string() : std::to_string(AFrom)) + ":"
+           + (ATo == ASize ? std::string() : std::to_string(ATo)) + "]";
 }
 
 } // namespace
 
-// The programs of a save share a function that ends a file: it closes it, gives it its name
-// and says so with the marker.
+// The files go one after the other as one stream of bytes, cut into pieces of PieceSize, so
+// that small files share a piece and deflate together. Each piece is held in _vemto_d while
+// the files it holds are written from it: a file within one piece in one call, a larger one
+// opened in its first piece and ended in its last.
 std::vector<std::string> TBoardFile::SavePrograms(const TFiles &AFiles, TInflater AInflater)
 {
     const std::string Define = DefineInflate(AInflater);
-    std::vector<std::string> Statements{Define + "def _vemto_end(f, n):\n    f.close()\n"
-                                        + TBoardCode::ReplaceFile("n + '.tmp'", "n", "    ")
-                                        + "    print(\"### System.End.Upload\")\n"};
+    std::string Stream;
+    for (const auto &[Name, Data] : AFiles)
+        Stream += Data;
+    std::vector<std::string> Statements{Define + SaveFunctions()};
+    std::size_t FileStart = 0;
+    // The piece held in _vemto_d: where it starts in the stream and where it ends.
+    std::size_t PieceStart = 0, PieceEnd = 0;
+    bool Opened = false;
     for (const auto &[Name, Data] : AFiles) {
         const std::string Literal = TBoardCode::PythonString(Name);
-        Statements.push_back("print(" + TBoardCode::PythonString("### System.Start.Upload: " + Name, '"')
-                             + ")\n_vemto_file = open(" + TBoardCode::PythonString(TBoardCode::TemporaryName(Name)) + ", 'wb')\n");
-        for (std::size_t Start = 0, End = 0; Start < Data.size(); Start = End) {
-            End = std::min(Start + PieceSize, Data.size());
-            // A piece ends on a whole character, so that it stays text where the file is text.
-            for (int Back = 0; Back < 3 && End < Data.size() && End > Start + 1
-                               && (static_cast<unsigned char>(Data[End]) & 0xC0) == 0x80;
-                 ++Back)
-                --End;
-            Statements.push_back(WritePiece(Data.substr(Start, End - Start), !Define.empty()));
+        const std::size_t FileEnd = FileStart + Data.size();
+        if (Data.empty())
+            Statements.push_back("_vemto_save(" + Literal + ", b'')\n");
+        for (std::size_t At = FileStart; At < FileEnd;) {
+            if (At >= PieceEnd) {
+                PieceStart = At;
+                PieceEnd = std::min(At + PieceSize, Stream.size());
+                Statements.push_back("_vemto_d = " + PieceLiteral(Stream.substr(PieceStart, PieceEnd - PieceStart), !Define.empty()) + "\n");
+            }
+            const std::size_t To = std::min(FileEnd, PieceEnd);
+            const std::string Part = Slice(At - PieceStart, To - PieceStart, PieceEnd - PieceStart);
+            if (At == FileStart && To == FileEnd) {
+                Statements.push_back("_vemto_save(" + Literal + ", " + Part + ")\n");
+            } else {
+                std::string Statement;
+                if (At == FileStart)
+                    Statement = "print(" + TBoardCode::PythonString("### System.Start.Upload: " + Name, '"')
+                                + ")\n_vemto_file = open(" + TBoardCode::PythonString(TBoardCode::TemporaryName(Name)) + ", 'wb')\n";
+                Statement += "_vemto_file.write(" + Part + ")\n";
+                if (To == FileEnd)
+                    Statement += "_vemto_end(_vemto_file, " + Literal + ")\n";
+                Statements.push_back(Statement);
+                Opened = true;
+            }
+            At = To;
         }
-        Statements.push_back("_vemto_end(_vemto_file, " + Literal + ")\n");
+        FileStart = FileEnd;
     }
-    Statements.push_back(std::string("del _vemto_end, _vemto_file\n") + (Define.empty() ? "" : "del _vemto_inflate\n"));
+    Statements.push_back(std::string("del _vemto_end, _vemto_save") + (Opened ? ", _vemto_file" : "")
+                         + (Stream.empty() ? "" : ", _vemto_d") + (Define.empty() ? "" : ", _vemto_inflate") + "\n");
     std::vector<std::string> Programs{std::string()};
     for (const std::string &Statement : Statements) {
         if (!Programs.back().empty() && Programs.back().size() + Statement.size() > ProgramSize)

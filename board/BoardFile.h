@@ -33,9 +33,10 @@ public:
     // Files by name and contents.
     using TFiles = std::vector<std::pair<std::string, std::string>>;
     // The programs that write each file under its temporary name and rename it once complete,
-    // announced by the markers the echo framing prints. With an inflater, each piece that
-    // deflating makes smaller goes deflated and the board inflates it before writing. Small
-    // files and compressed pieces share programs, up to ProgramSize bytes of program.
+    // announced by the markers the echo framing prints. The files' bytes go as one stream in
+    // pieces of PieceSize, so small files share a piece; with an inflater, each piece that
+    // deflating makes smaller goes deflated and the board inflates it before writing. Pieces
+    // and small files share programs, up to ProgramSize bytes of program.
     static constexpr std::size_t ProgramSize = PieceSize + 512;
     static std::vector<std::string> SavePrograms(const TFiles &AFiles, TInflater AInflater = ifNone);
     // The program that prints the file; AAsText sends pieces of UTF-8 as text where the board can

@@ -52,7 +52,11 @@ bool TRawRepl::HoldsTypedText() const
         // A board that shows no prompt after Ctrl-B is taken to be at it once the wait is over.
         return FTickSource() - FPhaseSince < LeaveTimeOut;
     case rpOutput:
-        return !FAsking && FTickSource() - FPhaseSince < TypedTextHold;
+        if (FOwnProgram || !FTransfer || !FTransfer->TakesInput() || FProgramsDone + 1 < FProgramCount)
+            return true;
+        if (FAsking && FTickSource() - FOutputSince >= AskQuiet)
+            return false;
+        return FTickSource() - FPhaseSince < TypedTextHold;
     default:
         return true;
     }
@@ -98,7 +102,7 @@ TRawRepl::TSent TRawRepl::Send(const std::shared_ptr<TTransfer> &ATransfer, cons
         FProgramsDone = 0;
         FProgramCount = ATransfer->Programs().size();
         FLeaveSent = false;
-        FProbing = false;
+        FOwnProgram = false;
         FPending.clear();
         do_SetPhase(rpEntering);
     }
@@ -118,9 +122,18 @@ TRawRepl::TSent TRawRepl::Send(const std::shared_ptr<TTransfer> &ATransfer, cons
             return rsNoAnswer;
         }
     }
+    // One of the link's own programs that failed ends the visit; reception has asked to leave.
     if (ATransfer->WantsInflater()) {
-        if (const TSent Sent = do_FindInflater(AWrite, AStopped); Sent != rsRunning)
+        if (const TSent Sent = do_FindInflater(ATransfer, AWrite, AStopped); Sent != rsRunning || !ATransfer->ErrorText().empty())
             return Sent;
+    }
+    if (!ATransfer->Question().empty()) {
+        std::string Answer;
+        if (const TSent Sent = do_RunOwn(ATransfer->Question(), Answer, AWrite, AStopped); Sent != rsRunning || !ATransfer->ErrorText().empty())
+            return Sent;
+        ATransfer->Answer(Answer);
+    }
+    if (ATransfer->WantsInflater()) {
         std::unique_lock Lock(FLock);
         const TBoardFile::TInflater Inflater = FInflater;
         Lock.unlock();
@@ -129,6 +142,12 @@ TRawRepl::TSent TRawRepl::Send(const std::shared_ptr<TTransfer> &ATransfer, cons
         FProgramCount = ATransfer->Programs().size();
     }
     const auto &Programs = ATransfer->Programs();
+    if (Programs.empty()) {
+        // Nothing to do after the question: the visit is over.
+        ATransfer->SetState(TTransfer::tsRunning);
+        FLeave();
+        return rsRunning;
+    }
     for (std::size_t Index = 0; Index < Programs.size(); ++Index) {
         if (const TSent Sent = do_SendProgram(Programs[Index], AWrite, AStopped); Sent != rsRunning)
             return Sent;
@@ -152,22 +171,40 @@ TRawRepl::TSent TRawRepl::do_Failed(const std::string &AReason)
     return rsFailed;
 }
 
-TRawRepl::TSent TRawRepl::do_FindInflater(const TWriter &AWrite, const TStopped &AStopped)
+TRawRepl::TSent TRawRepl::do_FindInflater(const std::shared_ptr<TTransfer> &ATransfer, const TWriter &AWrite,
+                                          const TStopped &AStopped)
 {
     {
         std::lock_guard Lock(FLock);
         if (FInflater != TBoardFile::ifUnknown)
             return rsRunning;
-        FProbing = true;
-        FProbeOutput.clear();
     }
-    if (const TSent Sent = do_SendProgram(TBoardFile::InflaterProbe(), AWrite, AStopped); Sent != rsRunning)
+    std::string Output;
+    if (const TSent Sent = do_RunOwn(TBoardFile::InflaterProbe(), Output, AWrite, AStopped);
+        Sent != rsRunning || !ATransfer->ErrorText().empty())
+        return Sent;
+    std::lock_guard Lock(FLock);
+    FInflater = TBoardFile::InflaterFrom(Output);
+    DebugOutput("TRawRepl.Send - the board inflates with: " + (Output.empty() ? std::string("nothing") : Output));
+    return rsRunning;
+}
+
+// Runs one of the link's own programs in the visit and answers what it printed once it has
+// ended; its errors are shown, as any program's.
+TRawRepl::TSent TRawRepl::do_RunOwn(const std::string &AProgram, std::string &AOutput, const TWriter &AWrite,
+                                    const TStopped &AStopped)
+{
+    {
+        std::lock_guard Lock(FLock);
+        FOwnProgram = true;
+        FOwnOutput.clear();
+    }
+    if (const TSent Sent = do_SendProgram(AProgram, AWrite, AStopped); Sent != rsRunning)
         return Sent;
     std::unique_lock Lock(FLock);
-    if (!do_Wait(Lock, [&] { return !FProbing; }, ProgramTimeOut, AStopped))
-        return AStopped() ? rsStopped : do_Failed("the board did not say how it inflates");
-    FInflater = TBoardFile::InflaterFrom(FProbeOutput);
-    DebugOutput("TRawRepl.Send - the board inflates with: " + (FProbeOutput.empty() ? std::string("nothing") : FProbeOutput));
+    if (!do_Wait(Lock, [&] { return !FOwnProgram; }, ProgramTimeOut, AStopped))
+        return AStopped() ? rsStopped : do_Failed("the board did not answer the link's own program");
+    AOutput = FOwnOutput;
     return rsRunning;
 }
 
@@ -357,16 +394,17 @@ bool TRawRepl::do_Step(std::string &AShown, std::string &AOutput, bool &ALeave)
     case rpError: {
         const auto At = FPending.find(EndOfText);
         const std::string Text = FPending.substr(0, At);
-        if (FProbing) {
+        if (FOwnProgram && FPhase == rpOutput) {
             // The link's own program: what it prints is for the link alone.
-            if (FPhase == rpOutput)
-                FProbeOutput += Text;
+            FOwnOutput += Text;
         } else {
             AShown += Text;
             if (FPhase == rpOutput) {
                 AOutput += Text;
-                if (!Text.empty())
+                if (!Text.empty()) {
                     FAsking = Text.back() != '\n';
+                    FOutputSince = FTickSource();
+                }
             } else if (FTransfer) {
                 FTransfer->AddError(Text);
             }
@@ -383,9 +421,11 @@ bool TRawRepl::do_Step(std::string &AShown, std::string &AOutput, bool &ALeave)
         if (FPending.empty())
             return false;
         FPending.erase(0, FPending.front() == '>' ? 1 : 0);
-        if (FProbing) {
-            // The link's own program: the transfer's programs come next in the same visit.
-            FProbing = false;
+        if (FOwnProgram) {
+            // The link's own program: the transfer's programs come next in the same visit,
+            // unless it failed.
+            FOwnProgram = false;
+            ALeave = FTransfer && !FTransfer->ErrorText().empty() && !FLeaveSent;
             do_SetPhase(FLeaveSent ? rpLeaving : rpReady);
             return true;
         }

@@ -13,7 +13,8 @@
 class TTransfer;
 
 // The host's side of the board's raw REPL, for one connection. The link's worker sends a
-// transfer's programs through it: Ctrl-A enters the raw REPL; each program goes with raw-paste
+// transfer's programs through it: Ctrl-A enters the raw REPL; the link's own programs (the
+// question for the board's inflater, a transfer's question) go first; each program goes with raw-paste
 // and the flow control the board announces where the board offers it, else in plain raw mode
 // in pieces the board's input buffer holds; Ctrl-D runs it. Every received chunk passes it on
 // the way to the output parser, which so sees what the programs print and their errors as the
@@ -57,6 +58,9 @@ public:
     static constexpr double LeaveTimeOut = 2000;
     // How long a running program's input waits for the program to end or to ask first.
     static constexpr double TypedTextHold = 1000;
+    // How long output that ends inside a line must rest before it counts as a question: while
+    // it streams, almost every piece that arrives ends inside a line.
+    static constexpr double AskQuiet = 100;
     // Plain raw mode has no flow control: the link lets no more than this, the ESP32's input
     // buffer, run ahead of the wire.
     static constexpr std::size_t RawPiece = 256;
@@ -82,9 +86,11 @@ public:
     // Whether the link must send Ctrl-B for the board to be at its normal prompt again.
     bool InRawMode() const;
     // Whether text typed now could be lost: between the programs of a visit and after the last
-    // one the raw REPL takes it for a program of its own, which leaving throws away. A program
-    // that runs gets it on its input once it asks (its output ends without a line end) or once
-    // it has run for TypedTextHold; after Ctrl-B it waits for the normal prompt or LeaveTimeOut.
+    // one the raw REPL takes it for a program of its own, which leaving throws away. The last
+    // program of a run, which may read it, gets it on its input once it asks (its output has
+    // rested for AskQuiet without a line end) or once it has run for TypedTextHold; the
+    // programs of a save or a read never get it. After Ctrl-B it waits for the normal prompt
+    // or LeaveTimeOut.
     bool HoldsTypedText() const;
     // Whether the normal prompt that came just before the raw REPL's greeting is to go: it
     // belongs to the transfer, not to what the terminal shows. Asking clears it.
@@ -98,7 +104,8 @@ private:
     void do_Left();
     bool do_Wait(std::unique_lock<std::mutex> &ALock, const std::function<bool()> &ACondition, int ATimeOutMs,
                  const TStopped &AStopped);
-    TSent do_FindInflater(const TWriter &AWrite, const TStopped &AStopped);
+    TSent do_FindInflater(const std::shared_ptr<TTransfer> &ATransfer, const TWriter &AWrite, const TStopped &AStopped);
+    TSent do_RunOwn(const std::string &AProgram, std::string &AOutput, const TWriter &AWrite, const TStopped &AStopped);
     TSent do_SendProgram(const std::string &AProgram, const TWriter &AWrite, const TStopped &AStopped);
     TSent do_Paste(const std::string &AProgram, const TWriter &AWrite, const TStopped &AStopped);
     TSent do_Raw(const std::string &AProgram, const TWriter &AWrite, const TStopped &AStopped);
@@ -110,8 +117,10 @@ private:
     std::condition_variable FChanged;
     TPhase FPhase = rpFriendly;
     double FPhaseSince = 0;
-    // The running program's output so far ends without a line end: a question, as of input().
+    // The running program's output so far ends without a line end: a question, as of input(),
+    // once it has rested; and when the last of it came.
     bool FAsking = false;
+    double FOutputSince = 0;
     // Received text not yet taken by a phase that waits for a whole answer.
     std::string FPending;
     // Text that waited for an answer that never came, to be shown.
@@ -119,9 +128,10 @@ private:
     // The board's raw-paste: not yet known, offered, or not offered.
     enum { ppUnknown, ppOffered, ppMissing } FRawPaste = ppUnknown;
     TBoardFile::TInflater FInflater = TBoardFile::ifUnknown;
-    // The program that finds the inflater runs; what it prints is kept here.
-    bool FProbing = false;
-    std::string FProbeOutput;
+    // One of the link's own programs runs (the one that finds the inflater, or a transfer's
+    // question); what it prints is kept here, not shown.
+    bool FOwnProgram = false;
+    std::string FOwnOutput;
     std::size_t FWindow = 0;
     std::size_t FCredit = 0;
     std::shared_ptr<TTransfer> FTransfer;

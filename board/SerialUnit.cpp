@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 
 TSerialUnit::TSerialUnit()
@@ -104,6 +105,7 @@ void TSerialUnit::do_Stop()
     if (FRawRepl->InRawMode())
         FSendBuffer.push_back({LeaveRaw, false, true});
     FRawRepl->Wake();
+    FSimpleThread->WakeUp();
 }
 
 // Reception saw the last program of a visit to the raw REPL end: Ctrl-B goes before anything
@@ -120,6 +122,7 @@ void TSerialUnit::Write(const std::string &AText)
     std::lock_guard Lock(FCS);
     if (FComPort->Connected())
         FSendBuffer.push_back({AText});
+    FSimpleThread->WakeUp();
 }
 
 void TSerialUnit::WriteLn(const std::string &AText)
@@ -153,6 +156,7 @@ void TSerialUnit::Answer(const std::string &AText)
     std::lock_guard Lock(FCS);
     if (FComPort->Connected())
         FSendBuffer.push_back({AText + TBoardCode::LineEnd});
+    FSimpleThread->WakeUp();
 }
 
 void TSerialUnit::Notice(const std::string &AText)
@@ -205,6 +209,7 @@ void TSerialUnit::Transfer(const std::shared_ptr<TTransfer> &ATransfer, bool ANe
         ATransfer->SetState(TTransfer::tsEcho);
         do_Queue(ATransfer->EchoEntries(), false, true);
     }
+    FSimpleThread->WakeUp();
 }
 
 // A text over the limit is refused at once, with the reason, its size filled in, in the terminal.
@@ -260,6 +265,7 @@ void TSerialUnit::do_Queue(const std::vector<std::string> &AEntries, bool ANeedS
         do_Stop();
     for (const std::string &Entry : AEntries)
         FSendBuffer.push_back({Entry, AHidden});
+    FSimpleThread->WakeUp();
 }
 
 void TSerialUnit::SetShowTransferEcho(bool AValue)
@@ -348,8 +354,9 @@ bool TSerialUnit::SendBufferEmpty()
 void TSerialUnit::on_FSimpleThread_Execute(TSimpleThread *ASender)
 {
     while (!ASender->Terminated()) {
+        bool Sent = false;
         try {
-            do_Send();
+            Sent = do_Send();
         } catch (const EComPort &E) {
             DebugOutput("TSerialUnit.on_FSimpleThread_Execute - " + std::string(E.what()));
             // A device that answers an input/output error is gone, as when the cable is pulled:
@@ -364,7 +371,16 @@ void TSerialUnit::on_FSimpleThread_Execute(TSimpleThread *ASender)
         } catch (const std::exception &E) {
             DebugOutput("TSerialUnit.on_FSimpleThread_Execute - " + std::string(E.what()));
         }
-        ASender->Sleep(SendInterval);
+        // Entries leave at least SendInterval apart. Between them the worker waits for a new
+        // entry or for the board to say something, so that an entry that finds the link idle
+        // leaves at once.
+        if (Sent) {
+            const auto Next = std::chrono::steady_clock::now() + std::chrono::milliseconds(SendInterval);
+            for (auto Now = std::chrono::steady_clock::now(); Now < Next && !ASender->Terminated(); Now = std::chrono::steady_clock::now())
+                ASender->Sleep(static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(Next - Now).count()));
+        } else {
+            ASender->Sleep(SendInterval);
+        }
     }
     FIsTerminated = true;
     FWorkerEnded = true;
@@ -372,19 +388,20 @@ void TSerialUnit::on_FSimpleThread_Execute(TSimpleThread *ASender)
 
 // One entry per pass, and none while the board has not yet taken the previous one. The entry
 // is written outside the lock, so that a long one never keeps the window or a stop waiting.
-void TSerialUnit::do_Send()
+// Answers whether an entry went.
+bool TSerialUnit::do_Send()
 {
     TSendEntry Entry;
     unsigned Generation;
     {
         std::lock_guard Lock(FCS);
         if (!FComPort->Connected() || FSendBuffer.empty() || FSerialLock->IsLocked())
-            return;
+            return false;
         // Typed text waits while the raw REPL would take it for a program of its own; a stop
         // and the way back from the raw REPL never wait.
         const TSendEntry &Next = FSendBuffer.front();
         if (!Next.Transfer && !Next.LeavesRaw && !Next.Text.starts_with(TBoardCode::CtrlC) && FRawRepl->HoldsTypedText())
-            return;
+            return false;
         Entry = std::move(FSendBuffer.front());
         FSendBuffer.pop_front();
         Generation = FStopGeneration;
@@ -400,12 +417,13 @@ void TSerialUnit::do_Send()
     } Written{FWriting};
     if (Entry.Transfer) {
         do_Transfer(Entry.Transfer, Generation);
-        return;
+        return true;
     }
     if (Entry.LeavesRaw)
         FRawRepl->Leaving();
     if (do_Write(Entry.Text, Generation))
         FSerialLock->Lock();
+    return true;
 }
 
 // The board's raw REPL takes the transfer, or, when it does not answer, the echo framing does,
@@ -498,6 +516,9 @@ void TSerialUnit::on_FComPort_RxChar(int ACount)
     if (FRawRepl->TakeEnteredPrompt() && FTransferEcho->EndPrompt())
         Text.insert(0, "\r\n");
     do_Show(Text);
+    // What the board said may be what the next entry waits for: its echo, its prompt, the end
+    // of a program.
+    FSimpleThread->WakeUp();
 }
 
 void TSerialUnit::do_Show(const std::string &AText)

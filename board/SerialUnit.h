@@ -101,7 +101,7 @@ private:
     void on_FComPort_AfterOpen();
     void on_FComPort_RxChar(int ACount);
     void on_FComPort_Error(int AError);
-    void do_Send();
+    bool do_Send();
     bool do_Write(const std::string &AText, unsigned AGeneration);
     void do_Transfer(const std::shared_ptr<TTransfer> &ATransfer, unsigned AGeneration);
     void do_LeaveRaw();

@@ -31,7 +31,9 @@ std::shared_ptr<TTransfer> TTransfer::Run(const std::string &ASource)
         Programs.insert(Programs.begin(), TBoardCode::InputLine() + "\n");
         EchoEntries.insert(EchoEntries.begin(), TBoardCode::InputLine() + TBoardCode::LineEnd);
     }
-    return std::make_shared<TTransfer>(std::move(Programs), std::move(EchoEntries));
+    auto Transfer = std::make_shared<TTransfer>(std::move(Programs), std::move(EchoEntries));
+    Transfer->FTakesInput = true;
+    return Transfer;
 }
 
 std::shared_ptr<TTransfer> TTransfer::Save(const TFiles &AFiles)
@@ -49,9 +51,23 @@ std::shared_ptr<TTransfer> TTransfer::Save(const std::string &AFilename, const s
     return Save(TFiles{{AFilename, AData}});
 }
 
+std::shared_ptr<TTransfer> TTransfer::Ask(const std::string &AQuestion, TAnswer AAnswer)
+{
+    auto Transfer = std::make_shared<TTransfer>(std::vector<std::string>{}, TBoardCode::RunCode(AQuestion));
+    Transfer->FQuestion = AQuestion;
+    Transfer->FAnswer = std::move(AAnswer);
+    return Transfer;
+}
+
+void TTransfer::Answer(const std::string &AOutput)
+{
+    FSaved = FAnswer(AOutput);
+    FPrograms = FSaved.empty() ? std::vector<std::string>{} : TBoardFile::SavePrograms(FSaved);
+}
+
 void TTransfer::UseInflater(TBoardFile::TInflater AInflater)
 {
-    if (WantsInflater() && AInflater != TBoardFile::ifNone && AInflater != TBoardFile::ifUnknown)
+    if (!FSaved.empty() && AInflater != TBoardFile::ifNone && AInflater != TBoardFile::ifUnknown)
         FPrograms = TBoardFile::SavePrograms(FSaved, AInflater);
 }
 

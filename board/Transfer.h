@@ -35,6 +35,12 @@ public:
     static std::shared_ptr<TTransfer> Save(const std::string &AFilename, const std::string &AData);
     // A program that prints a file of the board encoded for the wire (see TBoardFile).
     static std::shared_ptr<TTransfer> Read(const std::string &AFilename, bool AAsText);
+    // A question to the board and the files its answer calls for, saved in the same visit to
+    // the raw REPL: AAnswer gets what the question printed, which is the link's own, and names
+    // the files. Without the raw REPL the question runs as a program in echo framing, whose
+    // output reaches the output parser; the caller then saves the files itself.
+    using TAnswer = std::function<TFiles(const std::string &AOutput)>;
+    static std::shared_ptr<TTransfer> Ask(const std::string &AQuestion, TAnswer AAnswer);
 
     TTransfer(std::vector<std::string> APrograms, std::vector<std::string> AEchoEntries);
 
@@ -44,7 +50,14 @@ public:
     // The same request as entries of the echo framing.
     const std::vector<std::string> &EchoEntries() const { return FEchoEntries; }
     // Whether the programs can be made shorter once the board's inflater is known.
-    bool WantsInflater() const { return !FSaved.empty(); }
+    bool WantsInflater() const { return !FSaved.empty() || FAnswer; }
+    // The question's program, asked before the programs; none for other transfers.
+    const std::string &Question() const { return FQuestion; }
+    // Worker, once the question has been answered: the programs save the files it calls for.
+    void Answer(const std::string &AOutput);
+    // Whether the last program may read what the user types: a program run, not a save or a
+    // read, whose programs would take typed text for program text.
+    bool TakesInput() const { return FTakesInput; }
     // Worker, before the programs are sent: builds them for the board's inflater.
     void UseInflater(TBoardFile::TInflater AInflater);
 
@@ -66,6 +79,9 @@ private:
     const std::vector<std::string> FEchoEntries;
     // The files a save writes, for building its programs again compressed.
     TFiles FSaved;
+    bool FTakesInput = false;
+    std::string FQuestion;
+    TAnswer FAnswer;
     mutable std::mutex FLock;
     TState FState = tsQueued;
     std::string FReason;

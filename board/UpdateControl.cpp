@@ -35,6 +35,9 @@ std::string ReadLibraryBytes(const std::string &AName)
   return Name.empty() ? std::string() : ReadContentBytes(Name);
 }
 
+// What the board prints before its versions, or before the marks of the files to write.
+const std::string VersionMarker = "### VemtoCODE.Version: ";
+
 // The lines the board's updater program reads with input(), which echoes them.
 bool IsExchangeLine(const std::string &ALine)
 {
@@ -147,12 +150,16 @@ bool TUpdateControl::Execute(const std::string &AText)
                                                     : FTraceback.Error() + ": " + FTraceback.Message());
   }
   if (FByTransfer) {
-    if (FRunning && AText.starts_with("### VemtoCODE.Version:"))
-      do_outdated(AText);
-    if (FRunning && AText.starts_with("### NextFile"))
-      do_SaveOutdated();
+    // The question's answer reaches the output parser only where the board's raw REPL did not
+    // answer and it ran in echo framing: the files then go in a save of their own.
+    if (FRunning && AText.starts_with(VersionMarker)) {
+      do_Outdated(Trim(AText.substr(VersionMarker.size())));
+      if (!FOutdated.empty())
+        TSerial::Obj().Transfer(TTransfer::Save(FOutdated), false);
+      do_Report();
+    }
     if (FRunning && AText.starts_with("### System.End.Upload") && ++FSaved <= FOutdated.size())
-      do_SaveOutdated();
+      do_Report();
     return Echo;
   }
   if (AText.starts_with("### VemtoCODE.Version:"))
@@ -241,56 +248,81 @@ void TUpdateControl::do_version(const std::string &AText)
   }
 }
 
-// One program asks the board for the version of every listed file, as the updater program's
-// "v:" does: the first line's "# Version:", or 0 for a file that is missing or has none.
+// One visit to the raw REPL asks the board which listed files to write and writes them.
 void TUpdateControl::do_CheckVersions()
 {
-  std::string Names;
-  for (const auto &[Name, Version] : FVersions)
-    Names += (Names.empty() ? "" : ", ") + TBoardCode::PythonString(Name);
-  TSerial::Obj().RunCode("def _vemto_version(n):\n"
-                         "    try:\n"
-                         "        with open(n) as f:\n"
-                         "            line = f.readline().strip()\n"
-                         "    except Exception:\n"
-                         "        return '0'\n"
-                         "    return line[10:].strip() if line.startswith('# Version:') else '0'\n"
-                         "for _vemto_n in [" + Names + "]:\n"
-                         "    print('### VemtoCODE.Version: ' + _vemto_n + '=' + _vemto_version(_vemto_n))\n"
-                         "del _vemto_version\n"
-                         "print('### NextFile')\n",
-                         false);
-}
-
-// A reported version that differs from the list's puts the file among those to save.
-void TUpdateControl::do_outdated(const std::string &AText)
-{
-  const std::string Rest = Trim(TextAfterFirst(AText, ":"));
-  const auto Equals = Rest.rfind('=');
-  if (Equals == std::string::npos)
-    return;
-  const std::string Name = Rest.substr(0, Equals);
-  const auto Listed = std::find_if(FVersions.begin(), FVersions.end(), [&](const auto &AEntry) { return AEntry.first == Name; });
-  if (Listed == FVersions.end() || Listed->second == Trim(Rest.substr(Equals + 1)))
-    return;
-  DebugOutput("TUpdateControl.do_outdated - Filename: " + Name + ", Versions: " + Listed->second);
-  const std::string Text = ReadLibraryBytes(Name);
-  if (Trim(Text).empty()) {
-    FProblems.push_back(FillPlaces(GetLanguageString("UpdateCannotRead", "라이브러리에서 %s 파일을 읽을 수 없습니다"), {Name}));
+  if (FVersions.empty()) {
+    do_Report();
     return;
   }
-  FOutdated.emplace_back(Name, Text);
+  TSerial::Obj().Transfer(
+      TTransfer::Ask(do_Question(), [this](const std::string &AOutput) { return do_Answered(AOutput); }), false);
 }
 
-// All outdated files go in one transfer once the versions are known; the progress follows the
-// board's report of each file saved, and the update is over after the last.
-void TUpdateControl::do_SaveOutdated()
+// The board prints one mark a listed file, in the list's order: 0 where its first line is the
+// list's "# Version: " line, 1 where it differs or the file cannot be read. The program is short,
+// as every byte of it goes over the wire before the first file does.
+std::string TUpdateControl::do_Question() const
+{
+  std::string Files;
+  for (const auto &[Name, Version] : FVersions)
+    Files += "(" + TBoardCode::PythonString(Name) + "," + TBoardCode::PythonString(Version) + "),";
+  return "def _vemto_old(n,v):\n"
+         " try:\n"
+         "  with open(n) as f:return'1'if f.readline().strip()!='# Version: '+v else'0'\n"
+         " except Exception:return'1'\n"
+         "print('" + VersionMarker + "'+''.join(_vemto_old(n,v)for n,v in(" + Files + ")))\n"
+         "del _vemto_old\n";
+}
+
+// Worker, in the raw REPL: the files the board's answer calls for, saved in the same visit.
+std::vector<std::pair<std::string, std::string>> TUpdateControl::do_Answered(const std::string &AOutput)
+{
+  std::lock_guard Lock(FCS);
+  std::string Marks;
+  for (const std::string &Line : SplitLines(AOutput))
+    if (Line.starts_with(VersionMarker))
+      Marks = Trim(Line.substr(VersionMarker.size()));
+  do_Outdated(Marks);
+  // The progress goes out from the home thread, which owns the watchdog.
+  QMetaObject::invokeMethod(QCoreApplication::instance(), [this] {
+    std::lock_guard Lock(FCS);
+    if (FRunning)
+      do_Report();
+  }, Qt::QueuedConnection);
+  return FOutdated;
+}
+
+// The files marked 1 are to be written, with their contents as they lie in the library.
+void TUpdateControl::do_Outdated(const std::string &AMarks)
+{
+  FOutdated.clear();
+  if (AMarks.size() != FVersions.size() || AMarks.find_first_not_of("01") != std::string::npos) {
+    DebugOutput("TUpdateControl.do_Outdated - not an answer: " + AMarks);
+    FProblems.push_back(GetLanguageString("UpdateNoAnswer", "보드가 응답하지 않습니다"));
+    return;
+  }
+  for (std::size_t Index = 0; Index < FVersions.size(); ++Index) {
+    if (AMarks[Index] == '0')
+      continue;
+    const auto &[Name, Version] = FVersions[Index];
+    DebugOutput("TUpdateControl.do_Outdated - Filename: " + Name + ", Versions: " + Version);
+    const std::string Text = ReadLibraryBytes(Name);
+    if (Trim(Text).empty()) {
+      FProblems.push_back(FillPlaces(GetLanguageString("UpdateCannotRead", "라이브러리에서 %s 파일을 읽을 수 없습니다"), {Name}));
+      continue;
+    }
+    FOutdated.emplace_back(Name, Text);
+  }
+}
+
+// The progress follows the board's report of each file saved; the update is over after the
+// last.
+void TUpdateControl::do_Report()
 {
   const int UpToDate = FTotal - static_cast<int>(FOutdated.size());
   if (FSaved < FOutdated.size()) {
     do_Progress(UpToDate + static_cast<int>(FSaved), FOutdated[FSaved].first);
-    if (FSaved == 0)
-      TSerial::Obj().Transfer(TTransfer::Save(FOutdated), false);
     return;
   }
   do_Progress(FTotal, "");

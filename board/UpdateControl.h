@@ -14,9 +14,9 @@ class QTimer;
 
 // Brings the board's Python library up to date file by file, and tells the rest of the program
 // how far it got ("UpdateProgress") and how it ended ("UpdateDone"). Through the link's fast
-// transfer, one program reports every installed version and each outdated file is saved as the
-// editor saves, compressed where the board can inflate; else through a line exchange with an
-// updater program at the board's prompt.
+// transfer, one visit to the raw REPL asks the board which files differ from the list's
+// versions and saves those as the editor saves, compressed where the board can inflate; else
+// through a line exchange with an updater program at the board's prompt.
 class TUpdateControl {
 public:
   using TLineSender = std::function<void(const std::string &)>;
@@ -44,8 +44,10 @@ private:
   void do_version(const std::string &AText);
   void do_StartWatchdog();
   void do_CheckVersions();
-  void do_SaveOutdated();
-  void do_outdated(const std::string &AText);
+  std::string do_Question() const;
+  std::vector<std::pair<std::string, std::string>> do_Answered(const std::string &AOutput);
+  void do_Outdated(const std::string &AMarks);
+  void do_Report();
   void do_next_line();
   void do_Send(const std::string &ALine);
   bool do_IsEcho(const std::string &ALine);

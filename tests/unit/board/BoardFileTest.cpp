@@ -56,61 +56,86 @@ INSTANTIATE_TEST_SUITE_P(
                                   std::nullopt}),
     [](const ::testing::TestParamInfo<TDecodeCase> &AInfo) { return AInfo.param.Name; });
 
-// A piece of a file never ends inside a character, so text stays text across pieces.
-TEST(BoardFile, SavePiecesEndOnWholeCharacters)
+namespace {
+
+std::size_t Count(const std::vector<std::string> &APrograms, const std::string &AText)
 {
-    // One byte ahead, so that a piece of PieceSize bytes would end inside a character.
+    std::size_t Found = 0;
+    for (const std::string &Program : APrograms)
+        for (auto At = Program.find(AText); At != std::string::npos; At = Program.find(AText, At + 1))
+            ++Found;
+    return Found;
+}
+
+std::size_t TotalSize(const std::vector<std::string> &APrograms)
+{
+    std::size_t Size = 0;
+    for (const std::string &Program : APrograms)
+        Size += Program.size();
+    return Size;
+}
+
+} // namespace
+
+// Text goes as its own bytes, not as escapes, even where a piece ends inside a character.
+TEST(BoardFile, TextGoesAsItsOwnBytes)
+{
     std::string Text = "a";
     while (Text.size() < TBoardFile::PieceSize * 2)
         Text += "보";
-    std::string Programs;
-    for (const std::string &Program : TBoardFile::SavePrograms({{"k.py", Text}}))
-        Programs += Program;
-    std::size_t TextPieces = 0;
-    for (auto At = Programs.find("_vemto_file.write('"); At != std::string::npos; At = Programs.find("_vemto_file.write('", At + 1))
-        ++TextPieces;
-    EXPECT_EQ(TextPieces, 3u);
-    EXPECT_EQ(Programs.find("_vemto_file.write(b'"), std::string::npos);
+    const auto Programs = TBoardFile::SavePrograms({{"k.py", Text}});
+    EXPECT_EQ(Count(Programs, "_vemto_d = b'"), (Text.size() + TBoardFile::PieceSize - 1) / TBoardFile::PieceSize);
+    EXPECT_EQ(Count(Programs, "\\x"), 0u);
+    EXPECT_LT(TotalSize(Programs), Text.size() + 1024);
 }
 
 // With an inflater a piece goes deflated where that makes the program shorter, and as it is
-// where deflating would make it longer; small files share programs, and no program but one
+// where deflating would make it longer; small files share a piece, and no program but one
 // holding a single piece is longer than ProgramSize.
 TEST(BoardFile, SaveProgramsDeflateOnlyPiecesThatShrink)
 {
     std::string Text;
-    for (int Line = 0; Text.size() < 3 * TBoardFile::PieceSize; ++Line)
+    for (int Line = 0; Text.size() < 3 * TBoardFile::PieceSize - 100; ++Line)
         Text += "value_" + std::to_string(Line) + " = " + std::to_string(Line * 7) + "\n";
-    const TBoardFile::TFiles Files{{"text.py", Text}, {"random.bin", RandomBytes(TBoardFile::PieceSize)}, {"a.py", "a = 1\n"}, {"b.py", ""}};
-    const auto Count = [](const std::vector<std::string> &APrograms, const std::string &AText) {
-        std::size_t Found = 0;
-        for (const std::string &Program : APrograms)
-            for (auto At = Program.find(AText); At != std::string::npos; At = Program.find(AText, At + 1))
-                ++Found;
-        return Found;
-    };
+    const TBoardFile::TFiles Files{{"text.py", Text}, {"random.bin", RandomBytes(2 * TBoardFile::PieceSize)}, {"a.py", "a = 1\n"}, {"b.py", ""}};
     const auto Plain = TBoardFile::SavePrograms(Files);
     const auto Compressed = TBoardFile::SavePrograms(Files, TBoardFile::ifUzlib);
     EXPECT_EQ(Count(Plain, "_vemto_inflate("), 0u);
     EXPECT_EQ(Count(Compressed, "from uzlib import decompress as _vemto_inflate\n"), 1u);
-    // The three pieces of text; the random piece goes as it is.
-    EXPECT_EQ(Count(Compressed, "_vemto_file.write(_vemto_inflate("), 3u);
-    EXPECT_EQ(Count(Compressed, "_vemto_file.write(b'"), 1u);
-    for (const std::string Name : {"text.py", "random.bin", "a.py", "b.py"}) {
+    // The three pieces of text, the last of them with the first of the random bytes; the rest
+    // of the random bytes, and a.py with them, go as they are.
+    EXPECT_EQ(Count(Compressed, "_vemto_d = _vemto_inflate("), 3u);
+    EXPECT_EQ(Count(Compressed, "_vemto_d = b'"), 2u);
+    EXPECT_EQ(Count(Compressed, "_vemto_end(_vemto_file, 'text.py')"), 1u);
+    EXPECT_EQ(Count(Compressed, "_vemto_end(_vemto_file, 'random.bin')"), 1u);
+    EXPECT_EQ(Count(Compressed, "_vemto_save('a.py', _vemto_d["), 1u);
+    EXPECT_EQ(Count(Compressed, "_vemto_save('b.py', b'')"), 1u);
+    for (const std::string Name : {"text.py", "random.bin"})
         EXPECT_EQ(Count(Compressed, "### System.Start.Upload: " + std::string(Name) + "\""), 1u) << Name;
-        EXPECT_EQ(Count(Compressed, "_vemto_end(_vemto_file, '" + std::string(Name) + "')"), 1u) << Name;
-    }
-    std::size_t CompressedSize = 0, PlainSize = 0;
-    for (const std::string &Program : Compressed)
-        CompressedSize += Program.size();
-    for (const std::string &Program : Plain)
-        PlainSize += Program.size();
-    EXPECT_LT(CompressedSize * 2, PlainSize);
+    // The text shrinks to less than half; the random bytes stay as they are.
+    EXPECT_LT(TotalSize(Compressed) + Text.size() / 2, TotalSize(Plain));
     EXPECT_LT(Compressed.size(), Plain.size());
     for (const auto *Programs : {&Plain, &Compressed})
         for (const std::string &Program : *Programs)
             EXPECT_TRUE(Program.size() <= TBoardFile::ProgramSize || std::count(Program.begin(), Program.end(), '\n') <= 2)
                 << Program.substr(0, 60);
+}
+
+// Small files deflate together in one piece, each written from its part of it.
+TEST(BoardFile, SmallFilesShareOnePiece)
+{
+    std::string Source;
+    for (int Line = 0; Source.size() < 900; ++Line)
+        Source += "def step_" + std::to_string(Line) + "(pin):\n    pin.value(" + std::to_string(Line % 2) + ")\n";
+    const TBoardFile::TFiles Files{{"one.py", Source}, {"two.py", Source + "# two\n"}, {"three.py", "# three\n" + Source}};
+    const auto Programs = TBoardFile::SavePrograms(Files, TBoardFile::ifUzlib);
+    ASSERT_EQ(Programs.size(), 1u);
+    EXPECT_EQ(Count(Programs, "_vemto_d = _vemto_inflate("), 1u);
+    const std::string One = std::to_string(Source.size()), Two = std::to_string(2 * Source.size() + 6);
+    EXPECT_EQ(Count(Programs, "_vemto_save('one.py', _vemto_d[:" + One + "])\n"), 1u);
+    EXPECT_EQ(Count(Programs, "_vemto_save('two.py', _vemto_d[" + One + ":" + Two + "])\n"), 1u);
+    EXPECT_EQ(Count(Programs, "_vemto_save('three.py', _vemto_d[" + Two + ":])\n"), 1u);
+    EXPECT_EQ(Count(Programs, "_vemto_file"), 0u);
 }
 
 TEST(BoardFile, InflaterIsNamedByWhatTheProbePrinted)

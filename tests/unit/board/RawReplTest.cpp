@@ -24,12 +24,17 @@ public:
                 FProgram.clear();
                 FShown += FRepl.Input(Greeting);
             } else if (Char == '\x01') {
+                ++Entered;
                 FShown += FRepl.Input(Greeting);
             } else if (Char == '\x04') {
                 Programs.push_back(FProgram);
                 const bool Probe = FProgram.starts_with("for _vemto_m in");
+                const bool Asked = !Question.empty() && FProgram == Question;
                 FProgram.clear();
-                FShown += FRepl.Input("OK" + (Probe && !FInflater.empty() ? FInflater + "\r\n" : std::string()) + "\x04\x04>");
+                if (Asked)
+                    FShown += FRepl.Input("OK" + Reply);
+                else
+                    FShown += FRepl.Input("OK" + (Probe && !FInflater.empty() ? FInflater + "\r\n" : std::string()) + "\x04\x04>");
             } else {
                 FProgram += Char;
             }
@@ -41,6 +46,11 @@ public:
     const std::string &Shown() const { return FShown; }
 
     std::vector<std::string> Programs;
+    // How often the raw REPL was entered.
+    int Entered = 0;
+    // A program the board answers with Reply: its output, its error and the ends between.
+    std::string Question;
+    std::string Reply;
 
 private:
     static constexpr const char *Greeting = "raw REPL; CTRL-B to exit\r\n>";
@@ -86,6 +96,108 @@ TEST(RawReplInflater, IsAskedOnceAndShapesTheSavePrograms)
         EXPECT_TRUE(Board.Programs[0].starts_with("for _vemto_m in")) << Case.Name;
         EXPECT_FALSE(Board.Programs[2].starts_with("for _vemto_m in")) << Case.Name;
         EXPECT_EQ(Board.Shown(), "") << Case.Name;
+        EXPECT_EQ(Output, "") << Case.Name;
+    }
+}
+
+// Typed text reaches a running program only where it may read it: the last program of a run,
+// once its output has rested without a line end or once it has run for a while. Output that
+// streams, and every program of a save, keep it back, as the raw REPL would take it for
+// program text.
+TEST(RawReplTypedText, GoesOnlyToARunThatAsks)
+{
+    const struct {
+        const char *Name;
+        bool Save;
+        std::string Output;
+        double Rest;
+        bool Held;
+    } Cases[] = {
+        {"RunAsks", false, "Name? ", TRawRepl::AskQuiet, false},
+        {"RunStreams", false, "### System.Start.Up", 5, true},
+        {"RunEndsItsLine", false, "tick\r\n", TRawRepl::AskQuiet, true},
+        {"RunLong", false, "tick\r\n", TRawRepl::TypedTextHold, false},
+        {"SaveAsks", true, "Name? ", TRawRepl::AskQuiet, true},
+        {"SaveLong", true, "### System.Start.Up", TRawRepl::TypedTextHold, true},
+    };
+    for (const auto &Case : Cases) {
+        double Now = 0;
+        TRawRepl Repl([] {}, [&] { return Now; });
+        std::string Program;
+        // The board greets, and ends every program but the student's and the save's, which it
+        // starts and leaves running.
+        const auto Write = [&](const std::string &AData) {
+            for (const char Char : AData) {
+                if (Char == '\x01') {
+                    Program.clear();
+                    Repl.Input("raw REPL; CTRL-B to exit\r\n>");
+                } else if (Char == '\x04') {
+                    const bool Runs = Program.find("Name? ") != std::string::npos || Program.find("_vemto_save(") != std::string::npos;
+                    Repl.Input(Runs ? "OK" : "OK\x04\x04>");
+                    Program.clear();
+                } else {
+                    Program += Char;
+                }
+            }
+            return true;
+        };
+        const auto Transfer = Case.Save ? TTransfer::Save("a.py", "a = 1\n") : TTransfer::Run("print(input('Name? '))");
+        ASSERT_EQ(Repl.Send(Transfer, Write, [] { return false; }), TRawRepl::rsRunning) << Case.Name;
+        ASSERT_EQ(Repl.Phase(), TRawRepl::rpOutput) << Case.Name;
+        Repl.Input(Case.Output);
+        EXPECT_TRUE(Repl.HoldsTypedText()) << Case.Name;
+        Now += Case.Rest;
+        EXPECT_EQ(Repl.HoldsTypedText(), Case.Held) << Case.Name;
+    }
+}
+
+// A transfer's question runs in the same visit as the saves its answer calls for, after the
+// link's own question for the inflater; its output is the link's own. An answer that calls for
+// nothing ends the visit after the question, and a question that fails ends it with its error
+// shown and nothing saved.
+TEST(RawReplQuestion, TheAnswerChoosesWhatIsSavedInTheSameVisit)
+{
+    const std::string Question = "print(which())\n";
+    const struct {
+        const char *Name;
+        std::string Reply;
+        std::size_t Programs;
+        int Leaves;
+        std::string Shown;
+    } Cases[] = {
+        {"Saves", "a.py\r\n\x04\x04>", 3, 1, ""},
+        {"SavesNothing", "\r\n\x04\x04>", 2, 1, ""},
+        {"Fails", "\x04Traceback (most recent call last):\r\nMemoryError:\r\n\x04>", 2, 1,
+         "Traceback (most recent call last):\r\nMemoryError:\r\n"},
+    };
+    for (const auto &Case : Cases) {
+        int Leaves = 0;
+        TRawRepl Repl([&] { ++Leaves; }, [] { return 0.0; });
+        TScriptedBoard Board(Repl, "uzlib");
+        Board.Question = Question;
+        Board.Reply = Case.Reply;
+        std::string Answered = "(not asked)";
+        const auto Transfer = TTransfer::Ask(Question, [&](const std::string &AOutput) {
+            Answered = AOutput;
+            return AOutput.starts_with("a.py") ? TTransfer::TFiles{{"a.py", "a = 1\n"}} : TTransfer::TFiles{};
+        });
+        std::string Output;
+        Transfer->SetOnOutput([&](const std::string &AText) { Output += AText; });
+        ASSERT_EQ(Repl.Send(Transfer, [&](const std::string &AData) { return Board.Write(AData); }, [] { return false; }),
+                  TRawRepl::rsRunning)
+            << Case.Name;
+        EXPECT_EQ(Board.Entered, 1) << Case.Name;
+        ASSERT_EQ(Board.Programs.size(), Case.Programs) << Case.Name;
+        EXPECT_TRUE(Board.Programs[0].starts_with("for _vemto_m in")) << Case.Name;
+        EXPECT_EQ(Board.Programs[1], Question) << Case.Name;
+        if (Case.Programs > 2) {
+            EXPECT_TRUE(Board.Programs[2].starts_with("from uzlib import decompress as _vemto_inflate\n")) << Case.Name;
+            EXPECT_NE(Board.Programs[2].find("_vemto_save('a.py', _vemto_d)"), std::string::npos) << Case.Name;
+        }
+        EXPECT_EQ(Answered, Case.Shown.empty() ? Case.Reply.substr(0, Case.Reply.find('\x04')) : "(not asked)") << Case.Name;
+        EXPECT_EQ(Leaves, Case.Leaves) << Case.Name;
+        EXPECT_EQ(Board.Shown(), Case.Shown) << Case.Name;
+        EXPECT_EQ(Transfer->ErrorText(), Case.Shown) << Case.Name;
         EXPECT_EQ(Output, "") << Case.Name;
     }
 }

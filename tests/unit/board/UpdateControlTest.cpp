@@ -10,6 +10,7 @@
 #include "common/HubRecorder.h"
 #include "common/Wait.h"
 #include "board/UpdateControl.h"
+#include "core/Globals.h"
 #include "core/MultiLanguage.h"
 
 namespace {
@@ -233,6 +234,48 @@ TEST_F(UpdateControlTest, ReportsProgressPerFileAndTheEnd)
                     R"({"Code":"UpdateProgress","Done":2,"Total":2,"Filename":""})",
                     R"({"Code":"UpdateDone","Ok":true,"Reason":""})"}));
   EXPECT_FALSE(FControl.Running());
+}
+
+// Through the fast transfer the board answers with one mark a listed file, 1 for a file to
+// write. Where the answer reaches the output parser (a board whose raw REPL did not answer),
+// the marked files are saved and followed to the end; an answer that is not one ends the update
+// as failed.
+TEST_F(UpdateControlTest, TheBoardsMarksChooseTheFilesToWrite)
+{
+  WriteLibraryFile("versions.json", R"({"boot.py": {"Version": "1.2"}, "main.py": {"Version": "2.0"}})");
+  WriteLibraryFile("boot.py", "# Version: 1.2\n");
+  WriteLibraryFile("main.py", "# Version: 2.0\n");
+  // The files already current count as done from the start.
+  const std::string Boot = R"({"Code":"UpdateProgress","Done":0,"Total":2,"Filename":"boot.py"})";
+  const std::string Main = R"({"Code":"UpdateProgress","Done":1,"Total":2,"Filename":"main.py"})";
+  const std::string End = R"({"Code":"UpdateProgress","Done":2,"Total":2,"Filename":""})";
+  const std::string Done = R"({"Code":"UpdateDone","Ok":true,"Reason":""})";
+  const std::string NoAnswer = R"({"Code":"UpdateDone","Ok":false,"Reason":")" + GetLanguageString("UpdateNoAnswer", "보드가 응답하지 않습니다") + "\"}";
+  const struct {
+    const char *Marks;
+    int Saved;
+    TLines Messages;
+  } Cases[] = {
+      {"10", 1, {R"({"Code":"UpdateProgress","Done":1,"Total":2,"Filename":"boot.py"})", End, Done}},
+      {"01", 1, {Main, End, Done}},
+      {"11", 2, {Boot, Main, End, Done}},
+      {"00", 0, {End, Done}},
+      {"1", 0, {End, NoAnswer}},
+      {"1x", 0, {End, NoAnswer}},
+      {"", 0, {End, NoAnswer}},
+  };
+  SetFastTransfer(true);
+  for (const auto &Case : Cases) {
+    TUpdateControl Control;
+    ASSERT_TRUE(Control.ByTransfer());
+    THubRecorder Recorder;
+    Control.Update();
+    Control.Execute(std::string("### VemtoCODE.Version: ") + Case.Marks + "\r\n");
+    for (int Saved = 0; Saved < Case.Saved; ++Saved)
+      Control.Execute("### System.End.Upload\r\n");
+    EXPECT_EQ(Messages(Recorder), Case.Messages) << Case.Marks;
+    EXPECT_FALSE(Control.Running()) << Case.Marks;
+  }
 }
 
 TEST_F(UpdateControlTest, HidesTheEchoOfTheExchangeOnly)

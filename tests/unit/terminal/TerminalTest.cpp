@@ -177,6 +177,9 @@ TEST_P(TerminalUrl, LoadsAddressesInsteadOfSendingThem)
 {
   Enter(GetParam().Text);
   EXPECT_EQ(Wire(), GetParam().URLs.empty() ? GetParam().Text + "\n\r" : "");
+  // The address goes to the hub as a posted message, which the marker's way back may outrun.
+  if (!GetParam().URLs.empty())
+    WaitUntil([&] { return !Recorder->Values("LoadURL", "URL").empty(); });
   EXPECT_EQ(Recorder->Values("LoadURL", "URL"), GetParam().URLs);
 }
 
