@@ -89,6 +89,7 @@ void TUpdateControl::Update()
   FAfterEcho = false;
   FProblems.clear();
   FTraceback.Clear();
+  FBoardAnswered = false;
   FOutdated.clear();
   FSaved = 0;
   FByTransfer = ByTransfer();
@@ -109,7 +110,9 @@ void TUpdateControl::Update()
     return;
   }
   do_StartWatchdog();
-
+  // A program still running would take the exchange's lines as its input: it is stopped first.
+  if (FUsesLink)
+    TSerial::Obj().Stop();
   do_Send("_codes_ = ''");
   for (const std::string &Line : SplitLines(Program))
     do_Send("_codes_ = _codes_ + '" + ReplaceAll(Line, "'", "\\'") + "\\n'");
@@ -144,11 +147,14 @@ bool TUpdateControl::Execute(const std::string &AText)
       FWatchdog->start();
     if (AText.starts_with("Update: "))
       FProblems.push_back(Trim(AText.substr(8)));
-    // The board's updater program has stopped: an error, or a Stop from the user.
-    if (FTraceback.Execute(AText))
+    // The board's updater program has stopped: an error, or a Stop from the user. Until the
+    // board's side has answered, an interrupt is that of the program the update stopped.
+    if (FTraceback.Execute(AText) && (FBoardAnswered || FTraceback.Error() != "KeyboardInterrupt"))
       do_Finish(false, FTraceback.Message().empty() ? FTraceback.Error()
                                                     : FTraceback.Error() + ": " + FTraceback.Message());
   }
+  if (FRunning && (AText.starts_with("### NextFile") || AText.starts_with(VersionMarker)))
+    FBoardAnswered = true;
   if (FByTransfer) {
     // The question's answer reaches the output parser only where the board's raw REPL did not
     // answer and it ran in echo framing: the files then go in a save of their own.
@@ -255,8 +261,9 @@ void TUpdateControl::do_CheckVersions()
     do_Report();
     return;
   }
+  // A program still running is stopped first, as a run stops the one before.
   TSerial::Obj().Transfer(
-      TTransfer::Ask(do_Question(), [this](const std::string &AOutput) { return do_Answered(AOutput); }), false);
+      TTransfer::Ask(do_Question(), [this](const std::string &AOutput) { return do_Answered(AOutput); }), true);
 }
 
 // The board prints one mark a listed file, in the list's order: 0 where its first line is the
@@ -284,9 +291,11 @@ std::vector<std::pair<std::string, std::string>> TUpdateControl::do_Answered(con
     if (Line.starts_with(VersionMarker))
       Marks = Trim(Line.substr(VersionMarker.size()));
   do_Outdated(Marks);
-  // The progress goes out from the home thread, which owns the watchdog.
+  // The progress goes out from the home thread, which owns the watchdog. It has parsed all the
+  // board said before the answer by then, such as the interrupt of a program the update stopped.
   QMetaObject::invokeMethod(QCoreApplication::instance(), [this] {
     std::lock_guard Lock(FCS);
+    FBoardAnswered = true;
     if (FRunning)
       do_Report();
   }, Qt::QueuedConnection);

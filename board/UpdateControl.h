@@ -75,6 +75,8 @@ private:
   // Exchange lines sent whose echo has not come back yet, oldest first.
   std::deque<std::string> FEchoes;
   bool FAfterEcho = false;
+  // The board's side has answered: the updater program its first line, the question its marks.
+  bool FBoardAnswered = false;
   // What the board's updater reported it could not do.
   std::vector<std::string> FProblems;
   TTracebackReader FTraceback;

@@ -76,6 +76,42 @@ TEST_F(SerialLineParserOnBoard, ATracebackOfTheRunProgramBecomesABoardError)
   }
 }
 
+// A program still running on the board is stopped first, as a run stops the one before: the
+// update neither types into it nor waits for it.
+TEST_F(SerialLineParserOnBoard, TheUpdaterStopsARunningProgramFirst)
+{
+  FLibrary.UseBoard("Toru", "v1.9.4");
+  FLibrary.WriteFile("Toru", "v1.9.4", "update.py", ShippedBoardUpdater());
+  FLibrary.WriteFile("Toru", "v1.9.4", "versions.json", R"({"vemto.py": {"Version": "1.2"}})");
+  const std::string Library = "# Version: 1.2\nnew = True\n";
+  FLibrary.WriteFile("Toru", "v1.9.4", "vemto.py", Library);
+  for (const bool Fast : {true, false}) {
+    SetFastTransfer(Fast);
+    TBoardSimulator::TOptions Board;
+    Board.FlashFiles = {{"vemto.py", "# Version: 1.1\nold = True\n"}};
+    Connect(Board);
+    TSerial::Obj().RunCode("import time\nwhile True:\n    print('busy')\n    time.sleep(0.1)\n", true);
+    std::string Shown;
+    ASSERT_TRUE(WaitUntil([&Shown] {
+      Shown += TSerial::Obj().GetText();
+      return Shown.find("busy") != std::string::npos;
+    })) << Fast;
+    THubRecorder Recorder;
+    TUpdateControl::Obj().Update();
+    EXPECT_TRUE(WaitUntil([&] { return !Recorder.Texts("UpdateDone").empty(); }, 60000)) << Fast;
+    EXPECT_EQ(Recorder.Texts("UpdateDone"), std::vector<std::string>{R"({"Code":"UpdateDone","Ok":true,"Reason":""})"})
+        << Fast;
+    EXPECT_TRUE(WaitUntil([&] { return FBoard->ReadFlashFile("vemto.py") == Library; })) << Fast;
+    EXPECT_TRUE(WaitUntil([&Shown] {
+      Shown += TSerial::Obj().GetText();
+      return Shown.ends_with(">>> ");
+    })) << Fast;
+    EXPECT_NE(Shown.find("KeyboardInterrupt"), std::string::npos) << Fast << ": " << Shown;
+    TSerial::Obj().Close();
+  }
+  SetFastTransfer(true);
+}
+
 TEST_F(SerialLineParserOnBoard, AStoppedProgramReportsKeyboardInterrupt)
 {
   Connect({});
