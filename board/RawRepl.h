@@ -14,12 +14,12 @@ class TTransfer;
 
 // The host's side of the board's raw REPL, for one connection. The link's worker sends a
 // transfer's programs through it: Ctrl-A enters the raw REPL; the link's own programs (the
-// question for the board's inflater, a transfer's question) go first; each program goes with raw-paste
-// and the flow control the board announces where the board offers it, else in plain raw mode
-// in pieces the board's input buffer holds; Ctrl-D runs it. Every received chunk passes it on
-// the way to the output parser, which so sees what the programs print and their errors as the
-// normal prompt prints them, and none of the raw REPL's own words and markers, nor the banner
-// that the normal prompt prints when Ctrl-B goes back to it.
+// question for the board's inflater, a transfer's question) go first; each program goes with
+// raw-paste and the flow control the board announces where the board offers it, else in plain
+// raw mode in pieces the board's input buffer holds; Ctrl-D runs it. Every received chunk
+// passes it on the way to the output parser, which so sees what the programs print and their
+// errors as the normal prompt prints them, and none of the raw REPL's own words and markers,
+// nor the banner that the normal prompt prints when Ctrl-B goes back to it.
 class TRawRepl
 {
 public:
