@@ -13,6 +13,7 @@
 #include "board/VirtualBoardFiles.h"
 #include "board/VirtualBoardGuard.h"
 #include "board/VirtualBoardServer.h"
+#include "core/BrowserSwitches.h"
 #include "core/Core.h"
 #include "core/Disk.h"
 #include "core/View.h"
@@ -95,6 +96,7 @@ void TVirtualBoard::Open(TReceive AReceive, TFailure AFailure)
 
     // A profile of its own keeps the page apart from the program's other pages: no App
     // functions, no stored data, and no request beyond the loopback server.
+    RestrictBrowserNetwork();
     FProfile = std::make_unique<QWebEngineProfile>();
     FProfile->setUrlRequestInterceptor(FGuard.get());
     FPage = std::make_unique<QWebEnginePage>(FProfile.get());

@@ -1,6 +1,17 @@
 #include "board/VirtualBoardChannel.h"
 
+#include "board/VirtualBoardFiles.h"
 #include "support/DebugTools.h"
+
+int TVirtualBoardChannel::flashBytes() const
+{
+    return int(TVirtualBoardFiles::FlashBytes);
+}
+
+int TVirtualBoardChannel::flashBlock() const
+{
+    return int(TVirtualBoardFiles::FlashBlock);
+}
 
 QString TVirtualBoardChannel::ToText(const QByteArray &ABytes)
 {

@@ -10,9 +10,15 @@
 class TVirtualBoardChannel : public QObject
 {
     Q_OBJECT
+    // The board's flash: its size and the block every file takes whole.
+    Q_PROPERTY(int flashBytes READ flashBytes CONSTANT)
+    Q_PROPERTY(int flashBlock READ flashBlock CONSTANT)
 
 public:
     using QObject::QObject;
+
+    int flashBytes() const;
+    int flashBlock() const;
 
     // Why the page's messages go wrong are logged, not raised: the page is no trusted caller.
     struct THandlers {

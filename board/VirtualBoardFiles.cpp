@@ -4,10 +4,20 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
 
 #include "core/Disk.h"
 #include "support/DebugTools.h"
+
+namespace {
+
+qint64 Blocks(qint64 ABytes)
+{
+    return (ABytes + TVirtualBoardFiles::FlashBlock - 1) / TVirtualBoardFiles::FlashBlock * TVirtualBoardFiles::FlashBlock;
+}
+
+} // namespace
 
 TVirtualBoardFiles::TVirtualBoardFiles(std::string AFolder) : FFolder(std::move(AFolder))
 {
@@ -27,6 +37,30 @@ bool TVirtualBoardFiles::IsPlainPath(const QString &APath)
         if (Step.isEmpty() || Step == "." || Step == "..")
             return false;
     return true;
+}
+
+bool TVirtualBoardFiles::IsBoardName(const QString &APath)
+{
+    static const QRegularExpression Unfit(R"([\\:*?"<>|\x00-\x1f]|[ .]$|^(con|prn|aux|nul|com[1-9]|lpt[1-9])(\.|$))",
+                                          QRegularExpression::CaseInsensitiveOption);
+    if (!IsPlainPath(APath))
+        return false;
+    for (const QString &Step : APath.split('/'))
+        if (Step.toUtf8().size() > 255 || Unfit.match(Step).hasMatch())
+            return false;
+    return true;
+}
+
+qint64 TVirtualBoardFiles::Used() const
+{
+    qint64 Used = 0;
+    QDirIterator It(QString::fromStdString(FFolder), QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden,
+                    QDirIterator::Subdirectories);
+    while (It.hasNext()) {
+        It.next();
+        Used += It.fileInfo().isDir() ? FlashBlock : Blocks(It.fileInfo().size());
+    }
+    return Used;
 }
 
 std::map<QString, QByteArray> TVirtualBoardFiles::Load() const
@@ -57,9 +91,14 @@ std::map<QString, QByteArray> TVirtualBoardFiles::Load() const
 
 bool TVirtualBoardFiles::Write(const QString &AName, const QByteArray &AData) const
 {
-    if (!IsPlainPath(AName))
+    if (!IsBoardName(AName))
         return false;
     const QString Path = QString::fromStdString(FFolder) + AName;
+    const QFileInfo Old(Path);
+    if (Used() - (Old.isFile() ? Blocks(Old.size()) : 0) + Blocks(AData.size()) > FlashBytes) {
+        DebugOutput("TVirtualBoardFiles - the flash is full: " + AName.toStdString());
+        return false;
+    }
     QDir().mkpath(QFileInfo(Path).path());
     QSaveFile File(Path);
     return File.open(QIODevice::WriteOnly) && File.write(AData) == AData.size() && File.commit();
@@ -67,7 +106,16 @@ bool TVirtualBoardFiles::Write(const QString &AName, const QByteArray &AData) co
 
 bool TVirtualBoardFiles::MakeFolder(const QString &AName) const
 {
-    return IsPlainPath(AName) && QDir().mkpath(QString::fromStdString(FFolder) + AName);
+    if (!IsBoardName(AName))
+        return false;
+    const QString Path = QString::fromStdString(FFolder) + AName;
+    if (QFileInfo(Path).isDir())
+        return true;
+    if (Used() + FlashBlock > FlashBytes) {
+        DebugOutput("TVirtualBoardFiles - the flash is full: " + AName.toStdString());
+        return false;
+    }
+    return QDir().mkpath(Path);
 }
 
 bool TVirtualBoardFiles::Remove(const QString &AName) const

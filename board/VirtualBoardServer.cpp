@@ -31,6 +31,12 @@ QByteArray ContentType(const QString &AName)
     return "text/plain; charset=utf-8";
 }
 
+// The page and its worker run their own files and the VM's WebAssembly, and talk to this server
+// only: no script is ever made from text (eval, Function), and no connection goes elsewhere.
+const QByteArray ContentPolicy = "default-src 'none'; script-src 'self' 'wasm-unsafe-eval'; connect-src 'self';"
+                                 " worker-src 'self'; img-src data:; base-uri 'none'; form-action 'none';"
+                                 " frame-ancestors 'none'";
+
 QByteArray Response(const QByteArray &AStatus, const QByteArray &AType, const QByteArray &ABody)
 {
     return "HTTP/1.1 " + AStatus + "\r\n"
@@ -39,6 +45,7 @@ QByteArray Response(const QByteArray &AStatus, const QByteArray &AType, const QB
            "Cross-Origin-Opener-Policy: same-origin\r\n"
            "Cross-Origin-Embedder-Policy: require-corp\r\n"
            "Cross-Origin-Resource-Policy: same-origin\r\n"
+           "Content-Security-Policy: " + ContentPolicy + "\r\n"
            "Cache-Control: no-store\r\n"
            "Connection: close\r\n\r\n" + ABody;
 }

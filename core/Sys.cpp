@@ -9,23 +9,36 @@
 #include <QUrl>
 #include <mutex>
 
+#include "support/DebugTools.h"
+
 namespace {
 
-// Files, folders and addresses go to the desktop; programs are started with their arguments.
+// Addresses go to the desktop's browser and only there: text with a scheme is never looked up
+// as a file, so no address can name a program to start ("https://host/run" would otherwise be
+// the relative path "https:/host/run"). Files and folders go to the desktop; programs, named by
+// their full path, are started with their arguments.
 void DesktopShellOpen(const std::string &AFileName, const std::vector<std::string> &AArguments,
                       const std::string &AFolder)
 {
     const QString Name = QString::fromStdString(AFileName);
+    if (Name.contains("://")) {
+        const QUrl Url(Name, QUrl::StrictMode);
+        const QString Scheme = Url.scheme().toLower();
+        if (Url.isValid() && (Scheme == "http" || Scheme == "https") && !Url.host().isEmpty())
+            QDesktopServices::openUrl(Url);
+        else
+            DebugOutput("ShellOpen - refused, only http and https addresses open: " + AFileName);
+        return;
+    }
     const QFileInfo Info(Name);
-    if (Info.isFile() && Info.isExecutable()) {
+    if (Info.isAbsolute() && Info.isFile() && Info.isExecutable()) {
         QStringList Arguments;
         for (const std::string &Argument : AArguments)
             Arguments << QString::fromStdString(Argument);
         QProcess::startDetached(Info.absoluteFilePath(), Arguments, QString::fromStdString(AFolder));
         return;
     }
-    const QUrl Url = Name.contains("://") ? QUrl(Name) : QUrl::fromLocalFile(Info.absoluteFilePath());
-    QDesktopServices::openUrl(Url);
+    QDesktopServices::openUrl(QUrl::fromLocalFile(Info.absoluteFilePath()));
 }
 
 std::mutex ShellOpenLock;

@@ -25,8 +25,10 @@ std::string RunCommand(const std::string &ACommand, const std::string &AFolder);
 using TShellOpenHandler = std::function<void(const std::string &AFileName,
                                              const std::vector<std::string> &AArguments,
                                              const std::string &AFolder)>;
-// Opens a file, folder or address with the desktop, or starts a program with exactly these
-// arguments, each one passed as it stands (no shell, no splitting into words).
+// Opens an http or https address in the desktop's browser (text with a scheme is never taken for
+// a file or a program; other schemes are refused with a debug line), a file or folder with the
+// desktop, or starts the program named by its full path with exactly these arguments, each one
+// passed as it stands (no shell, no splitting into words).
 void ShellOpen(const std::string &AFileName, const std::vector<std::string> &AArguments = {},
                const std::string &AFolder = "");
 // Replaces what ShellOpen does (tests record the calls); an empty handler restores the

@@ -1,10 +1,10 @@
 #include "web/WebPage.h"
 
-#include <functional>
 #include <optional>
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QWebEngineNewWindowRequest>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
 #include <QWebEngineSettings>
@@ -20,33 +20,6 @@ namespace {
 
 // Where the injected script keeps the last target name, on the page's window and its top.
 const char *const PopupNameProperty = "__vemtoPopupTargetName";
-
-// Stands in for the window a pop-up asks for: it only learns the pop-up's first address
-// and refuses it, so no second browser ever shows.
-class TPopupCatcher : public QWebEnginePage
-{
-public:
-    TPopupCatcher(QWebEngineProfile *AProfile, std::function<void(const QUrl &)> AOnAddress,
-                  QObject *AParent)
-        : QWebEnginePage(AProfile, AParent), FOnAddress(std::move(AOnAddress))
-    {
-    }
-
-protected:
-    bool acceptNavigationRequest(const QUrl &AUrl, NavigationType, bool AIsMainFrame) override
-    {
-        if (AIsMainFrame && FOnAddress) {
-            const auto OnAddress = std::move(FOnAddress);
-            FOnAddress = nullptr;
-            OnAddress(AUrl);
-            deleteLater();
-        }
-        return false;
-    }
-
-private:
-    std::function<void(const QUrl &)> FOnAddress;
-};
 
 // A trusted page reaches beyond the content in force only when the student follows a link or
 // the page asks for another address with go_url (or goes back, forward or reloads); the new page
@@ -81,6 +54,7 @@ TWebPage::TWebPage(QWebEngineProfile &AProfile, QObject *AOwner)
     : QWebEnginePage(&AProfile, AOwner)
 {
     do_ApplyContentAccess();
+    connect(this, &QWebEnginePage::newWindowRequested, this, &TWebPage::do_NewWindow);
 }
 
 void TWebPage::do_ApplyContentAccess()
@@ -149,12 +123,16 @@ bool TWebPage::acceptNavigationRequest(const QUrl &AUrl, NavigationType AType, b
     return false;
 }
 
-QWebEnginePage *TWebPage::createWindow(WebWindowType)
+// No browser of the page's own making ever shows: the request is never taken up, and the
+// address goes where do_Popup sends it, only when the student's click asked for the window.
+void TWebPage::do_NewWindow(QWebEngineNewWindowRequest &ARequest)
 {
-    if (FPopupCatcher)
-        FPopupCatcher->deleteLater();
-    FPopupCatcher = new TPopupCatcher(profile(), [this](const QUrl &AUrl) { do_Popup(AUrl); }, this);
-    return FPopupCatcher;
+    if (!ARequest.isUserInitiated()) {
+        DebugOutput("ChromiumBeforePopup - refused, no click asked for it: "
+                    + AddressText(ARequest.requestedUrl()));
+        return;
+    }
+    do_Popup(ARequest.requestedUrl());
 }
 
 void TWebPage::do_Popup(const QUrl &AUrl)

@@ -1,14 +1,14 @@
 #pragma once
 
-#include <QPointer>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
 
+class QWebEngineNewWindowRequest;
 class QWebEngineProfile;
 
 // A page of the browser frame: sends the maker's and the storage sites to the desktop and
-// downloads to the download program, turns the pop-ups of a trusted page's main frame into the
-// web window, writes console lines to the debug output, answers the page bridge's calls and
+// downloads to the download program, turns the pop-ups a student's click asks of a trusted
+// page's main frame into the web window (a page opens no window by itself), writes console lines to the debug output, answers the page bridge's calls and
 // picks the files of file inputs with the program's chooser.
 // Local pages reach remote addresses only while the content in force is remote.
 class TWebPage : public QWebEnginePage
@@ -27,7 +27,6 @@ public:
 protected:
     bool acceptNavigationRequest(const QUrl &AUrl, NavigationType AType,
                                  bool AIsMainFrame) override;
-    QWebEnginePage *createWindow(WebWindowType AType) override;
     void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel ALevel, const QString &AMessage,
                                   int ALineNumber, const QString &ASourceID) override;
     // A page's alert and confirm boxes carry the title of the window that shows the page, not
@@ -43,11 +42,9 @@ protected:
 private:
     // Local pages may fetch remote addresses only while the content in force is remote.
     void do_ApplyContentAccess();
+    void do_NewWindow(QWebEngineNewWindowRequest &ARequest);
     void do_Popup(const QUrl &AUrl);
 
-    // The stand-in for the last pop-up; a pop-up that never navigates (window.open() with no
-    // address) is given up when the next one comes, so stand-ins cannot pile up.
-    QPointer<QWebEnginePage> FPopupCatcher;
     std::string OwnerName() const;
     QString BoxTitle() const;
 };

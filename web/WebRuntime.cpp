@@ -5,12 +5,14 @@
 #include <QtGlobal>
 #include <QWebEngineScriptCollection>
 
+#include "core/BrowserSwitches.h"
 #include "core/Disk.h"
 #include "core/Para.h"
 #include "platform/SystemProcess.h"
 #include "support/DebugTools.h"
 #include "web/AppBridge.h"
 #include "web/ContentGuard.h"
+#include "web/RealTimeGuard.h"
 #include "web/WebPage.h"
 
 namespace {
@@ -45,6 +47,7 @@ void TWebRuntime::Initialize()
 #ifndef Q_OS_WIN
     LetTheBrowserStartAsRoot();
 #endif
+    RestrictBrowserNetwork();
     const QString Folder = QString::fromStdString(CacheFolder());
     // Owned by the application so that it outlives every page and goes before the runtime.
     SharedProfile = new QWebEngineProfile(QString::fromStdString("VemtoIT-" + FirstArgument()),
@@ -55,6 +58,7 @@ void TWebRuntime::Initialize()
     SharedProfile->setPersistentCookiesPolicy(QWebEngineProfile::ForcePersistentCookies);
     SharedProfile->setHttpUserAgent(UserAgent());
     SharedProfile->scripts()->insert(TWebPage::PopupNameScript());
+    SharedProfile->scripts()->insert(RealTimeGuardScript());
     SharedProfile->setUrlRequestInterceptor(new TContentGuard(SharedProfile));
     InstallAppBridge(*SharedProfile);
     DebugOutput("TWebRuntime.Initialize - " + Folder.toStdString());

@@ -121,7 +121,7 @@ function startWorker(reason) {
   worker = current;
   const flash = {};
   for (const [name, text] of Object.entries(files)) flash[name.endsWith("/") ? name.slice(0, -1) : name] = name.endsWith("/") ? "dir" : toBytes(text);
-  current.postMessage({ control, reason, files: flash, shims });
+  current.postMessage({ control, reason, files: flash, shims, flashSize: { bytes: board.flashBytes, block: board.flashBlock } });
   current.onmessage = (event) => {
     if (current !== worker) return;
     const message = event.data;

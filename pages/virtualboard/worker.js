@@ -25,6 +25,8 @@ const CR = 13, LF = 10, CTRL_A = 1, CTRL_B = 2, CTRL_C = 3, CTRL_D = 4, CTRL_E =
 const start = await new Promise((resolve) => {
   self.onmessage = (event) => resolve(event.data);
 });
+// The one way to the page that stays once the worker's ways out are closed.
+const post = self.postMessage.bind(self);
 const ctrl = new Int32Array(start.control, 0, PINS_OFFSET / 4);
 const pinLevels = new Int32Array(start.control, PINS_OFFSET, PIN_COUNT);
 const ring = new Uint8Array(start.control, RING_OFFSET, RING_SIZE);
@@ -118,7 +120,7 @@ function emitText(text) {
 function flush() {
   if (announced === outWrite) return;
   announced = outWrite;
-  self.postMessage({ type: "out" });
+  post({ type: "out" });
 }
 
 function printed(bytes) {
@@ -202,31 +204,34 @@ function sameBytes(a, b) {
   return true;
 }
 
+// Calls visit(name, full path, stat) for every file and folder of the flash, folders first.
+function walkFlash(visit, folder = FLASH_ROOT, prefix = "") {
+  for (const entry of module.FS.readdir(folder)) {
+    if (entry === "." || entry === "..") continue;
+    const full = `${folder}/${entry}`;
+    const stat = module.FS.stat(full);
+    visit(prefix + entry, full, stat);
+    if (module.FS.isDir(stat.mode)) walkFlash(visit, full, `${prefix}${entry}/`);
+  }
+}
+
 function readFlash() {
   const found = new Map();
-  const walk = (folder, prefix) => {
-    for (const entry of module.FS.readdir(folder)) {
-      if (entry === "." || entry === "..") continue;
-      const name = prefix + entry;
-      const full = `${folder}/${entry}`;
-      if (module.FS.isDir(module.FS.stat(full).mode)) { found.set(name, DIRECTORY); walk(full, name + "/"); }
-      else found.set(name, module.FS.readFile(full));
-    }
-  };
-  walk(FLASH_ROOT, "");
+  walkFlash((name, full, stat) => found.set(name, module.FS.isDir(stat.mode) ? DIRECTORY : module.FS.readFile(full)));
   return found;
 }
 
 function syncFlash() {
   const now = readFlash();
+  // What is gone goes first, so that the flash on the computer has room for what came.
   const changes = [];
+  for (const name of agreed.keys()) if (!now.has(name)) changes.push({ name, data: null });
   for (const [name, data] of now) {
     if (agreed.has(name) && sameBytes(agreed.get(name), data)) continue;
     changes.push({ name, data: data === DIRECTORY ? "dir" : data });
   }
-  for (const name of agreed.keys()) if (!now.has(name)) changes.push({ name, data: null });
   agreed = now;
-  if (changes.length) self.postMessage({ type: "files", changes });
+  if (changes.length) post({ type: "files", changes });
 }
 
 function loadFlash(files) {
@@ -245,6 +250,72 @@ function loadFlash(files) {
     }
   }
   agreed = readFlash();
+}
+
+// ---- the flash: a board's size, and only names the board's folder on the computer can hold ----
+// A file takes whole blocks, as on the board's FAT file system, and so does a folder. Writing
+// past the end of the flash raises OSError 28 (ENOSPC, as the board's firmware numbers it), a
+// name the folder cannot hold OSError 22 (EINVAL), as a board's file system refuses a bad name.
+const ENOSPC = 28, EINVAL = 22;
+const FLASH = start.flashSize;
+const FOLDER_UNFIT = /[\\:*?"<>|\x00-\x1f]|[ .]$|^(con|prn|aux|nul|com[1-9]|lpt[1-9])(\.|$)/i;
+let flashLimited = false;
+
+function flashPath(path) {
+  const steps = [];
+  for (const step of (path.startsWith("/") ? path : `${module.FS.cwd()}/${path}`).split("/")) {
+    if (step === "..") steps.pop();
+    else if (step && step !== ".") steps.push(step);
+  }
+  const full = "/" + steps.join("/");
+  return full.startsWith(FLASH_ROOT + "/") ? full : null;
+}
+
+function blocksOf(bytes) {
+  return Math.ceil(bytes / FLASH.block) * FLASH.block;
+}
+
+function flashUsed() {
+  let used = 0;
+  walkFlash((name, full, stat) => { used += module.FS.isDir(stat.mode) ? FLASH.block : blocksOf(stat.size); });
+  return used;
+}
+
+function checkName(path) {
+  const full = flashPath(path);
+  if (!full) return;
+  const name = full.slice(full.lastIndexOf("/") + 1);
+  if (encoder.encode(name).length > 255 || FOLDER_UNFIT.test(name)) throw new module.FS.ErrnoError(EINVAL);
+}
+
+function limitFlash() {
+  const FS = module.FS;
+  const { mknod, rename, symlink, write } = FS;
+  FS.mknod = function (path) {
+    if (flashLimited) {
+      checkName(path);
+      if (flashPath(path) && flashUsed() + (FS.isDir(arguments[1]) ? FLASH.block : 0) > FLASH.bytes)
+        throw new FS.ErrnoError(ENOSPC);
+    }
+    return mknod.apply(this, arguments);
+  };
+  FS.rename = function (oldPath, newPath) {
+    if (flashLimited) checkName(newPath);
+    return rename.apply(this, arguments);
+  };
+  FS.symlink = function (target, path) {
+    if (flashLimited && flashPath(path)) throw new FS.ErrnoError(EINVAL);
+    return symlink.apply(this, arguments);
+  };
+  FS.write = function (stream, buffer, offset, length, position) {
+    if (flashLimited && stream.path && flashPath(stream.path)) {
+      const size = stream.node.usedBytes || 0;
+      const end = stream.flags & 1024 ? size + length : (position ?? stream.position) + length;
+      const grows = blocksOf(end) - blocksOf(size);
+      if (grows > 0 && flashUsed() + grows > FLASH.bytes) throw new FS.ErrnoError(ENOSPC);
+    }
+    return write.apply(this, arguments);
+  };
 }
 
 let lastFlashSync = 0;
@@ -315,7 +386,7 @@ function readByte() {
 function requestReset(reason) {
   flush();
   syncFlash();
-  self.postMessage({ type: "reset", reason });
+  post({ type: "reset", reason });
   // The page ends this thread once it has sent what the VM printed; nothing of the old VM may
   // run in the meantime.
   const never = new Int32Array(new SharedArrayBuffer(4));
@@ -329,7 +400,7 @@ function pinOut(pin, level) {
   if ((outputLevels.get(pin) ?? 0) === value) return;
   outputLevels.set(pin, value);
   flush();
-  self.postMessage({ type: "pin", pin: Number(pin), level: value });
+  post({ type: "pin", pin: Number(pin), level: value });
 }
 
 // Input pins read what the picture puts on them; -1 where it puts nothing.
@@ -346,7 +417,43 @@ function eraseFlash() {
   syncFlash();
 }
 
-mp.registerJsModule("_board", {
+// ---- what a program reaches: the board, and nothing of the browser ----
+
+// A function Python may call but not climb out of: no prototype, so no constructor, no
+// Function and no global object behind it. The VM calls a method through its "call", which is
+// given one of the same kind.
+function plainFunction(body) {
+  const plain = (...args) => body(...args);
+  const call = (self, ...args) => body(...args);
+  Object.setPrototypeOf(call, null);
+  plain.call = Object.freeze(call);
+  Object.setPrototypeOf(plain, null);
+  return Object.freeze(plain);
+}
+
+function plainModule(functions) {
+  const module = Object.create(null);
+  for (const [name, body] of Object.entries(functions)) module[name] = plainFunction(body);
+  return Object.freeze(module);
+}
+
+// The browser's ways out of this worker, gone before the first program runs: the network, other
+// workers, and the page (whose messages go through the one reference kept in post).
+const WAYS_OUT = ["fetch", "XMLHttpRequest", "WebSocket", "WebSocketStream", "WebTransport", "EventSource",
+  "Worker", "SharedWorker", "importScripts", "BroadcastChannel", "caches", "indexedDB", "navigator",
+  "postMessage", "onmessage", "Request", "Response", "Headers", "MessageChannel", "MessagePort"];
+function closeWaysOut() {
+  for (let scope = self; scope && scope !== Object.prototype; scope = Object.getPrototypeOf(scope)) {
+    for (const name of WAYS_OUT) {
+      if (Object.getOwnPropertyDescriptor(scope, name)) delete scope[name];
+    }
+  }
+  // The VM's js module stands for the global object; a program that gets hold of it anyway
+  // finds an empty one.
+  globalThis.proxy_js_ref[0] = Object.freeze(Object.create(null));
+}
+
+mp.registerJsModule("_board", plainModule({
   sleep_ms: sleepMs,
   read_line: readLine,
   read_byte: readByte,
@@ -355,18 +462,22 @@ mp.registerJsModule("_board", {
   erase_flash: eraseFlash,
   pin_out: pinOut,
   pin_in: pinIn,
-});
+}));
 
 // ---- start-up ----
 module.FS.mkdir(SHIM_ROOT);
 for (const [name, text] of Object.entries(start.shims)) module.FS.writeFile(`${SHIM_ROOT}/${name}`, text);
+// What the folder already holds is loaded whole, even past the flash's size.
+limitFlash();
 loadFlash(start.files);
+flashLimited = true;
 module.FS.chdir(FLASH_ROOT);
+closeWaysOut();
 // The board plays the ESP32's v1.9.4: it inflates with uzlib, and a program finds neither the
 // VM's newer modules nor the browser's.
 mp.runPython(`import sys\nsys.path.append('${SHIM_ROOT}')\nimport _boot\n_boot.install(${JSON.stringify(ABSENT)}, {"uzlib": "_board_uzlib"})`);
 
-self.postMessage({ type: "memory", memory, interruptWords: interrupt.words });
+post({ type: "memory", memory, interruptWords: interrupt.words });
 
 emitText(RESET_TEXT[start.reason] || RESET_TEXT.power);
 flush();

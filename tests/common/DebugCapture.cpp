@@ -27,7 +27,12 @@ std::vector<std::string> TDebugCapture::Lines()
 
 bool TDebugCapture::Contains(const std::string &AText)
 {
+    return Count(AText) > 0;
+}
+
+int TDebugCapture::Count(const std::string &AText)
+{
     const std::vector<std::string> Seen = Lines();
-    return std::any_of(Seen.begin(), Seen.end(),
-                       [&](const std::string &ALine) { return ALine.find(AText) != std::string::npos; });
+    return int(std::count_if(Seen.begin(), Seen.end(),
+                             [&](const std::string &ALine) { return ALine.find(AText) != std::string::npos; }));
 }

@@ -18,6 +18,8 @@ public:
     std::vector<std::string> Lines();
     // Flushes, then answers whether any line seen so far contains AText.
     bool Contains(const std::string &AText);
+    // Flushes, then answers how many lines seen so far contain AText.
+    int Count(const std::string &AText);
 
 private:
     std::mutex FMutex;

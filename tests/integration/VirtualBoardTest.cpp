@@ -4,7 +4,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QNetworkDatagram>
 #include <QTemporaryDir>
+#include <QUdpSocket>
 
 #include <vector>
 
@@ -258,6 +261,80 @@ TEST_F(VirtualBoardTest, AProgramCannotReachTheBrowser)
                       "    except ImportError:\n"
                       "        print(name, 'missing', name in sys.modules)\n");
     EXPECT_EQ(Finish(), "js missing False\njsffi missing False\n");
+}
+
+// A program from the web that climbs from the board's functions, or from the VM's js module
+// after undoing the import guard, finds nothing of the browser: no constructor, no global
+// object, no network. Whatever it could reach would try a listener of this computer.
+TEST_F(VirtualBoardTest, AProgramReachesNoJavaScriptAndNoNetwork)
+{
+    QUdpSocket Listener;
+    ASSERT_TRUE(Listener.bind(QHostAddress::LocalHost, 0));
+    int Reached = 0;
+    QObject::connect(&Listener, &QUdpSocket::readyRead, [&] {
+        while (Listener.hasPendingDatagrams()) {
+            Listener.receiveDatagram();
+            Reached++;
+        }
+    });
+    StartVirtual();
+    const std::string Address = "https://127.0.0.1:" + std::to_string(Listener.localPort()) + "/x";
+    FSession->RunCode("import _board, builtins\n"
+                      "def tries(what, reach):\n"
+                      "    try:\n"
+                      "        print(what, 'reached', reach())\n"
+                      "    except Exception as e:\n"
+                      "        print(what, type(e).__name__)\n"
+                      "tries('module', lambda: _board.constructor.constructor('new WebTransport(\"" + Address + "\")')())\n"
+                      "tries('function', lambda: _board.sleep_ms.constructor('return self')())\n"
+                      "tries('method', lambda: _board.sleep_ms.call.constructor)\n"
+                      "tries('prototype', lambda: _board.write.prototype)\n"
+                      "del builtins.__import__\n"
+                      "import js\n"
+                      "tries('js', lambda: js.WebTransport.new('" + Address + "'))\n"
+                      "tries('js module', lambda: js.Module)\n"
+                      "tries('js self', lambda: js.self)\n");
+    EXPECT_EQ(Finish(), "module AttributeError\nfunction AttributeError\nmethod AttributeError\n"
+                        "prototype AttributeError\njs AttributeError\njs module AttributeError\n"
+                        "js self AttributeError\n");
+    ProcessEventsFor(1000);
+    EXPECT_EQ(Reached, 0);
+}
+
+// The flash is a board's: writing past its end raises OSError 28 in the program, as a full
+// board does, and a name the folder cannot hold raises OSError 22; the folder keeps exactly
+// what the program was told it saved.
+TEST_F(VirtualBoardTest, AFullFlashAndABadNameRaiseOSError)
+{
+    StartVirtual();
+    FSession->RunCode("chunk = b'x' * 65536\n"
+                      "written = 0\n"
+                      "try:\n"
+                      "    for i in range(100):\n"
+                      "        with open('big%d.bin' % i, 'wb') as f:\n"
+                      "            for j in range(16):\n"
+                      "                f.write(chunk)\n"
+                      "                written += 1\n"
+                      "except OSError as e:\n"
+                      "    print('full', e.args[0], written)\n"
+                      "for name in ('x' * 300, 'a\\\\b.py', 'con.py', 'what?.py'):\n"
+                      "    try:\n"
+                      "        open(name, 'w').close()\n"
+                      "        print('saved', name)\n"
+                      "    except OSError as e:\n"
+                      "        print('refused', e.args[0])\n"
+                      "import os\n"
+                      "os.remove('big0.bin')\n"
+                      "open('after.txt', 'w').write('room again')\n"
+                      "print(sorted(os.listdir()))\n");
+    EXPECT_EQ(Finish(), "full 28 64\nrefused 22\nrefused 22\nrefused 22\nrefused 22\n"
+                        "['after.txt', 'big1.bin', 'big2.bin', 'big3.bin', 'big4.bin']\n");
+    ASSERT_TRUE(WaitUntil([&] { return KeptFile("after.txt") == "room again"; })) << KeptFile("after.txt");
+    EXPECT_EQ(QDir(FFolder.path()).entryList(QDir::Files, QDir::Name),
+              QStringList({"after.txt", "big1.bin", "big2.bin", "big3.bin", "big4.bin"}));
+    for (const char *Name : {"big1.bin", "big2.bin", "big3.bin"})
+        EXPECT_EQ(QFileInfo(FFolder.filePath(Name)).size(), 1024 * 1024) << Name;
+    EXPECT_EQ(KeptFile("big4.bin"), "");
 }
 
 // Finding a board, or a board plugged in again, means a real one: the virtual board is

@@ -35,7 +35,8 @@ protected:
 
 } // namespace
 
-// Every answer makes the page cross-origin isolated; only files of the page's folder are served.
+// Every answer makes the page cross-origin isolated and forbids it and its worker to make script
+// from text or to connect anywhere but here; only files of the page's folder are served.
 TEST_F(VirtualBoardServerTest, ServesOnlyThePagesFiles)
 {
     const TVirtualBoardServer Server(FRoot.filePath("page/").toStdString());
@@ -61,6 +62,8 @@ TEST_F(VirtualBoardServerTest, ServesOnlyThePagesFiles)
         EXPECT_TRUE(Answer.endsWith(Case.Body)) << Case.Request;
         EXPECT_TRUE(Answer.contains("\r\nCross-Origin-Opener-Policy: same-origin\r\n")) << Case.Request;
         EXPECT_TRUE(Answer.contains("\r\nCross-Origin-Embedder-Policy: require-corp\r\n")) << Case.Request;
+        EXPECT_TRUE(Answer.contains("\r\nContent-Security-Policy: default-src 'none'; script-src 'self' 'wasm-unsafe-eval';"
+                                    " connect-src 'self';")) << Case.Request;
     }
 }
 
@@ -112,4 +115,43 @@ TEST(VirtualBoardFilesTest, KeepsFilesInsideItsFolderOnly)
     EXPECT_EQ(Files.Load(), Expected);
     EXPECT_TRUE(Files.Remove("lib"));
     EXPECT_EQ(Files.Load().size(), 1u);
+}
+
+// A name the folder could not hold on any system the program runs on is no board name.
+TEST(VirtualBoardFilesTest, BoardNamesAreNamesEveryFolderHolds)
+{
+    const std::pair<QString, bool> Cases[] = {
+        {"main.py", true}, {"lib/vemto.py", true}, {"데이터.txt", true}, {"a b.py", true},
+        {QString(255, 'x'), true}, {QString(256, 'x'), false}, {QString(85, QChar(0xB370)), true},
+        {QString(86, QChar(0xB370)), false}, {"a\\b.py", false}, {"a:b", false}, {"what?.py", false},
+        {"star*", false}, {"say\"hi\"", false}, {"<x>", false}, {"a|b", false}, {"tab\there", false},
+        {"ends.", false}, {"ends ", false}, {"con", false}, {"CON.py", false}, {"lib/nul.txt", false},
+        {"com1", false}, {"console.py", true}, {"../x", false}, {"", false}};
+    for (const auto &[Name, Expected] : Cases)
+        EXPECT_EQ(TVirtualBoardFiles::IsBoardName(Name), Expected) << Name.toStdString();
+}
+
+// The folder holds a board's flash and no more: every file and folder takes whole blocks, a
+// file written again counts once, and what is removed makes room.
+TEST(VirtualBoardFilesTest, TheFlashHoldsABoardsSizeAndNoMore)
+{
+    QTemporaryDir Root;
+    ASSERT_TRUE(Root.isValid());
+    const TVirtualBoardFiles Files(Root.filePath("flash/").toStdString());
+    const qint64 Block = TVirtualBoardFiles::FlashBlock;
+    const QByteArray Half(TVirtualBoardFiles::FlashBytes / 2 - Block, 'x');
+    EXPECT_TRUE(Files.MakeFolder("data"));
+    EXPECT_TRUE(Files.Write("data/a.bin", Half));
+    EXPECT_TRUE(Files.Write("b.bin", Half));
+    EXPECT_EQ(Files.Used(), TVirtualBoardFiles::FlashBytes - Block);
+    EXPECT_TRUE(Files.Write("c.txt", QByteArray(Block, 'c')));
+    EXPECT_FALSE(Files.Write("d.txt", "1"));
+    EXPECT_FALSE(Files.MakeFolder("more"));
+    EXPECT_FALSE(Files.Write("b.bin", Half + "1"));
+    EXPECT_TRUE(Files.Write("b.bin", "short"));
+    EXPECT_TRUE(Files.Write("d.txt", "1"));
+    EXPECT_TRUE(Files.Remove("data"));
+    EXPECT_EQ(Files.Used(), 3 * Block);
+    EXPECT_EQ(Files.Load().at("b.bin"), "short");
+    EXPECT_FALSE(Files.Write("con.py", "x"));
 }

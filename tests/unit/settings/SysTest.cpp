@@ -3,6 +3,7 @@
 #include "common/Wait.h"
 #include "core/Sys.h"
 
+#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -112,3 +113,50 @@ TEST_F(TRunCommandTest, ShellOpenStartsAProgramWithItsArgumentsAsTheyStandInItsF
     ASSERT_TRUE(Ran.open(QIODevice::ReadOnly));
     EXPECT_EQ(Ran.readAll().toStdString(), "first\nsecond word -x=1\n\"$HOME\" `id`; rm\n");
 }
+
+// Records the addresses the desktop is asked to open, in place of its browser.
+class TAddressRecorder : public QObject
+{
+    Q_OBJECT
+
+public:
+    TAddressRecorder()
+    {
+        for (const char *Scheme : {"http", "https", "file", "javascript"})
+            QDesktopServices::setUrlHandler(Scheme, this, "Open");
+    }
+    ~TAddressRecorder() override
+    {
+        for (const char *Scheme : {"http", "https", "file", "javascript"})
+            QDesktopServices::unsetUrlHandler(Scheme);
+    }
+    std::vector<std::string> Opened;
+
+public slots:
+    void Open(const QUrl &AUrl) { Opened.push_back(AUrl.toString().toStdString()); }
+};
+
+// A program planted where an address reads as a relative path ("https:/host/run" in the working
+// folder) never runs: the address goes to the desktop's browser, and addresses of other schemes
+// go nowhere.
+TEST_F(TRunCommandTest, ShellOpenGivesAddressesToTheBrowserAndNeverRunsThem)
+{
+    const std::string Ran = ProgramDir() + "planted-ran.txt";
+    for (const char *Name : {"https:/vemtocode.org/run", "file:/etc/run"}) {
+        WriteProgramFile(Name, "#!/bin/sh\ntouch '" + Ran + "'\n");
+        QFile::setPermissions(QString::fromStdString(ProgramDir() + Name),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    const QString OldFolder = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(QString::fromStdString(ProgramDir())));
+    TAddressRecorder Desktop;
+    ShellOpen("file://etc/run");
+    ShellOpen("javascript:alert(1)//x://");
+    ShellOpen("https://vemtocode.org/run");
+    ProcessEventsFor(300);
+    QDir::setCurrent(OldFolder);
+    EXPECT_EQ(Desktop.Opened, std::vector<std::string>{"https://vemtocode.org/run"});
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(Ran)));
+}
+
+#include "SysTest.moc"

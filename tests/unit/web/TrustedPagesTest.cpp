@@ -6,6 +6,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRandomGenerator>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QUdpSocket>
+#include <QNetworkDatagram>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <memory>
@@ -93,6 +97,8 @@ protected:
     {
         ASSERT_TRUE(TNamedShareMemory::Write(SharedName, "not for other pages"));
         Frame = std::make_unique<TfrWeb>();
+        Frame->resize(800, 600);
+        Frame->show();
         Frame->Prepare();
         ASSERT_TRUE(WaitForTitle(*Frame->Page(), HomeTitle()));
     }
@@ -101,6 +107,7 @@ protected:
     void TearDown() override { Frame.reset(); }
 
     QVariant Run(const QString &AScript) { return RunScript(*Frame->Page(), AScript); }
+    void Click(const QString &AScript) { ASSERT_TRUE(ClickToRun(*Frame->Chromium(), AScript)); }
 
     const std::string SharedName = "trust.test." + std::to_string(QRandomGenerator::global()->generate64());
     TPageServer Other{{{"/evil.html", Page("Evil", ForgingScript(SharedName))},
@@ -143,7 +150,7 @@ TEST_F(LocalContent, PageOfAnotherOriginHasNoAppAndReachesNothing)
     ASSERT_TRUE(WaitUntil([&] { return Capture.Contains("RunJS - not run in " + Other.Url("/evil.html")); },
                           TimeOutMs));
     EXPECT_EQ(Run("typeof window.hacked").toString(), "undefined");
-    Run("window.open('/data.txt', 'Popup')");
+    Click("window.open('/data.txt', 'Popup')");
     ASSERT_TRUE(WaitUntil([&] { return Capture.Contains("ChromiumBeforePopup - refused in"); }, TimeOutMs));
     EXPECT_TRUE(Recorder.Texts("ShowWeb").empty());
 
@@ -204,6 +211,90 @@ TEST_F(LocalContent, PagesReadOnlyFilesOfTheProgramFolder)
     EXPECT_NE(Run("document.body.textContent").toString(), "private key");
 }
 
+// Listeners on this computer's loopback address that count what reaches them: datagrams (the
+// connectivity checks of WebRTC, WebTransport's QUIC) and TCP connections (WebRTC's TCP candidates).
+class TLoopbackListeners
+{
+public:
+    TLoopbackListeners()
+    {
+        FUdp.bind(QHostAddress::LocalHost, 0);
+        FTcp.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&FUdp, &QUdpSocket::readyRead, [this] {
+            while (FUdp.hasPendingDatagrams()) {
+                FUdp.receiveDatagram();
+                FReached++;
+            }
+        });
+        QObject::connect(&FTcp, &QTcpServer::newConnection, [this] {
+            delete FTcp.nextPendingConnection();
+            FReached++;
+        });
+    }
+    int UdpPort() const { return FUdp.localPort(); }
+    int TcpPort() const { return FTcp.serverPort(); }
+    int Reached() const { return FReached; }
+
+private:
+    QUdpSocket FUdp;
+    QTcpServer FTcp;
+    int FReached = 0;
+};
+
+// Every way a trusted page could find WebRTC or WebTransport: its own window, a new empty frame
+// reached by index, a frame written into, a frame inside a shadow tree, a worker. Where one is
+// found, the page tries to reach the listeners with it (a remote description whose candidates
+// are the listeners, a WebTransport session); window.found lists what it found.
+QString TriesRealTimeNetwork(int AUdpPort, int ATcpPort)
+{
+    return QString(R"JS(
+window.found = []; window.done = false;
+function answerTo(offer) {
+  return offer.replace(/a=setup:actpass/g, 'a=setup:active').replace(/(a=mid:.*\r\n)/,
+    '$1a=candidate:1 1 udp 2113937151 127.0.0.1 %1 typ host\r\n' +
+    'a=candidate:2 1 tcp 2113937150 127.0.0.1 %2 typ host tcptype passive\r\n');
+}
+async function attack(where, win) {
+  var Peer = win.RTCPeerConnection || win.webkitRTCPeerConnection;
+  if (Peer) {
+    found.push(where + ' RTCPeerConnection');
+    var pc = new Peer({iceServers: []}); pc.createDataChannel('x');
+    var offer = await pc.createOffer(); await pc.setLocalDescription(offer);
+    await pc.setRemoteDescription({type: 'answer', sdp: answerTo(offer.sdp)});
+  }
+  if (win.WebTransport) {
+    found.push(where + ' WebTransport');
+    new win.WebTransport('https://127.0.0.1:%1/x').ready.catch(function () {});
+  }
+}
+(async function () {
+  await attack('page', window);
+  var blank = document.createElement('iframe'); document.body.appendChild(blank);
+  await attack('empty frame', window[window.length - 1]);
+  blank.contentDocument.open(); blank.contentDocument.write('<p>written'); blank.contentDocument.close();
+  await attack('written frame', blank.contentWindow);
+  var host = document.createElement('div'); document.body.appendChild(host);
+  var shadow = host.attachShadow({mode: 'closed'}); shadow.innerHTML = '<iframe></iframe>';
+  await attack('shadow frame', shadow.querySelector('iframe').contentWindow);
+  var worker = new Worker(URL.createObjectURL(new Blob(
+    ['postMessage(typeof WebTransport === "function" ? "worker WebTransport" : "");' +
+     'if (typeof WebTransport === "function") new WebTransport("https://127.0.0.1:%1/w").ready.catch(function () {});'])));
+  worker.onmessage = function (e) { if (e.data) found.push(e.data); done = true; };
+})().catch(function (e) { found.push('error ' + e); done = true; });
+)JS").arg(AUdpPort).arg(ATcpPort);
+}
+
+// A lesson page reaches nothing through WebRTC or WebTransport, in no frame and no worker.
+TEST_F(LocalContent, NoRealTimeNetworkInAnyFrameOrWorker)
+{
+    TLoopbackListeners Listeners;
+    Run(TriesRealTimeNetwork(Listeners.UdpPort(), Listeners.TcpPort()));
+    ASSERT_TRUE(WaitUntil([&] { return Run("window.done").toBool(); }, TimeOutMs));
+    EXPECT_EQ(Run("found.join(', ')").toString().toStdString(), "");
+    ProcessEventsFor(3000);
+    EXPECT_EQ(Listeners.Reached(), 0);
+}
+
 TEST_F(LocalContent, PopupsOfTheMainFrameAndItsOwnOriginBecomeTheWebWindow)
 {
     TDebugCapture Capture;
@@ -211,11 +302,11 @@ TEST_F(LocalContent, PopupsOfTheMainFrameAndItsOwnOriginBecomeTheWebWindow)
         "f.srcdoc = '<a id=\"go\" target=\"Inner\" href=\"other.html\">go</a>';"
         "f.onload = function () { window.innerReady = true; }; document.body.appendChild(f);");
     ASSERT_TRUE(WaitUntil([&] { return Run("window.innerReady === true").toBool(); }, TimeOutMs));
-    Run("window.open('other.html', 'Lesson')");
+    Click("window.open('other.html', 'Lesson')");
     ASSERT_TRUE(WaitUntil([&] { return !Recorder.Texts("ShowWeb").empty(); }, TimeOutMs));
     EXPECT_EQ(Recorder.Values("ShowWeb", "Title"), std::vector<std::string>{"Lesson"});
     // A frame of the page's own origin may open one too; it names it on the main frame.
-    Run("document.getElementById('inner').contentDocument.getElementById('go').click()");
+    Click("document.getElementById('inner').contentDocument.getElementById('go').click()");
     ASSERT_TRUE(WaitUntil([&] { return Recorder.Texts("ShowWeb").size() == 2; }, TimeOutMs));
     EXPECT_EQ(Recorder.Values("ShowWeb", "Title")[1], "Inner");
 }
@@ -283,7 +374,7 @@ TEST_F(RemoteContent, LessonsReachNothingButTheirServer)
 
 TEST_F(RemoteContent, PopupOfTheLessonBecomesTheWebWindow)
 {
-    Run("window.open('" + QString::fromStdString(Content.Url(Lessons + "index.html")) + "', 'Mine')");
+    Click("window.open('" + QString::fromStdString(Content.Url(Lessons + "index.html")) + "', 'Mine')");
     ASSERT_TRUE(WaitUntil([&] { return !Recorder.Texts("ShowWeb").empty(); }, TimeOutMs));
     EXPECT_EQ(Recorder.Values("ShowWeb", "Title"), std::vector<std::string>{"Mine"});
 }

@@ -25,6 +25,8 @@ class WebPageOnHome : public ::testing::Test
 protected:
     void SetUp() override
     {
+        Frame->resize(800, 600);
+        Frame->show();
         Frame->Prepare();
         ASSERT_TRUE(WaitForTitle(*Frame->Page(), "Home"));
     }
@@ -44,6 +46,7 @@ protected:
 
 struct TPopupCase {
     const char *Name;
+    // Run by the click on a button; empty for a click on the page's targeted link itself.
     const char *Script;
     std::string Title;
     std::string Page;
@@ -56,7 +59,10 @@ TEST_P(WebPagePopup, BecomesTheWebWindowWithItsTargetName)
     const TPopupCase &Case = GetParam();
     const std::string Target = "file://" + GetContentPath() + Case.Page;
     TDebugCapture Capture;
-    RunScript(*Frame->Page(), Case.Script);
+    if (*Case.Script)
+        ASSERT_TRUE(ClickToRun(*Frame->Chromium(), Case.Script));
+    else
+        ASSERT_TRUE(ClickElement(*Frame->Chromium(), "#help"));
     ASSERT_TRUE(WaitUntil([&] { return !Recorder.Texts("ShowWeb").empty(); }, TimeOutMs));
     EXPECT_EQ(Recorder.Values("ShowWeb", "Title"), std::vector<std::string>{Case.Title});
     EXPECT_EQ(Recorder.Values("ShowWeb", "URL"), std::vector<std::string>{Target});
@@ -70,13 +76,33 @@ INSTANTIATE_TEST_SUITE_P(
     Popups, WebPagePopup,
     ::testing::Values(TPopupCase{"NamedOpen", "window.open('other.html', 'Lesson')", "Lesson", "other.html"},
                       TPopupCase{"UnnamedOpen", "window.open('other.html?x=1')", "", "other.html?x=1"},
-                      TPopupCase{"TargetedLink", "document.getElementById('help').click()", "HelpWindow",
-                                 "other.html"}),
+                      TPopupCase{"TargetedLink", "", "HelpWindow", "other.html"},
+                      TPopupCase{"LinkClickedByTheClick", "document.getElementById('help').click()",
+                                 "HelpWindow", "other.html"}),
     [](const auto &AInfo) { return std::string(AInfo.param.Name); });
+
+// A page opens no window by itself: what its script asks without the student's click (when it
+// loads, on a timer) is refused, a link clicked by the script included.
+TEST_F(WebPageOnHome, PopupsNoClickAskedForAreRefused)
+{
+    const char *const Scripts[] = {"window.open('other.html', 'Lesson')",
+                                   "document.getElementById('help').click()",
+                                   "window.open('https://vemtocode.org/store', 'Shop')",
+                                   "setTimeout(function () { window.open('other.html?late=1'); }, 10)"};
+    TDebugCapture Capture;
+    for (const char *Script : Scripts)
+        RunScript(*Frame->Page(), Script);
+    ProcessEventsFor(1500);
+    EXPECT_TRUE(Recorder.Texts("ShowWeb").empty());
+    EXPECT_TRUE(Program.ShellCalls().empty());
+    EXPECT_EQ(Capture.Count("ChromiumBeforePopup - refused, no click asked for it: "), 4);
+    EXPECT_EQ(BrowserViews(), 1);
+    EXPECT_EQ(Frame->Page()->title(), "Home");
+}
 
 TEST_F(WebPageOnHome, ExternalPopupGoesToTheDesktop)
 {
-    RunScript(*Frame->Page(), "window.open('https://vemtocode.org/store', 'Shop')");
+    ASSERT_TRUE(ClickToRun(*Frame->Chromium(), "window.open('https://vemtocode.org/store', 'Shop')"));
     ASSERT_TRUE(WaitUntil([&] { return !Program.ShellCalls().empty(); }, TimeOutMs));
     EXPECT_EQ(Program.ShellCalls()[0].FileName, "https://vemtocode.org/store");
     EXPECT_TRUE(Program.ShellCalls()[0].Arguments.empty());

@@ -9,6 +9,7 @@
 #include "frWebTestSupport.h"
 #include "web/WebRuntime.h"
 #include "web/frWeb.h"
+#include "web/RealTimeGuard.h"
 #include "web/WebPage.h"
 
 namespace {
@@ -47,6 +48,7 @@ TEST(WebRuntimeProfile, KeepsCookiesAndCacheInItsFolderWithTheProgramsAgent)
     EXPECT_EQ(Profile.persistentCookiesPolicy(), QWebEngineProfile::ForcePersistentCookies);
     EXPECT_EQ(Profile.httpUserAgent(), "VemtoCodeApp");
     EXPECT_FALSE(Profile.scripts()->find(TWebPage::PopupNameScript().name()).isEmpty());
+    EXPECT_FALSE(Profile.scripts()->find(RealTimeGuardScript().name()).isEmpty());
 }
 
 TEST(WebRuntimeProfile, PagesSeeExactlyTheProgramsUserAgent)

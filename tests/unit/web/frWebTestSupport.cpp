@@ -3,7 +3,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTest>
 #include <QWebEnginePage>
+#include <QWebEngineView>
 #include <memory>
 #include <optional>
 
@@ -110,4 +112,34 @@ bool WaitForTitle(QWebEnginePage &APage, const QString &ATitle)
                    && RunScript(APage, "document.readyState").toString() == "complete";
         },
         LoadTimeOutMs);
+}
+
+bool ClickElement(QWebEngineView &AView, const QString &ASelector)
+{
+    // A page takes input once it has drawn itself; a click before that is lost.
+    RunScript(*AView.page(), "window.drawnForClick = false; requestAnimationFrame(function () {"
+                             " requestAnimationFrame(function () { window.drawnForClick = true; }); })");
+    if (!WaitUntil([&] { return RunScript(*AView.page(), "window.drawnForClick").toBool(); }, LoadTimeOutMs))
+        return false;
+    const QVariantList Middle =
+        RunScript(*AView.page(), QString("(function (e) { if (!e) return []; var r = e.getBoundingClientRect();"
+                                         " return [r.left + r.width / 2, r.top + r.height / 2]; })"
+                                         "(document.querySelector('%1'))")
+                                     .arg(ASelector))
+            .toList();
+    if (Middle.size() != 2)
+        return false;
+    const QPoint At(Middle[0].toInt(), Middle[1].toInt());
+    QTest::mouseClick(AView.focusProxy(), Qt::LeftButton, Qt::NoModifier, At);
+    return true;
+}
+
+bool ClickToRun(QWebEngineView &AView, const QString &AScript)
+{
+    RunScript(*AView.page(), QString("(function () { var b = document.createElement('button');"
+                                     " b.id = 'click-to-run'; b.textContent = 'run';"
+                                     " b.style = 'position: fixed; left: 0; top: 0; z-index: 99999';"
+                                     " b.onclick = function () { b.remove(); %1 }; document.body.append(b); })()")
+                                 .arg(AScript));
+    return ClickElement(AView, "#click-to-run");
 }

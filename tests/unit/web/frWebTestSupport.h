@@ -13,6 +13,7 @@
 #include "core/Sys.h"
 
 class QWebEnginePage;
+class QWebEngineView;
 
 // A throw-away program folder with lesson pages, put in force as the program folder with the
 // given command line; records what ShellOpen is asked to open. Everything is restored when it goes.
@@ -55,3 +56,9 @@ private:
 QVariant RunScript(QWebEnginePage &APage, const QString &AScript);
 // Waits until the page has finished loading a document with that title.
 bool WaitForTitle(QWebEnginePage &APage, const QString &ATitle);
+// Clicks the middle of the first element the selector finds, with the mouse, as a student
+// does (the view must be shown); false when the page has no such element.
+bool ClickElement(QWebEngineView &AView, const QString &ASelector);
+// Gives the page a button that runs the script when clicked, and clicks it with the mouse: what
+// the script does is asked by the student's click.
+bool ClickToRun(QWebEngineView &AView, const QString &AScript);
