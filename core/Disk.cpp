@@ -413,6 +413,17 @@ void SaveTextToFile(const std::string &AFileName, const std::string &AText)
     SaveText(AFileName, AText, "SaveTextToFile");
 }
 
+bool SavePrivateText(const std::string &AFileName, const std::string &AText)
+{
+    QFile File(ToQ(AFileName));
+    const QByteArray Bytes = QByteArray::fromStdString(AText);
+    if (File.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner)
+        && File.write(Bytes) == Bytes.size() && File.flush())
+        return true;
+    DebugOutput("SavePrivateText - " + File.errorString().toStdString() + " (" + AFileName + ")");
+    return false;
+}
+
 bool SaveTextToUTF8(const std::string &AFileName, const std::string &AText)
 {
     return SaveText(AFileName, AText, "SaveTextToUTF8");

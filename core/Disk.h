@@ -44,6 +44,9 @@ void WriteIniInt(const std::string &AFileName, const std::string &ASection,
 
 // Create or empty the file and write the text unchanged (narrow form is UTF-8 here too).
 void SaveTextToFile(const std::string &AFileName, const std::string &AText);
+// Writes the text into a new file that only this user may read or write (an existing file of
+// that name is left alone and nothing is written); answers whether the file now holds the text.
+bool SavePrivateText(const std::string &AFileName, const std::string &AText);
 // SaveTextToUTF8 answers whether the file now holds the text.
 bool SaveTextToUTF8(const std::string &AFileName, const std::string &AText);
 // The file's lines, each followed by CR LF; what was read so far when reading fails.

@@ -29,7 +29,23 @@ private:
     int FHandle;
 };
 
+// A region is its user's own: one that another user made (who could read what is written into it,
+// or put in what is read) is refused; one of ours that others could open is closed to them.
+std::optional<TSharedRegionError> CheckOwner(int AHandle)
+{
+    struct stat Info {};
+    if (::fstat(AHandle, &Info) != 0)
+        return TSharedRegionError{"OpenFileMapping", errno};
+    if (Info.st_uid != ::geteuid())
+        return TSharedRegionError{SharedRegionOwnerStep, EACCES};
+    if ((Info.st_mode & 077) != 0 && ::fchmod(AHandle, 0600) != 0)
+        return TSharedRegionError{SharedRegionOwnerStep, errno};
+    return std::nullopt;
+}
+
 } // namespace
+
+const char *const SharedRegionOwnerStep = "RegionOwner";
 
 std::optional<TSharedRegionError> ReadSharedRegion(const std::string &AName, std::string &ABytes)
 {
@@ -38,6 +54,8 @@ std::optional<TSharedRegionError> ReadSharedRegion(const std::string &AName, std
     if (Handle < 0)
         return TSharedRegionError{"OpenFileMapping", errno};
     const TDescriptor Closer(Handle);
+    if (const auto Error = CheckOwner(Handle))
+        return Error;
     struct stat Info {};
     const std::size_t Size = ::fstat(Handle, &Info) == 0 ? static_cast<std::size_t>(Info.st_size) : 0;
     if (Size < 2)
@@ -55,11 +73,13 @@ std::optional<TSharedRegionError> WriteSharedRegion(const std::string &AName, co
 {
     const std::string Name = SystemName(AName);
     int Handle = ::shm_open(Name.c_str(), O_RDWR, 0);
-    if (Handle < 0)
-        Handle = ::shm_open(Name.c_str(), O_RDWR | O_CREAT, 0600);
+    if (Handle < 0 && errno == ENOENT)
+        Handle = ::shm_open(Name.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
     if (Handle < 0)
         return TSharedRegionError{"CreateFileMapping", errno};
     const TDescriptor Closer(Handle);
+    if (const auto Error = CheckOwner(Handle))
+        return Error;
     const std::size_t Needed = std::max(ASize, ABytes.size());
     struct stat Info {};
     if (::fstat(Handle, &Info) != 0)

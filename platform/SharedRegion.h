@@ -4,7 +4,8 @@
 #include <optional>
 #include <string>
 
-// Named regions of memory that every process of the same user can open by name. A region lives
+// Named regions of memory that every process of the same user can open by name, and no other
+// user: a region is created private to its user, and one another user owns is refused. A region lives
 // until its name is removed and only ever grows, since a reader in another process may have its
 // current size mapped. Windows side to write: CreateFileMappingW, OpenFileMappingW and
 // MapViewOfFile (a mapping lives while a handle to it is open, so the writer keeps one).
@@ -14,6 +15,9 @@ struct TSharedRegionError {
     const char *Step;
     int Code;
 };
+
+// The step a refused region names: another user owns it, or it could not be made private.
+extern const char *const SharedRegionOwnerStep;
 
 // Copies the whole region into ABytes (empty when the region is smaller than two bytes).
 std::optional<TSharedRegionError> ReadSharedRegion(const std::string &AName, std::string &ABytes);

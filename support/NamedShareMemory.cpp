@@ -16,8 +16,10 @@
 
 namespace {
 
-void ReportError(const TSharedRegionError &AError)
+void ReportError(const std::string &AName, const TSharedRegionError &AError)
 {
+    if (std::string(AError.Step) == SharedRegionOwnerStep)
+        DebugOutput("TNamedShareMemory - refused \"" + AName + "\": another user owns it");
     DebugOutput("[ERROR] " + std::string(AError.Step) + " = " + std::to_string(AError.Code));
 }
 
@@ -92,7 +94,7 @@ std::string TNamedShareMemory::Read(const std::string &AName)
 {
     std::string Bytes;
     if (const auto Error = ReadSharedRegion(RegionName(AName), Bytes)) {
-        ReportError(*Error);
+        ReportError(AName, *Error);
         return std::string();
     }
     std::u16string Units;
@@ -120,7 +122,7 @@ bool TNamedShareMemory::Write(const std::string &AName, const std::string &AMsg)
     // Room for the text and its closing zero unit.
     Regions.Names.insert(Name);
     if (const auto Error = WriteSharedRegion(Name, Bytes, std::max(RegionSize(), Bytes.size() + 2))) {
-        ReportError(*Error);
+        ReportError(AName, *Error);
         return false;
     }
     return true;

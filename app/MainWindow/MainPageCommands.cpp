@@ -26,10 +26,12 @@
 
 namespace {
 
+// The question, the terminal and the code are the student's: no other user of the computer may
+// read them in the temporary folder.
 void SaveWhenNotBlank(const std::string &AFileName, const std::string &AText)
 {
     if (!Trim(AText).empty())
-        SaveTextToFile(AFileName, AText);
+        SavePrivateText(AFileName, AText);
 }
 
 } // namespace

@@ -108,6 +108,13 @@ TEST_F(TMainWindowFixture, HelpSavesWhatThereIsAndCallsTheHelper)
       EXPECT_NE(ReadFile(Base + ".terminal").find("NameError"), std::string::npos);
     }
     EXPECT_EQ(ReadFile(Base + ".editor"), HasQuestion ? "print(1)" : "<missing>");
+    for (const char *Ending : {".question", ".terminal", ".editor"}) {
+      if (HasQuestion) {
+        EXPECT_EQ(QFile::permissions(QString::fromStdString(Base + Ending)),
+                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser)
+            << Ending;
+      }
+    }
   }
 }
 

@@ -9,6 +9,10 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <string>
 
 namespace {
@@ -83,6 +87,57 @@ TEST_F(SharedText, NamesTooLongForThePlatformFailWithTheErrorCode)
     const std::string Code = std::to_string(EINVAL);
     EXPECT_EQ(Capture.Lines(), (std::vector<std::string>{"[Zuna] [ERROR] CreateFileMapping = " + Code,
                                                          "[Zuna] [ERROR] OpenFileMapping = " + Code}));
+}
+
+// The region's name on this system, as the shared texts name theirs.
+std::string SystemRegion(const std::string &AName)
+{
+    return "/vemto." + std::to_string(::geteuid()) + "." + qgetenv("VEMTO_SHARE_SCOPE").toStdString() + "." + AName;
+}
+
+// What this user writes only this user can open.
+TEST_F(SharedText, RegionsAreTheirUsersOwn)
+{
+    const std::string Name = Unique("editor.text");
+    ASSERT_TRUE(TNamedShareMemory::Write(Name, "secret work"));
+    struct stat Info {};
+    const int Handle = ::shm_open(SystemRegion(Name).c_str(), O_RDONLY, 0);
+    ASSERT_GE(Handle, 0);
+    ASSERT_EQ(::fstat(Handle, &Info), 0);
+    ::close(Handle);
+    EXPECT_EQ(Info.st_mode & 0777, 0600u);
+    EXPECT_EQ(Info.st_uid, ::geteuid());
+}
+
+// A region another user made before the program started, open to everyone, is neither read
+// (that user would put the editor's text in) nor written (that user would read the student's).
+TEST_F(SharedText, ARegionAnotherUserOwnsIsRefused)
+{
+    const std::string Name = Unique("editor.text");
+    const int Handle = ::shm_open(SystemRegion(Name).c_str(), O_RDWR | O_CREAT | O_EXCL, 0666);
+    ASSERT_GE(Handle, 0);
+    const bool Given = ::fchmod(Handle, 0666) == 0 && ::fchown(Handle, 65534, 65534) == 0;
+    const std::string Planted = "p\0r\0i\0n\0t\0(\0'\0x\0'\0)\0";
+    ::ftruncate(Handle, 4096);
+    ::pwrite(Handle, Planted.data(), Planted.size(), 0);
+    ::close(Handle);
+    if (!Given) {
+        ::shm_unlink(SystemRegion(Name).c_str());
+        GTEST_SKIP() << "only the superuser can give a region to another user";
+    }
+    TDebugCapture Capture;
+    EXPECT_EQ(TNamedShareMemory::Read(Name), "");
+    EXPECT_FALSE(TNamedShareMemory::Write(Name, "the student's work"));
+    const std::string Refused = "[Zuna] TNamedShareMemory - refused \"" + Name + "\": another user owns it";
+    const std::string Code = "[Zuna] [ERROR] RegionOwner = " + std::to_string(EACCES);
+    EXPECT_EQ(Capture.Lines(), (std::vector<std::string>{Refused, Code, Refused, Code}));
+    std::string Bytes(Planted.size(), '\0');
+    const int Again = ::shm_open(SystemRegion(Name).c_str(), O_RDONLY, 0);
+    ASSERT_GE(Again, 0);
+    EXPECT_EQ(::pread(Again, Bytes.data(), Bytes.size(), 0), static_cast<ssize_t>(Bytes.size()));
+    ::close(Again);
+    EXPECT_EQ(Bytes, Planted);
+    ::shm_unlink(SystemRegion(Name).c_str());
 }
 
 struct TProcessCase
