@@ -85,6 +85,8 @@ void TfrBlockCoding::do_CreateLayout()
 
     FlbStatus = new QLabel(FPanel1);
     FlbStatus->setObjectName("lbStatus");
+    // The status names blocks by the titles their file gives: text, never markup.
+    FlbStatus->setTextFormat(Qt::PlainText);
     FlbStatus->setFont(TSkinPainter::CaptionFont(13));
     FlbStatus->setWordWrap(true);
     QPalette StatusPalette = FlbStatus->palette();
@@ -225,7 +227,7 @@ std::string TfrBlockCoding::Status() const
 void TfrBlockCoding::do_ShowStatus(const std::string &AText)
 {
     FlbStatus->setText(QString::fromStdString(AText));
-    FlbStatus->setToolTip(FlbStatus->text());
+    FlbStatus->setToolTip(Qt::convertFromPlainText(FlbStatus->text()));
 }
 
 void TfrBlockCoding::do_ShowLoadMessage()
@@ -233,6 +235,8 @@ void TfrBlockCoding::do_ShowLoadMessage()
     if (!FLoadBox) {
         FLoadBox = new QMessageBox(QMessageBox::Warning, QString(), QString(), QMessageBox::Ok, window());
         FLoadBox->setObjectName("LoadMessage");
+        // The message quotes the block set's name and its blocks' titles as they stand.
+        FLoadBox->setTextFormat(Qt::PlainText);
         FLoadBox->setAttribute(Qt::WA_DeleteOnClose);
         FLoadBox->setWindowModality(Qt::NonModal);
     }

@@ -4,6 +4,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QStandardPaths>
 #include <mutex>
@@ -49,6 +50,9 @@ std::optional<std::string> ShowInputBox(const TFileChooser::TRequest &ARequest)
     QInputDialog Box(ARequest.Owner);
     Box.setWindowTitle(QString::fromStdString(ARequest.Caption));
     Box.setLabelText(QString::fromStdString(ARequest.Prompt));
+    // The prompt may quote a name a page gave: text, never markup.
+    for (QLabel *Label : Box.findChildren<QLabel *>())
+        Label->setTextFormat(Qt::PlainText);
     Box.setTextValue(QString::fromStdString(ARequest.Text));
     if (Box.exec() != QDialog::Accepted)
         return std::nullopt;
@@ -57,9 +61,10 @@ std::optional<std::string> ShowInputBox(const TFileChooser::TRequest &ARequest)
 
 std::optional<std::string> ShowQuestion(const TFileChooser::TRequest &ARequest)
 {
-    const auto Answer = QMessageBox::question(ARequest.Owner, QString::fromStdString(ARequest.Caption),
-                                              QString::fromStdString(ARequest.Prompt));
-    return Answer == QMessageBox::Yes ? std::optional<std::string>("yes") : std::nullopt;
+    QMessageBox Box(QMessageBox::Question, QString::fromStdString(ARequest.Caption),
+                    QString::fromStdString(ARequest.Prompt), QMessageBox::Yes | QMessageBox::No, ARequest.Owner);
+    Box.setTextFormat(Qt::PlainText);
+    return Box.exec() == QMessageBox::Yes ? std::optional<std::string>("yes") : std::nullopt;
 }
 
 } // namespace

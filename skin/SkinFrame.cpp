@@ -28,6 +28,8 @@ TSkinFrame::TSkinFrame(QWidget &AWindow, QPoint ATitlePos) : FWindow(AWindow)
 
     FlbTitle = new QLabel(&FWindow);
     FlbTitle->setObjectName("lbTitle");
+    // Titles come from pages: shown as the characters they are, never as markup.
+    FlbTitle->setTextFormat(Qt::PlainText);
     FlbTitle->move(ATitlePos);
     QFont TitleFont = TSkinPainter::CaptionFont(TitlePixels);
     TitleFont.setBold(true);

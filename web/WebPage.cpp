@@ -176,16 +176,23 @@ QString TWebPage::BoxTitle() const
     return Title.isEmpty() ? QApplication::applicationName() : Title;
 }
 
+// A page's words are shown as the characters they are: no markup, no link to follow.
+int TWebPage::do_PageBox(QMessageBox::Icon AIcon, const QString &AMessage, QMessageBox::StandardButtons AButtons)
+{
+    QMessageBox Box(AIcon, BoxTitle(), AMessage, AButtons, QWebEngineView::forPage(this));
+    Box.setObjectName("PageBox");
+    Box.setTextFormat(Qt::PlainText);
+    return Box.exec();
+}
+
 void TWebPage::javaScriptAlert(const QUrl &, const QString &AMessage)
 {
-    QMessageBox::information(QWebEngineView::forPage(this), BoxTitle(), AMessage);
+    do_PageBox(QMessageBox::Information, AMessage, QMessageBox::Ok);
 }
 
 bool TWebPage::javaScriptConfirm(const QUrl &, const QString &AMessage)
 {
-    return QMessageBox::question(QWebEngineView::forPage(this), BoxTitle(), AMessage,
-                                 QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok)
-           == QMessageBox::Ok;
+    return do_PageBox(QMessageBox::Question, AMessage, QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
 }
 
 bool TWebPage::javaScriptPrompt(const QUrl &ASecurityOrigin, const QString &AMessage,

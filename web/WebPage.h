@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMessageBox>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
 
@@ -47,4 +48,5 @@ private:
 
     std::string OwnerName() const;
     QString BoxTitle() const;
+    int do_PageBox(QMessageBox::Icon AIcon, const QString &AMessage, QMessageBox::StandardButtons AButtons);
 };

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
 #include <QScrollArea>
@@ -102,6 +103,28 @@ TEST(frBlockCoding, ABlockSetWithProblemsSaysWhatIsWrongAndLoadsTheRest)
     Frame.LoadBlocks("lesson1");
     EXPECT_EQ(Frame.LoadMessage(), "");
     EXPECT_TRUE(WaitUntil([&] { return Box.isNull(); }));
+}
+
+// Titles are the file's text: markup in one is shown as it stands, in the box and on the
+// toolbar, and loads no picture and offers no link.
+TEST(frBlockCoding, MarkupInABlockTitleIsShownAsText)
+{
+    TBlockProgramFolder Program;
+    const std::string Title = "<img src='/usr/share/pixmaps/debian-logo.png'><a href='https://example.org/'>go</a>";
+    Program.Write("VemtoCode/English-Toru/blockcodes/marked.json",
+                  R"j([{"Type":0,"Title":"Start","Codes":"x = 1"},{"Type":9,"Title":")j" + Title + R"j(","Codes":"y"}])j");
+    TfrBlockCoding Frame;
+    Frame.show();
+    Frame.LoadBlocks("marked");
+    QPointer<QMessageBox> Box = Frame.findChild<QMessageBox *>("LoadMessage");
+    ASSERT_TRUE(Box);
+    EXPECT_EQ(Box->textFormat(), Qt::PlainText);
+    EXPECT_NE(Box->text().toStdString().find("\"" + Title + "\""), std::string::npos) << Box->text().toStdString();
+    const QLabel *Status = Frame.findChild<QLabel *>("lbStatus");
+    ASSERT_TRUE(Status);
+    EXPECT_EQ(Status->textFormat(), Qt::PlainText);
+    EXPECT_NE(Status->text().toStdString().find(Title), std::string::npos);
+    EXPECT_FALSE(Status->toolTip().contains("<img"));
 }
 
 // A set far over the limit is refused by its size alone, before any of it is read.

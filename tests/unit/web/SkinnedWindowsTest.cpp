@@ -130,15 +130,17 @@ TEST_F(SkinnedWindows, FinalizeClosesTheOpenWindowsAndLeavesTheOthersPlacementAl
 
 TEST_F(SkinnedWindows, WebWindowShowsThePopUpTitledByItsNameThenByThePage)
 {
-    TPageServer Help{{{"/help.html", "<!DOCTYPE html><html><head><title>Help page</title></head><body>help</body></html>"}}};
+    TPageServer Help{{{"/help.html", "<!DOCTYPE html><html><head><title>&lt;b&gt;Help&lt;/b&gt; page</title></head><body>help</body></html>"}}};
     const std::string Address = Help.Url("/help.html");
     TfmWeb Window;
     Deliver("ShowWeb", {{"Title", "HelpWindow"}, {"URL", Address}});
     EXPECT_TRUE(Window.isVisible());
     EXPECT_EQ(Window.Home(), Address);
     EXPECT_EQ(Window.lbTitle().text(), "HelpWindow");
-    ASSERT_TRUE(WaitForTitle(*Window.frWeb().Page(), "Help page"));
-    EXPECT_TRUE(WaitUntil([&] { return Window.lbTitle().text() == "Help page"; }));
+    ASSERT_TRUE(WaitForTitle(*Window.frWeb().Page(), "<b>Help</b> page"));
+    // The page's title is shown as the text it is.
+    EXPECT_TRUE(WaitUntil([&] { return Window.lbTitle().text() == "<b>Help</b> page"; }));
+    EXPECT_EQ(Window.lbTitle().textFormat(), Qt::PlainText);
     EXPECT_EQ(Window.frWeb().Page()->url().toString().toStdString(), Address);
 }
 

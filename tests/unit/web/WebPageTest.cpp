@@ -166,16 +166,21 @@ TEST_F(WebPageOnHome, LocalDownloadsAndExternalFilesStayClosed)
 }
 
 // A page's confirm and alert boxes are titled by the window showing the page.
-TEST_F(WebPageOnHome, PageBoxesCarryTheWindowsTitle)
+// The boxes carry the window's title and show the page's words as text: markup in them loads
+// no picture and offers no link.
+TEST_F(WebPageOnHome, PageBoxesCarryTheWindowsTitleAndPlainText)
 {
     Frame->window()->setWindowTitle("블록 게임");
     std::vector<QString> Titles;
-    for (const char *Script : {"confirm('Clear?')", "alert('Done')"}) {
+    std::vector<QString> Texts;
+    for (const char *Script : {"confirm('<a href=\"https://example.org/\">Clear?</a>')", "alert('<img src=x.png>Done')"}) {
         SCOPED_TRACE(Script);
         QTimer Closer;
         QObject::connect(&Closer, &QTimer::timeout, [&] {
             if (auto *Box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
                 Titles.push_back(Box->windowTitle());
+                EXPECT_EQ(Box->textFormat(), Qt::PlainText);
+                Texts.push_back(Box->text());
                 Box->button(QMessageBox::Ok)->click();
             }
         });
@@ -183,6 +188,7 @@ TEST_F(WebPageOnHome, PageBoxesCarryTheWindowsTitle)
         EXPECT_NE(RunScript(*Frame->Page(), Script).toString(), "false") << "OK is yes";
     }
     EXPECT_EQ(Titles, (std::vector<QString>{"블록 게임", "블록 게임"}));
+    EXPECT_EQ(Texts, (std::vector<QString>{"<a href=\"https://example.org/\">Clear?</a>", "<img src=x.png>Done"}));
 }
 
 TEST_F(WebPageOnHome, ArchiveWithQueryIsLoadedInTheBrowser)
