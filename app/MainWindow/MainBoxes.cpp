@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
 #include <algorithm>
 #include <deque>
 #include <mutex>
@@ -16,6 +17,7 @@ bool ShowStandardBox(const TMainBoxes::TBox &ABox)
     QMessageBox Box(ABox.Confirmation ? QMessageBox::Question : QMessageBox::Information,
                     QApplication::applicationName(), QString::fromStdString(ABox.Text),
                     ABox.Confirmation ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok);
+    Box.setTextFormat(Qt::PlainText);
     if (ABox.HasPosition)
         Box.move(ABox.Position);
     return Box.exec() != QMessageBox::No;
@@ -34,6 +36,8 @@ bool do_ShowBox(const TMainBoxes::TBox &ABox)
 // GUI thread only: whether a box is open, and the information waiting for it to close.
 bool BoxOpen = false;
 std::deque<std::string> WaitingInformation;
+// The open notice, if any.
+QPointer<QMessageBox> Notice;
 
 } // namespace
 
@@ -75,4 +79,28 @@ bool TMainBoxes::Show(const TBox &ABox)
 void TMainBoxes::ShowInformation(const std::string &AText)
 {
     Show({false, AText, false, {}});
+}
+
+void TMainBoxes::ShowNotice(const std::string &AText)
+{
+    TBoxHandler Handler;
+    {
+        std::lock_guard<std::mutex> Guard(BoxLock);
+        Handler = BoxHandler;
+    }
+    if (Handler) {
+        Handler({false, AText, false, {}});
+        return;
+    }
+    if (!Notice) {
+        Notice = new QMessageBox(QMessageBox::Information, QApplication::applicationName(), QString(),
+                                 QMessageBox::Ok, QApplication::activeWindow());
+        Notice->setObjectName("BoardNotice");
+        Notice->setTextFormat(Qt::PlainText);
+        Notice->setWindowModality(Qt::NonModal);
+        Notice->setAttribute(Qt::WA_DeleteOnClose);
+        Notice->setAttribute(Qt::WA_ShowWithoutActivating);
+    }
+    Notice->setText(QString::fromStdString(AText));
+    Notice->show();
 }

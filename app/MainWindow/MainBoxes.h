@@ -26,4 +26,8 @@ public:
     // Shows the box and answers the student's choice; false when another box is open.
     static bool Show(const TBox &ABox);
     static void ShowInformation(const std::string &AText);
+    // A notice that holds up nothing: one box, never modal, whose text a later notice replaces
+    // while it is open, so that a board printing messages in a loop never piles up boxes and
+    // the window (Stop among its buttons) stays in reach. Its text is shown as plain text.
+    static void ShowNotice(const std::string &AText);
 };

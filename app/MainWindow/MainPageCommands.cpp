@@ -130,9 +130,12 @@ void TMainPageCommands::rp_Logout(TJsonData &)
     FWindow.frWeb().GoLogin();
 }
 
+// The program's own messages carry their text in Msg; a board's message event (a printed
+// "### System.Line.Message: ..." line) carries it in Value.
 void TMainPageCommands::rp_SystemMessage(TJsonData &AJsonData)
 {
-    TMainBoxes::ShowInformation(AJsonData.Values("Msg"));
+    const std::string Text = AJsonData.Values("Msg");
+    TMainBoxes::ShowNotice(Text.empty() ? AJsonData.Values("Value") : Text);
 }
 
 void TMainPageCommands::rp_SystemMainJS(TJsonData &AJsonData)

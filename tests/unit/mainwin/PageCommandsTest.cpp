@@ -1,5 +1,7 @@
 #include <QFile>
+#include <QApplication>
 #include <QLabel>
+#include <QMessageBox>
 #include <QNetworkDatagram>
 #include <QUdpSocket>
 #include <thread>
@@ -155,13 +157,46 @@ TEST_F(TMainWindowFixture, LogoutForgetsTheLoginAndShowsTheLoginPage)
   EXPECT_EQ(Window().frWeb().CurrentURL(), Login.CurrentURL());
 }
 
+// The program's messages carry their text in Msg, a board's message event in Value.
 TEST_F(TMainWindowFixture, SystemMessageShowsItsText)
 {
   TJsonData Record = Message("SystemMessage", {{"Msg", "Board ready"}});
   Window().PageCommands().rp_SystemMessage(Record);
-  ASSERT_EQ(Boxes.size(), 1u);
+  TJsonData Event = Message("SystemMessage", {{"Value", "물을 주세요"}});
+  Window().PageCommands().rp_SystemMessage(Event);
+  ASSERT_EQ(Boxes.size(), 2u);
   EXPECT_EQ(Boxes[0].Text, "Board ready");
   EXPECT_FALSE(Boxes[0].HasPosition);
+  EXPECT_EQ(Boxes[1].Text, "물을 주세요");
+}
+
+// A board printing message events in a loop: one notice, never modal, showing the latest text
+// as text, while the window's buttons stay in reach.
+TEST_F(TMainWindowFixture, BoardMessagesInALoopKeepOneNoticeAndHoldNothingUp)
+{
+  const TMainBoxes::TBoxHandler Recorder = TMainBoxes::SetBoxHandler({});
+  for (int Count = 1; Count <= 40; ++Count) {
+    TJsonData Event = Message("SystemMessage", {{"Value", "<b>water</b> " + std::to_string(Count)}});
+    Window().PageCommands().rp_SystemMessage(Event);
+    ProcessEventsFor(5);
+  }
+  std::vector<QMessageBox *> Notices;
+  for (QWidget *Widget : QApplication::topLevelWidgets())
+    if (auto *Box = qobject_cast<QMessageBox *>(Widget); Box && Box->isVisible())
+      Notices.push_back(Box);
+  ASSERT_EQ(Notices.size(), 1u);
+  EXPECT_EQ(Notices[0]->windowModality(), Qt::NonModal);
+  EXPECT_EQ(Notices[0]->textFormat(), Qt::PlainText);
+  EXPECT_EQ(Notices[0]->text(), "<b>water</b> 40");
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  Notices[0]->close();
+  EXPECT_TRUE(WaitUntil([] {
+    for (QWidget *Widget : QApplication::topLevelWidgets())
+      if (qobject_cast<QMessageBox *>(Widget))
+        return false;
+    return true;
+  }));
+  TMainBoxes::SetBoxHandler(Recorder);
 }
 
 // Messages that arrive while a box is open (its event loop delivers them) wait for it to close
@@ -175,10 +210,8 @@ TEST_F(TMainWindowFixture, BoxesNeverNest)
     Deepest = std::max(Deepest, ++Depth);
     Shown.push_back(ABox.Text);
     if (ABox.Text == "first") {
-      for (const char *Text : {"second", "second", "third"}) {
-        TJsonData Record = Message("SystemMessage", {{"Msg", Text}});
-        Window().PageCommands().rp_SystemMessage(Record);
-      }
+      for (const char *Text : {"second", "second", "third"})
+        TMainBoxes::ShowInformation(Text);
       Connect();
       TJsonData Format = Message("VemtoCodeFormat");
       Window().BoardCommands().rp_VemtoCodeFormat(Format);
@@ -186,8 +219,7 @@ TEST_F(TMainWindowFixture, BoxesNeverNest)
     --Depth;
     return true;
   });
-  TJsonData Record = Message("SystemMessage", {{"Msg", "first"}});
-  Window().PageCommands().rp_SystemMessage(Record);
+  TMainBoxes::ShowInformation("first");
   TMainBoxes::SetBoxHandler(Previous);
   EXPECT_EQ(Deepest, 1);
   EXPECT_EQ(Shown, (std::vector<std::string>{"first", "second", "third"}));
