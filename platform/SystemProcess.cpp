@@ -1,6 +1,7 @@
 #include "platform/SystemProcess.h"
 
 #include <pthread.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -32,4 +33,9 @@ bool SetThreadNiceness(int AThreadId, int ANiceness)
 void SetCurrentThreadName(const std::string &AName)
 {
     ::pthread_setname_np(::pthread_self(), AName.substr(0, 15).c_str());
+}
+
+bool EndProcess(std::int64_t AProcessId)
+{
+    return AProcessId > 0 && ::kill(static_cast<pid_t>(AProcessId), SIGKILL) == 0;
 }

@@ -1,10 +1,11 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 // Who the running process belongs to, and the priorities of the process and its threads.
 // Windows side to write: the user's session id, an elevated token, GetCurrentThreadId,
-// SetPriorityClass, SetThreadPriority and SetThreadDescription.
+// SetPriorityClass, SetThreadPriority and SetThreadDescription, and TerminateProcess.
 
 // The user the process runs for, as a number that tells users apart on this computer.
 unsigned CurrentUserId();
@@ -18,3 +19,6 @@ bool SetProcessNiceness(int ANiceness);
 bool SetThreadNiceness(int AThreadId, int ANiceness);
 // The calling thread's name as debuggers and system monitors show it (at most 15 characters).
 void SetCurrentThreadName(const std::string &AName);
+// Ends a process of this user at once, whatever it is doing; false when there is no such
+// process or it may not be ended.
+bool EndProcess(std::int64_t AProcessId);

@@ -14,6 +14,7 @@
 #include "support/DebugTools.h"
 #include "web/AppBridge.h"
 #include "web/HelperPrograms.h"
+#include "web/PageWatchdog.h"
 #include "web/WebNavigation.h"
 
 namespace {
@@ -51,7 +52,7 @@ std::string AddressText(const QUrl &AUrl)
 } // namespace
 
 TWebPage::TWebPage(QWebEngineProfile &AProfile, QObject *AOwner)
-    : QWebEnginePage(&AProfile, AOwner)
+    : QWebEnginePage(&AProfile, AOwner), FWatchdog(new TPageWatchdog(*this))
 {
     do_ApplyContentAccess();
     connect(this, &QWebEnginePage::newWindowRequested, this, &TWebPage::do_NewWindow);
@@ -179,6 +180,7 @@ QString TWebPage::BoxTitle() const
 // A page's words are shown as the characters they are: no markup, no link to follow.
 int TWebPage::do_PageBox(QMessageBox::Icon AIcon, const QString &AMessage, QMessageBox::StandardButtons AButtons)
 {
+    const TPageWatchdog::THold Waiting(*FWatchdog);
     QMessageBox Box(AIcon, BoxTitle(), AMessage, AButtons, QWebEngineView::forPage(this));
     Box.setObjectName("PageBox");
     Box.setTextFormat(Qt::PlainText);
@@ -198,6 +200,7 @@ bool TWebPage::javaScriptConfirm(const QUrl &, const QString &AMessage)
 bool TWebPage::javaScriptPrompt(const QUrl &ASecurityOrigin, const QString &AMessage,
                                 const QString &ADefaultValue, QString *AResult)
 {
+    const TPageWatchdog::THold Waiting(*FWatchdog);
     if (HandleAppPrompt(url(), ASecurityOrigin, AMessage, AResult))
         return true;
     return QWebEnginePage::javaScriptPrompt(ASecurityOrigin, AMessage, ADefaultValue, AResult);

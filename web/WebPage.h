@@ -5,6 +5,7 @@
 #include <QWebEngineScript>
 
 class QWebEngineNewWindowRequest;
+class TPageWatchdog;
 class QWebEngineProfile;
 
 // A page of the browser frame: sends the maker's and the storage sites to the desktop and
@@ -19,6 +20,9 @@ class TWebPage : public QWebEnginePage
 public:
     // AOwner (the frame) owns the page and names it in the debug lines.
     TWebPage(QWebEngineProfile &AProfile, QObject *AOwner);
+
+    // Ends the page's renderer when its script stops answering.
+    TPageWatchdog &Watchdog() const { return *FWatchdog; }
 
     // Injected into every document: remembers on the top window the target name of the last
     // window.open call, link or targeted form, which the browser does not hand over with the
@@ -48,5 +52,6 @@ private:
 
     std::string OwnerName() const;
     QString BoxTitle() const;
+    TPageWatchdog *FWatchdog;
     int do_PageBox(QMessageBox::Icon AIcon, const QString &AMessage, QMessageBox::StandardButtons AButtons);
 };

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/MainWindow/BridgeServer.h"
+#include "app/MainWindow/MainBoxes.h"
 #include "app/MainWindow/MainBoardCommands.h"
 #include "app/MainWindow/MainPageCommands.h"
 #include "board/Serial.h"
@@ -26,6 +27,7 @@
 #include "platform/SystemProcess.h"
 #include "support/DebugTools.h"
 #include "support/ZunaLibBase.h"
+#include "web/PageWatchdog.h"
 #include "web/WebPage.h"
 #include "web/frWeb.h"
 
@@ -256,6 +258,11 @@ void TfmMainOfVemtoCode::do_StartPages()
         return;
     FfrWeb->StartAtHome();
     FPageWatched = true;
+    // A lesson page whose script never ends is stopped; the student is told and taken home.
+    connect(&FfrWeb->Page()->Watchdog(), &TPageWatchdog::Hung, this, [this] {
+        FfrWeb->GoHome();
+        TMainBoxes::ShowNotice(GetLanguageString("PageHungHome", "수업 페이지가 응답하지 않아 페이지를 멈추고 처음 페이지를 보여 줍니다."));
+    });
     connect(FfrWeb->Page(), &QWebEnginePage::loadFinished, this, [this](bool) {
         FBoardCommands->StartPortWatch();
         TellPage(BoardState().Message());

@@ -19,6 +19,8 @@
 #include "support/NamedShareMemory.h"
 #include "web/Classova.h"
 #include "web/JavaScript.h"
+#include "web/PageWatchdog.h"
+#include "web/WebPage.h"
 #include "web/frWeb.h"
 
 namespace {
@@ -224,6 +226,24 @@ TEST_F(TMainWindowFixture, BoxesNeverNest)
   EXPECT_EQ(Deepest, 1);
   EXPECT_EQ(Shown, (std::vector<std::string>{"first", "second", "third"}));
   EXPECT_EQ(Settle().find("mkfs"), std::string::npos);
+}
+
+// A lesson page whose script never ends is stopped: the student is told, in a notice that holds
+// nothing up, and is taken to the home page.
+TEST_F(TMainWindowFixture, ALessonPageThatNeverEndsIsStoppedAndHomeIsShown)
+{
+  Window().show();
+  ASSERT_TRUE(WaitUntil([&] { return Window().frWeb().Page() && Window().frWeb().Page()->url().isLocalFile(); }));
+  const QUrl Home = Window().frWeb().Page()->url();
+  ASSERT_TRUE(WaitUntil([&] { return !Window().frWeb().Page()->isLoading(); }));
+  Window().frWeb().Page()->Watchdog().SetHangTimeOutMs(1000);
+  Window().frWeb().Page()->setHtml("<title>Loop</title><script>setTimeout(function () { while (true) {} }, 100)</script>",
+                                   Home);
+  ASSERT_TRUE(WaitUntil([&] { return Window().frWeb().Page()->title() == "Loop"; }));
+  ASSERT_TRUE(WaitUntil([&] { return !Boxes.empty(); }, 20000));
+  EXPECT_EQ(Boxes.back().Text, GetLanguageString("PageHungHome", "수업 페이지가 응답하지 않아 페이지를 멈추고 처음 페이지를 보여 줍니다."));
+  EXPECT_TRUE(WaitUntil([&] { return Window().frWeb().Page()->url() == Home && !Window().frWeb().Page()->isLoading()
+                                     && Window().frWeb().Page()->title() != "Loop"; }, 20000));
 }
 
 // Navigation messages lead the browser frame where its own builders would.

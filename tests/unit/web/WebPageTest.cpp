@@ -10,7 +10,9 @@
 #include "common/DebugCapture.h"
 #include "common/Wait.h"
 #include "core/Globals.h"
+#include "core/MultiLanguage.h"
 #include "frWebTestSupport.h"
+#include "web/PageWatchdog.h"
 #include "web/WebNavigation.h"
 #include "web/WebPage.h"
 #include "web/frWeb.h"
@@ -215,3 +217,28 @@ TEST_F(WebPageOnHome, PagePromptsCarryAppCalls)
 }
 
 } // namespace
+
+// A page whose script never ends is stopped a few seconds on: the window shows why, and another
+// address loads again. A box the page keeps open longer than that is no hang.
+TEST_F(WebPageOnHome, APageThatStopsAnsweringIsStoppedAndTheWindowStaysUsable)
+{
+    TPageWatchdog &Watchdog = Frame->Page()->Watchdog();
+    Watchdog.SetHangTimeOutMs(2000);
+    QTimer Closer;
+    QObject::connect(&Closer, &QTimer::timeout, [&] {
+        if (auto *Box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()))
+            Box->button(QMessageBox::Ok)->click();
+    });
+    Closer.setSingleShot(true);
+    Closer.start(3500);
+    TDebugCapture Capture;
+    EXPECT_NE(RunScript(*Frame->Page(), "alert('wait'); 'answered'").toString(), "");
+    EXPECT_FALSE(Capture.Contains("TPageWatchdog"));
+
+    Frame->Page()->runJavaScript("setTimeout(function () { while (true) {} }, 0)");
+    ASSERT_TRUE(WaitUntil([&] { return Capture.Contains("TPageWatchdog - the page did not answer"); }, TimeOutMs));
+    const QString Said = QString::fromStdString(GetLanguageString("PageHung", "페이지가 응답하지 않아 페이지를 멈췄습니다."));
+    EXPECT_TRUE(WaitUntil([&] { return Frame->Page()->title() == Said; }, TimeOutMs)) << Frame->Page()->title().toStdString();
+    Frame->GoHome();
+    EXPECT_TRUE(WaitForTitle(*Frame->Page(), "Home"));
+}
