@@ -353,8 +353,22 @@ function sizeText(bytes) {
   return `${(bytes / (1024 * 1024)).toFixed(1)} MB`;
 }
 
-// Why a text must not reach the XML reader, or "" when it may; name names it in the message.
-// Everything is decided on the text, before anything parses it.
+// The blocks a parsed file holds, counted as the block reader takes them: it knows a block by
+// its tag name in any case ("block", "BLOCK", "Shadow"), however the text spells it.
+function blocksIn(dom) {
+  const walker = dom.createTreeWalker(dom, NodeFilter.SHOW_ELEMENT);
+  let count = 0;
+  for (let node = walker.currentNode; node; node = walker.nextNode()) {
+    const tag = node.nodeName.toLowerCase();
+    if (tag === "block" || tag === "shadow") count++;
+  }
+  return count;
+}
+
+// Why a text must not reach the block reader, or "" when it may; name names it in the message.
+// Size and declarations are decided on the text, before anything parses it; the blocks are
+// counted in what the XML reader made of a text that passed those (a bounded, plain parse),
+// before the block reader builds a single one.
 function refusal(textOfFile, name) {
   const bytes = new Blob([textOfFile]).size;
   if (bytes > MAX_FILE_BYTES) {
@@ -363,12 +377,8 @@ function refusal(textOfFile, name) {
   if (/<!\s*(DOCTYPE|ENTITY)/i.test(textOfFile)) {
     return fill(T.declarations, { name });
   }
-  const blockTag = /<(block|shadow)[\s/>]/g;
-  let count = 0;
-  while (blockTag.exec(textOfFile)) {
-    if (++count > MAX_BLOCKS) {
-      return fill(T.tooManyBlocks, { name, limit: MAX_BLOCKS });
-    }
+  if (blocksIn(new DOMParser().parseFromString(textOfFile, "text/xml")) > MAX_BLOCKS) {
+    return fill(T.tooManyBlocks, { name, limit: MAX_BLOCKS });
   }
   return "";
 }

@@ -413,6 +413,10 @@ TEST_F(fmVemtoBlock, OpenRefusesHostileFiles)
         Laughs += QString("<!ENTITY a%1 \"%2\">\n").arg(Level).arg(QString("&a%1;").arg(Level - 1).repeated(10));
     Laughs += Blockly + "<block type=\"text\"><field name=\"TEXT\">&a9;</field></block></xml>";
     const QString Many = Blockly + QString("<block type=\"a\"/>").repeated(100000) + "</xml>";
+    // Tags spelled otherwise are blocks all the same to the block reader.
+    const QString Upper = Blockly + QString("<BLOCK type=\"a\"><Statement name=\"DO\">").repeated(1001)
+                          + QString("</Statement></BLOCK>").repeated(1001) + "</xml>";
+    const QString Mixed = Blockly + QString("<Shadow type=\"a\"\n/>").repeated(600) + QString("<bLoCk\ttype=\"a\"/>").repeated(600) + "</xml>";
     const QString Large = Blockly + "<!--" + QString(2 * 1024 * 1024, u'x') + "--></xml>";
     const QString Declared = "<!doctype xml SYSTEM \"file:///etc/passwd\">" + Blockly + "</xml>";
     QTemporaryDir Folder;
@@ -425,6 +429,8 @@ TEST_F(fmVemtoBlock, OpenRefusesHostileFiles)
         {"laughs.xml", Laughs, "laughs.xml was not opened: it declares a document type or entities, which a block game file never does."},
         {"declared.xml", Declared, "declared.xml was not opened: it declares a document type or entities, which a block game file never does."},
         {"many.xml", Many, "many.xml was not opened: it holds more than 1000 blocks."},
+        {"upper.xml", Upper, "upper.xml was not opened: it holds more than 1000 blocks."},
+        {"mixed.xml", Mixed, "mixed.xml was not opened: it holds more than 1000 blocks."},
         {"large.xml", Large, "large.xml was not opened: it is 2.0 MB, and a block game file may be at most 2 MB."},
     };
     TChooserAnswers Answers;
