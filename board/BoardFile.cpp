@@ -256,10 +256,17 @@ std::string TBoardFile::ReadProgram(const std::string &AFilename, bool AAsText)
            + ")\ndel _vemto_read\n";
 }
 
-std::optional<std::string> TBoardFile::Decode(const std::string &AOutput)
+std::optional<std::string> TBoardFile::Decode(const std::string &AOutput, TDecodeProblem *AProblem)
 {
+    if (AProblem)
+        *AProblem = dpIncomplete;
     std::string Data;
     for (std::string Line : SplitLines(AOutput)) {
+        if (Data.size() > MaxFileBytes) {
+            if (AProblem)
+                *AProblem = dpTooLarge;
+            return std::nullopt;
+        }
         std::erase(Line, '\r');
         if (Line.empty())
             continue;

@@ -45,6 +45,12 @@ public:
     // The text of a "T" record (without its letter) or of a viewed file's line; none when an
     // escape in it is not one the board writes.
     static std::optional<std::string> Unescape(const std::string &ARecord);
-    // The file from what the read printed; none when it is incomplete or damaged.
-    static std::optional<std::string> Decode(const std::string &AOutput);
+    // The most a read may bring: four times the largest board file system, so that a board (or
+    // a program pretending to be one) that sends on and on fills neither memory nor disk.
+    static constexpr std::size_t MaxFileBytes = 16 * 1024 * 1024;
+    // Why a read's output gave no file.
+    enum TDecodeProblem { dpIncomplete, dpTooLarge };
+    // The file from what the read printed; none when it is incomplete or damaged, or brings more
+    // than MaxFileBytes (told by AProblem, when given), which is seen as soon as it is passed.
+    static std::optional<std::string> Decode(const std::string &AOutput, TDecodeProblem *AProblem = nullptr);
 };

@@ -355,9 +355,13 @@ private:
             Print(Output);
             return do_Finish(Result);
         }
-        const std::optional<std::string> Data = TBoardFile::Decode(Output);
+        TBoardFile::TDecodeProblem Problem;
+        const std::optional<std::string> Data = TBoardFile::Decode(Output, &Problem);
         if (!Data) {
-            Message(AName + " did not arrive whole; nothing was written");
+            Message(Problem == TBoardFile::dpTooLarge
+                        ? AName + " brought more than " + std::to_string(TBoardFile::MaxFileBytes / (1024 * 1024))
+                              + " MB, more than a board's file can be; nothing was written"
+                        : AName + " did not arrive whole; nothing was written");
             return ecBoardError;
         }
         // No local name: the file goes to standard output.

@@ -56,6 +56,28 @@ INSTANTIATE_TEST_SUITE_P(
                                   std::nullopt}),
     [](const ::testing::TestParamInfo<TDecodeCase> &AInfo) { return AInfo.param.Name; });
 
+// A board that sends pieces without end (or a file larger than a board's file system) is
+// refused once the file passes the limit, however small its records are on the wire.
+TEST(BoardFileDecodeLimit, AReadPastTheLimitIsRefusedAsTooLarge)
+{
+    const std::string Record = Deflated(std::string(TBoardFile::CompressedReadSize, '\0'));
+    std::string Endless;
+    for (int Piece = 0; Piece < 100000; ++Piece)
+        Endless += Record;
+    TBoardFile::TDecodeProblem Problem = TBoardFile::dpIncomplete;
+    EXPECT_EQ(TBoardFile::Decode(Endless + "E409600000 0\r\n", &Problem), std::nullopt);
+    EXPECT_EQ(Problem, TBoardFile::dpTooLarge);
+
+    // At the limit a file still arrives, and a damaged read is no large one.
+    std::string AtLimit;
+    for (std::size_t Piece = 0; Piece < TBoardFile::MaxFileBytes / TBoardFile::CompressedReadSize; ++Piece)
+        AtLimit += Record;
+    const std::string End = "E" + std::to_string(TBoardFile::MaxFileBytes) + " 0\r\n";
+    EXPECT_EQ(TBoardFile::Decode(AtLimit + End, &Problem), std::string(TBoardFile::MaxFileBytes, '\0'));
+    EXPECT_EQ(TBoardFile::Decode("T\\q\r\nE1 113\r\n", &Problem), std::nullopt);
+    EXPECT_EQ(Problem, TBoardFile::dpIncomplete);
+}
+
 namespace {
 
 std::size_t Count(const std::vector<std::string> &APrograms, const std::string &AText)
