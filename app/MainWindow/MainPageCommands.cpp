@@ -37,7 +37,8 @@ void SaveWhenNotBlank(const std::string &AFileName, const std::string &AText)
 } // namespace
 
 TMainPageCommands::TMainPageCommands(TfmMainOfVemtoCode &AWindow)
-    : FWindow(AWindow), FUDPSocket(std::make_unique<TUDPSocket>())
+    : FWindow(AWindow), FUDPSocket(std::make_unique<TUDPSocket>()),
+      FTickSource(&TMainBoardCommands::SystemTick)
 {
     setObjectName("PageCommands");
     TCore::Obj().View().Add(this);
@@ -53,11 +54,23 @@ void TMainPageCommands::rp_SetAccount(TJsonData &AJsonData)
     FWindow.UserState().SetAccount(AJsonData.Values("Account"));
 }
 
+void TMainPageCommands::SetTickSource(TMainBoardCommands::TTickSource ASource)
+{
+    FTickSource = ASource ? std::move(ASource) : TMainBoardCommands::TTickSource(&TMainBoardCommands::SystemTick);
+}
+
+// A page may talk to a device of the classroom, not flood the network: past UDPPerSecond
+// datagrams in a second, the rest of that second's are dropped, said once a second.
 void TMainPageCommands::rp_UDP(TJsonData &AJsonData)
 {
     const std::optional<std::string> Destination = AllowedUDPDestination(AJsonData.Values("IP"));
     if (!Destination) {
         DebugOutput("rp_UDP - refused, not an address the settings allow: " + AJsonData.Values("IP"));
+        return;
+    }
+    if (!FUDPLimit.Take(FTickSource())) {
+        if (FUDPLimit.Dropped() == 1)
+            DebugOutput("rp_UDP - dropped, pages send at most " + std::to_string(UDPPerSecond) + " datagrams a second");
         return;
     }
     if (!FUDPSocket->Active())

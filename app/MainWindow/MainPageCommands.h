@@ -3,6 +3,8 @@
 #include <QObject>
 #include <memory>
 
+#include "app/MainWindow/MainBoardCommands.h"
+#include "app/MainWindow/RateLimit.h"
 #include "core/JsonData.h"
 
 class TfmMainOfVemtoCode;
@@ -34,7 +36,14 @@ public:
     Q_INVOKABLE void rp_BoardCall(TJsonData &AJsonData);
     Q_INVOKABLE void rp_VemtoBlock(TJsonData &AJsonData);
 
+    // Datagrams pages may send in a second; more are dropped.
+    static constexpr int UDPPerSecond = 100;
+    // The clock the UDP limit counts seconds by (the system's tick; tests hold their own).
+    void SetTickSource(TMainBoardCommands::TTickSource ASource);
+
 private:
     TfmMainOfVemtoCode &FWindow;
     std::unique_ptr<TUDPSocket> FUDPSocket;
+    TRateLimit FUDPLimit{UDPPerSecond};
+    TMainBoardCommands::TTickSource FTickSource;
 };

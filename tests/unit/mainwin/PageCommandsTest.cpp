@@ -308,6 +308,50 @@ TEST_F(TMainWindowFixture, UdpSendsTheTextToTheAddress)
   }
 }
 
+// A page flooding the network gets UDPPerSecond datagrams through each second; the rest are
+// dropped, said once, and the next second sends again.
+TEST_F(TMainWindowFixture, UdpFromPagesIsLimitedInRate)
+{
+  QUdpSocket Peer;
+  ASSERT_TRUE(Peer.bind(QHostAddress::LocalHost, 0));
+  uint32_t Clock = 1000;
+  Window().PageCommands().SetTickSource([&] { return Clock; });
+  TDebugCapture Capture;
+  const auto Send = [&](int ACount) {
+    for (int Index = 0; Index < ACount; ++Index) {
+      TJsonData Record = Message("UDP", {{"Text", "x"}, {"IP", "127.0.0.1"}});
+      Record.SetIntegers("Port", Peer.localPort());
+      Window().PageCommands().rp_UDP(Record);
+    }
+  };
+  const auto Received = [&](int AExpected) {
+    int Count = 0;
+    WaitUntil([&] {
+      while (Peer.hasPendingDatagrams()) {
+        Peer.receiveDatagram();
+        Count++;
+      }
+      return Count >= AExpected;
+    });
+    ProcessEventsFor(200);
+    while (Peer.hasPendingDatagrams()) {
+      Peer.receiveDatagram();
+      Count++;
+    }
+    return Count;
+  };
+  Send(250);
+  EXPECT_EQ(Received(TMainPageCommands::UDPPerSecond), TMainPageCommands::UDPPerSecond);
+  EXPECT_EQ(Capture.Count("rp_UDP - dropped, pages send at most 100 datagrams a second"), 1);
+  Clock += 999;
+  Send(5);
+  EXPECT_EQ(Received(0), 0);
+  Clock += 1;
+  Send(5);
+  EXPECT_EQ(Received(5), 5);
+  Window().PageCommands().SetTickSource({});
+}
+
 // Datagrams go only where the settings allow (by default the local network and the content
 // server); a page asking for anywhere else has its datagram dropped.
 TEST_F(TMainWindowFixture, UdpGoesNowhereTheSettingsDoNotAllow)
