@@ -4,6 +4,7 @@
 #include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
+#include <utility>
 
 #include "platform/SystemProcess.h"
 #include "support/DebugTools.h"
@@ -17,7 +18,14 @@ TPageWatchdog::TPageWatchdog(QWebEnginePage &APage)
     connect(&APage, &QWebEnginePage::urlChanged, this, &TPageWatchdog::do_Restart);
     connect(&APage, &QWebEnginePage::loadFinished, this, &TPageWatchdog::do_Restart);
     connect(&APage, &QWebEnginePage::renderProcessPidChanged, this, &TPageWatchdog::do_Restart);
-    connect(&APage, &QWebEnginePage::renderProcessTerminated, this, &TPageWatchdog::do_Restart);
+    // What follows a hang waits for the browser to have seen its renderer end (a page loaded
+    // while the browser still counts on that renderer loses its boxes and App calls), and runs
+    // after this signal's handlers, from which the browser takes no new load.
+    connect(&APage, &QWebEnginePage::renderProcessTerminated, this, [this] {
+        do_Restart();
+        if (!FEnded.isEmpty())
+            QMetaObject::invokeMethod(this, [this] { emit Hung(std::exchange(FEnded, QUrl())); }, Qt::QueuedConnection);
+    });
 }
 
 TPageWatchdog::THold::THold(TPageWatchdog &AWatchdog) : FWatchdog(AWatchdog)
@@ -40,7 +48,7 @@ void TPageWatchdog::do_Restart()
 
 void TPageWatchdog::on_Tick()
 {
-    if (FHolds > 0 || FPage.renderProcessPid() <= 0)
+    if (FHolds > 0 || !FEnded.isEmpty() || FPage.renderProcessPid() <= 0)
         return;
     if (!FAsked.isValid()) {
         FAsked.start();
@@ -53,10 +61,9 @@ void TPageWatchdog::on_Tick()
     }
     if (FAsked.elapsed() < FHangTimeOutMs)
         return;
-    const QUrl Url = FPage.url();
+    FEnded = FPage.url();
     DebugOutput("TPageWatchdog - the page did not answer for " + std::to_string(FAsked.elapsed() / 1000)
-                + " s and was stopped: " + Url.toString().toStdString());
+                + " s and was stopped: " + FEnded.toString().toStdString());
     do_Restart();
     EndProcess(FPage.renderProcessPid());
-    emit Hung(Url);
 }

@@ -10,9 +10,9 @@ class QWebEnginePage;
 // Watches that a page's script gives its thread back: a page whose script runs on and on (a
 // lesson with `while (true) {}`) would hold its browser for good, so that not even another
 // address loads. Every second the page is asked a trivial question; when no answer has come for
-// a few seconds, its renderer is ended and Hung is emitted. Loads, a renderer that changes and
-// the page's own boxes (alert, confirm and the App calls, which wait for the program on
-// purpose) start the count again.
+// a few seconds, its renderer is ended, and Hung is emitted once the browser has seen it end.
+// Loads, a renderer that changes and the page's own boxes (alert, confirm and the App calls,
+// which wait for the program on purpose) start the count again.
 class TPageWatchdog : public QObject
 {
     Q_OBJECT
@@ -54,4 +54,6 @@ private:
     int FGeneration = 0;
     int FHolds = 0;
     int FHangTimeOutMs = DefaultHangTimeOutMs;
+    // The address of the page whose renderer was ended, until the browser has seen it end.
+    QUrl FEnded;
 };

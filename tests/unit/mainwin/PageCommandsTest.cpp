@@ -244,6 +244,11 @@ TEST_F(TMainWindowFixture, ALessonPageThatNeverEndsIsStoppedAndHomeIsShown)
   EXPECT_EQ(Boxes.back().Text, GetLanguageString("PageHungHome", "수업 페이지가 응답하지 않아 페이지를 멈추고 처음 페이지를 보여 줍니다."));
   EXPECT_TRUE(WaitUntil([&] { return Window().frWeb().Page()->url() == Home && !Window().frWeb().Page()->isLoading()
                                      && Window().frWeb().Page()->title() != "Loop"; }, 20000));
+  // The home page is a whole lesson page again, with the page functions.
+  QVariant AppType;
+  Window().frWeb().Page()->runJavaScript("typeof App + ' ' + App.version()", [&](const QVariant &AValue) { AppType = AValue; });
+  EXPECT_TRUE(WaitUntil([&] { return AppType.isValid(); }));
+  EXPECT_EQ(AppType.toString(), "object 1.9");
 }
 
 // Navigation messages lead the browser frame where its own builders would.

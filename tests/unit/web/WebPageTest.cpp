@@ -241,4 +241,5 @@ TEST_F(WebPageOnHome, APageThatStopsAnsweringIsStoppedAndTheWindowStaysUsable)
     EXPECT_TRUE(WaitUntil([&] { return Frame->Page()->title() == Said; }, TimeOutMs)) << Frame->Page()->title().toStdString();
     Frame->GoHome();
     EXPECT_TRUE(WaitForTitle(*Frame->Page(), "Home"));
+    EXPECT_EQ(RunScript(*Frame->Page(), "App.version()").toString(), "1.9");
 }
