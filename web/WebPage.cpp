@@ -128,12 +128,18 @@ bool TWebPage::acceptNavigationRequest(const QUrl &AUrl, NavigationType AType, b
 // address goes where do_Popup sends it, only when the student's click asked for the window.
 void TWebPage::do_NewWindow(QWebEngineNewWindowRequest &ARequest)
 {
+    const QUrl Address = ARequest.requestedUrl();
     if (!ARequest.isUserInitiated()) {
-        DebugOutput("ChromiumBeforePopup - refused, no click asked for it: "
-                    + AddressText(ARequest.requestedUrl()));
+        DebugOutput("ChromiumBeforePopup - refused, no click asked for it: " + AddressText(Address));
         return;
     }
-    do_Popup(ARequest.requestedUrl());
+    // A window with no address of its own (window.open() to be written into by the page, which
+    // the browser names about:blank or about:blank#blocked) has nothing to show.
+    if (Address.isEmpty() || Address.scheme() == "about") {
+        DebugOutput("ChromiumBeforePopup - refused, no address to show");
+        return;
+    }
+    do_Popup(Address);
 }
 
 void TWebPage::do_Popup(const QUrl &AUrl)

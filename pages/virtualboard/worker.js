@@ -257,6 +257,8 @@ function loadFlash(files) {
 // past the end of the flash raises OSError 28 (ENOSPC, as the board's firmware numbers it), a
 // name the folder cannot hold OSError 22 (EINVAL), as a board's file system refuses a bad name.
 const ENOSPC = 28, EINVAL = 22;
+// The file system's flag for a stream that writes at the end of its file.
+const O_APPEND = 1024;
 const FLASH = start.flashSize;
 const FOLDER_UNFIT = /[\\:*?"<>|\x00-\x1f]|[ .]$|^(con|prn|aux|nul|com[1-9]|lpt[1-9])(\.|$)/i;
 let flashLimited = false;
@@ -310,7 +312,7 @@ function limitFlash() {
   FS.write = function (stream, buffer, offset, length, position) {
     if (flashLimited && stream.path && flashPath(stream.path)) {
       const size = stream.node.usedBytes || 0;
-      const end = stream.flags & 1024 ? size + length : (position ?? stream.position) + length;
+      const end = stream.flags & O_APPEND ? size + length : (position ?? stream.position) + length;
       const grows = blocksOf(end) - blocksOf(size);
       if (grows > 0 && flashUsed() + grows > FLASH.bytes) throw new FS.ErrnoError(ENOSPC);
     }

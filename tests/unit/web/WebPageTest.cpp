@@ -102,6 +102,17 @@ TEST_F(WebPageOnHome, PopupsNoClickAskedForAreRefused)
     EXPECT_EQ(Frame->Page()->title(), "Home");
 }
 
+// A window the page would write into itself has no address to show: none opens.
+TEST_F(WebPageOnHome, APopupWithoutAnAddressOpensNothing)
+{
+    TDebugCapture Capture;
+    ASSERT_TRUE(ClickToRun(*Frame->Chromium(), "window.open('', 'Empty')"));
+    ASSERT_TRUE(WaitUntil([&] { return Capture.Contains("ChromiumBeforePopup - refused, no address to show"); }, TimeOutMs));
+    ProcessEventsFor(300);
+    EXPECT_TRUE(Recorder.Texts("ShowWeb").empty());
+    EXPECT_TRUE(Program.ShellCalls().empty());
+}
+
 TEST_F(WebPageOnHome, ExternalPopupGoesToTheDesktop)
 {
     ASSERT_TRUE(ClickToRun(*Frame->Chromium(), "window.open('https://vemtocode.org/store', 'Shop')"));
