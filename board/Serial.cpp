@@ -148,7 +148,8 @@ void TSerial::do_Open(const std::string &APort, bool ATellFailure)
 
 // Ctrl-C brings a board's normal prompt back, whatever it ran; one left in its raw REPL
 // answers Ctrl-B instead. A board that says something but no prompt yet (it is starting) gets
-// as long again.
+// as long again, and Ctrl-C again and again: a board reads Ctrl-C as an interrupt only while a
+// program runs, so one that came while it started is lost and its main.py would run on.
 bool TSerial::do_AwaitAnswer(TSerialUnit *AUnit)
 {
     const int Wait = AnswerWait();
@@ -157,6 +158,7 @@ bool TSerial::do_AwaitAnswer(TSerialUnit *AUnit)
     AUnit->Write(TBoardCode::CtrlC);
     const auto Start = std::chrono::steady_clock::now();
     bool LeftRaw = false;
+    long long LastInterrupt = 0;
     QEventLoop Loop;
     QTimer Timer;
     QObject::connect(&Timer, &QTimer::timeout, &Loop, [&] {
@@ -169,6 +171,9 @@ bool TSerial::do_AwaitAnswer(TSerialUnit *AUnit)
         if (!LeftRaw && Elapsed >= Wait / 2) {
             LeftRaw = true;
             AUnit->Write(TSerialUnit::LeaveRaw);
+        } else if (AUnit->BoardHeard() && Elapsed - LastInterrupt >= InterruptRepeatMs) {
+            LastInterrupt = Elapsed;
+            AUnit->Write(TBoardCode::CtrlC);
         }
     });
     Timer.start(10);

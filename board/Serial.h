@@ -21,6 +21,9 @@ public:
 
     // How long a board may take to answer at its prompt once the port is open.
     static constexpr int AnswerTimeOut = 2000;
+    // How often a board that speaks but shows no prompt (it is starting, its main.py runs) is
+    // sent Ctrl-C again while connecting: one sent before its program started is lost.
+    static constexpr int InterruptRepeatMs = 100;
     // LastError() of a port that opened but where no board answered.
     static constexpr const char *NoAnswer = "no board answers";
     // LastError() of a search that came to the virtual board.

@@ -397,9 +397,12 @@ void TMainBoardCommands::rp_BoardError(TJsonData &AJsonData)
     FWindow.TellPage(AJsonData);
 }
 
+// Without a board the page is told so, instead of waiting for a program to stop.
 void TMainBoardCommands::rp_Stop(TJsonData &)
 {
     FLineByLine.Cancel();
+    if (!do_NeedBoard("Stop"))
+        return;
     TSerial::Obj().Stop();
     TSerial::Obj().WriteLn("import gc; gc.collect()");
 }

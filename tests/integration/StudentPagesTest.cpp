@@ -251,6 +251,7 @@ TEST_F(StudentPages, ActionsWithoutABoardSaySoAndOfferConnect)
         {"lab 0", "한 줄씩 실행", ".lab-message"},
         {"lab 0", "보드에 저장", ".lab-message"},
         {"lab 0", "보내기", ".lab-message"},
+        {"lab 0", "멈추기", ".lab-message"},
         {"document", "보드 라이브러리 업데이트", ".board-note"},
     };
     for (const auto &Action : Actions) {

@@ -337,6 +337,20 @@ TEST_F(VirtualBoardTest, AFullFlashAndABadNameRaiseOSError)
     EXPECT_EQ(KeptFile("big4.bin"), "");
 }
 
+// A main.py that never ends (the blink lesson saved as main.py) is interrupted by Connect, as
+// on a real board: the board answers at its prompt and keeps its files.
+TEST_F(VirtualBoardTest, ConnectInterruptsAMainPyThatNeverEnds)
+{
+    for (const char *Loop : {"import time\nwhile True:\n    time.sleep(0.5)\n", "while True:\n    pass\n"}) {
+        SCOPED_TRACE(Loop);
+        StartVirtual({{"main.py", Loop}});
+        FSession->RunCode("print(1 + 1)\n");
+        EXPECT_EQ(Finish(), "2\n");
+        EXPECT_EQ(KeptFile("main.py"), Loop);
+        TSerial::Obj().Close();
+    }
+}
+
 // Finding a board, or a board plugged in again, means a real one: the virtual board is
 // connected only when the student chooses it.
 TEST_F(VirtualBoardTest, ASearchForABoardLeavesTheVirtualBoardAlone)

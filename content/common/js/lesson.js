@@ -450,7 +450,7 @@ const Vemto = (() => {
   }
 
   function noBoard(action) {
-    const lab = ["RunCode", "RunText", "RunLines", "Input"].includes(action) ? lastLab : null;
+    const lab = ["RunCode", "RunText", "RunLines", "Input", "Stop"].includes(action) ? lastLab : null;
     if (lab) sayNoBoard(lab);
     else boardSay(T.noBoard + " " + T.noBoardConnect, "error", true);
   }
