@@ -74,6 +74,7 @@ TfrTerminal::TfrTerminal(QWidget *AParent)
 {
   do_CreateLayout();
   FedMsg->installEventFilter(this);
+  FMemo->installEventFilter(this);
   connect(this, &TfrTerminal::OutputAppended, FPlot, &TPlotView::AppendOutput);
   connect(FbtPlot, &QToolButton::toggled, this, &TfrTerminal::SetPlotShown);
   FTimer->setObjectName(QStringLiteral("Timer"));
@@ -252,8 +253,21 @@ void TfrTerminal::rp_UpdateDone(TJsonData &AJsonData)
                              {AJsonData.Values("Reason")}));
 }
 
+// Ctrl+C with nothing selected to copy stops the board's program, in the input box and in the
+// output alike, as in a terminal; with a selection it copies, as everywhere.
+bool TfrTerminal::do_Interrupt(const QKeyEvent &AEvent, bool AHasSelection)
+{
+  if ((AEvent.modifiers() & ~Qt::KeypadModifier) != Qt::ControlModifier || AEvent.key() != Qt::Key_C || AHasSelection)
+    return false;
+  TCore::Obj().View().AsyncBroadcast(R"({"Code": "Stop"})");
+  return true;
+}
+
 bool TfrTerminal::eventFilter(QObject *AWatched, QEvent *AEvent)
 {
+  if (AWatched == FMemo && AEvent->type() == QEvent::KeyPress
+      && do_Interrupt(static_cast<QKeyEvent &>(*AEvent), FMemo->textCursor().hasSelection()))
+    return true;
   if (AWatched != FedMsg)
     return TTerminalFrame::eventFilter(AWatched, AEvent);
   bool Swallowed = false;
@@ -267,6 +281,8 @@ bool TfrTerminal::eventFilter(QObject *AWatched, QEvent *AEvent)
 bool TfrTerminal::do_KeyDown(const QKeyEvent &AEvent)
 {
   const Qt::KeyboardModifiers Modifiers = AEvent.modifiers() & ~Qt::KeypadModifier;
+  if (do_Interrupt(AEvent, FedMsg->hasSelectedText()))
+    return true;
   if (Modifiers == Qt::ControlModifier && AEvent.key() == Qt::Key_L) {
     TSerial::Obj().WriteLn("/list");
     return true;

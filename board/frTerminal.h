@@ -74,6 +74,7 @@ protected:
 private:
   void do_CreateLayout();
   bool do_KeyDown(const QKeyEvent &AEvent);
+  bool do_Interrupt(const QKeyEvent &AEvent, bool AHasSelection);
   void do_KeyUp(const QKeyEvent &AEvent);
   void do_Enter();
   void do_Connect(const std::string &AText);

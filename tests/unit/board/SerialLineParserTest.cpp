@@ -183,7 +183,7 @@ TEST(SerialLineParserTest, ClearDropsTheUnfinishedLine)
 TEST(SerialLineParserTest, ShowsTheMainIsRunningNotice)
 {
   TSerialLineParser Parser(Held);
-  const std::string Notice = GetLanguageString("MainIsRunning", "\"main.py\" 파일이 실행 중입니다.");
+  const std::string Notice = GetLanguageString("MainIsRunning", "\"main.py\" 파일이 실행 중입니다. 멈추려면 멈추기를 누르거나 터미널에서 Ctrl+C를 누르세요.");
   EXPECT_EQ(Feed(Parser, {"### System.MainIsRunning now\r", "ok\r"}), Notice + "\r\nok\r\n");
 }
 

@@ -63,7 +63,7 @@ TEST_F(TMultiLanguageTest, MissingFileGivesEveryBuiltInDefault)
     SetCountry("Korea", "Korean");
     LoadLanguageStrings();
     const std::pair<std::string, std::string> Cases[] = {
-        {"MainIsRunning", "\"main.py\" 파일이 실행 중입니다."},
+        {"MainIsRunning", "\"main.py\" 파일이 실행 중입니다. 멈추려면 멈추기를 누르거나 터미널에서 Ctrl+C를 누르세요."},
         {"Refresh", "새로고침"},
         {"BACKWARD", "뒤로 가기"},
         {"MismatchUserLevel", "사용자 래밸이 맞지 않습니다.\r\n학생용 버전을 사용하세요."},

@@ -473,6 +473,25 @@ TEST_F(TerminalOnPty, CtrlLListsTheBoardFiles)
   EXPECT_EQ(Input().text().toStdString(), "kept");
 }
 
+// Ctrl+C with nothing selected asks the board's program to stop, from the input box and from
+// the output; with a selection it copies and asks nothing.
+TEST_F(TerminalOnPty, CtrlCWithNothingSelectedStopsTheBoardsProgram)
+{
+  QTest::keyClick(&Input(), Qt::Key_C, Qt::ControlModifier);
+  QTest::keyClick(&Memo(), Qt::Key_C, Qt::ControlModifier);
+  ASSERT_TRUE(WaitUntil([&] { return Recorder->Values("Stop", "Code").size() == 2u; }));
+  Input().setText(QStringLiteral("print(1)"));
+  Input().selectAll();
+  QTest::keyClick(&Input(), Qt::Key_C, Qt::ControlModifier);
+  Frame->AppendOutput("copy me\r\n");
+  ASSERT_TRUE(WaitUntil([&] { return !Memo().toPlainText().isEmpty(); }));
+  Memo().selectAll();
+  QTest::keyClick(&Memo(), Qt::Key_C, Qt::ControlModifier);
+  ProcessEventsFor(200);
+  EXPECT_EQ(Recorder->Values("Stop", "Code").size(), 2u);
+  EXPECT_EQ(Input().text().toStdString(), "print(1)");
+}
+
 struct TBackspaceCase {
   std::string Box;
   std::string Wire;
