@@ -349,6 +349,10 @@ void TfrTerminal::do_Enter()
     do_AddHistory(Text);
     FedMsg->clear();
     do_PlotCommand(Command);
+  } else if (Command == "/help" || (Command.starts_with('/') && !IsBoardCommand(Command))) {
+    do_AddHistory(Text);
+    FedMsg->clear();
+    do_Help(Command == "/help" ? std::string() : Trimmed);
   } else if (TSerial::Obj().Connected()) {
     if (FIsShiftPressed) {
       TSerial::Obj().Write(Text + "\t");
@@ -358,6 +362,37 @@ void TfrTerminal::do_Enter()
     }
     FedMsg->clear();
   }
+}
+
+// The terminal's own words, each with what it does, in the interface language; AUnknown, when
+// given, is a word the terminal does not know, which goes to no board (a line of Python never
+// starts with "/").
+void TfrTerminal::do_Help(const std::string &AUnknown)
+{
+  if (!AUnknown.empty())
+    do_AppendLine(FillPlaces(GetLanguageString("TerminalUnknown", "%s 명령은 없습니다. /help 로 터미널의 명령을 봅니다."),
+                             {AUnknown.substr(0, AUnknown.find(' '))}));
+  do_AppendLine(GetLanguageString("TerminalHelp", "터미널의 명령:"));
+  const std::pair<const char *, const char *> Lines[] = {
+      {"HelpConnect", "/connect 포트 - 보드를 연결합니다 (/connect virtual 은 가상 보드)"},
+      {"HelpComlist", "/comlist - 이 컴퓨터의 포트를 보여 줍니다"},
+      {"HelpList", "/list - 보드의 파일을 보여 줍니다 (Ctrl+L)"},
+      {"HelpView", "/view 이름 - 보드의 파일을 보여 줍니다"},
+      {"HelpRun", "/run 이름 - 보드의 파일을 실행합니다"},
+      {"HelpDel", "/del 이름 - 보드의 파일을 지웁니다"},
+      {"HelpPlot", "/plot - 그래프를 보이거나 숨깁니다 (/plot on, /plot off)"},
+      {"HelpEcho", "/echo on, /echo off - 보드로 보내는 줄을 보이거나 숨깁니다"},
+      {"HelpGo", "/go 주소 - 수업 창에 그 주소를 엽니다"},
+      {"HelpStop", "Ctrl+C - 보드의 프로그램을 멈춥니다"},
+  };
+  for (const auto &[Key, Default] : Lines)
+    do_AppendLine("  " + GetLanguageString(Key, Default));
+}
+
+bool TfrTerminal::IsBoardCommand(const std::string &ACommand)
+{
+  const std::string Word = ACommand.substr(0, ACommand.find(' '));
+  return Word == "/list" || Word == "/view" || Word == "/run" || Word == "/del";
 }
 
 void TfrTerminal::do_Connect(const std::string &AText)

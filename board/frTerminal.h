@@ -82,6 +82,10 @@ private:
   void do_PlotCommand(const std::string &ACommand);
   void do_AddHistory(const std::string &AText);
   void do_AppendLine(const std::string &ALine);
+  void do_Help(const std::string &AUnknown);
+  // "/list", "/view", "/run" and "/del", with or without their argument: words the link turns
+  // into programs for the board.
+  static bool IsBoardCommand(const std::string &ACommand);
 
   TCodeMemo *FMemo;
   QLineEdit *FedMsg;

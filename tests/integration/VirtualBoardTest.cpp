@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QNetworkDatagram>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QUdpSocket>
 
@@ -230,6 +231,33 @@ TEST_F(VirtualBoardTest, ANewBoardComesWithTheBoardLibrary)
     EXPECT_THAT(Listener.FCalls, ::testing::UnorderedElementsAre("VemtoSim.pin[4,1]", "VemtoSim.led[4,1]"));
     for (const char *Name : {"boot.py", "disk.py", "vemto.py"})
         EXPECT_TRUE(QFile::exists(FFolder.filePath(QString("new/") + Name))) << Name;
+}
+
+// The simulation window's hint, in both languages, is a line that works as written on a board
+// that has the board library.
+TEST_F(VirtualBoardTest, TheSimulationsHintRunsAsWritten)
+{
+    QFile Source(VEMTO_SOURCE_DIR "/content/common/simulation/Toru/simulation.js");
+    ASSERT_TRUE(Source.open(QIODevice::ReadOnly));
+    const QString Text = QString::fromUtf8(Source.readAll());
+    const QRegularExpression Hints(R"((?:보드에서 (.+) 을 실행하면|Run (.+) on the board))");
+    QStringList Lines;
+    for (auto Match = Hints.globalMatch(Text); Match.hasNext();) {
+        const QRegularExpressionMatch Found = Match.next();
+        Lines << (Found.captured(1).isEmpty() ? Found.captured(2) : Found.captured(1));
+    }
+    ASSERT_EQ(Lines.size(), 2) << Text.toStdString();
+    TVirtualBoard::Obj().SetFilesFolder(FFolder.filePath("new").toStdString() + "/");
+    StartVirtual();
+    for (const QString &Line : Lines) {
+        SCOPED_TRACE(Line.toStdString());
+        THubListener Listener;
+        FSession->Command(Line.toStdString());
+        EXPECT_EQ(Finish(), "");
+        EXPECT_TRUE(WaitUntil([&] {
+            return std::find(Listener.FCalls.begin(), Listener.FCalls.end(), "VemtoSim.led[2,1]") != Listener.FCalls.end();
+        }));
+    }
 }
 
 // A reset starts the VM afresh, runs main.py and names the board by its banner.

@@ -117,7 +117,7 @@ const Vemto = (() => {
       showSimulation: "Show simulation",
       viewBoard: "Open from board",
       editorOpened: "The code is open in the editor window.",
-      simulationShown: "The simulation window shows the board; board library functions such as led(2, 1) light it.",
+      simulationShown: "The simulation window shows the board; board library functions light it, such as from vemto import led; led(2, 1).",
       viewing: "Asked the board for {name}; the editor shows it once it arrives.",
     },
     ko: {
@@ -205,7 +205,7 @@ const Vemto = (() => {
       showSimulation: "시뮬레이션 보기",
       viewBoard: "보드에서 열기",
       editorOpened: "코드를 편집기 창에서 열었습니다.",
-      simulationShown: "시뮬레이션 창에 보드가 나옵니다. led(2, 1) 같은 보드 라이브러리 함수로 켜집니다.",
+      simulationShown: "시뮬레이션 창에 보드가 나옵니다. from vemto import led; led(2, 1) 처럼 보드 라이브러리 함수로 켜집니다.",
       viewing: "보드에 {name} 파일을 요청했습니다. 파일이 도착하면 편집기에 나옵니다.",
     },
   };

@@ -5,7 +5,9 @@
 (() => {
   const NS = "http://www.w3.org/2000/svg";
   const KOREAN = new URLSearchParams(location.search).get("language") === "Korean";
-  const HINT = KOREAN ? "보드에서 led(2, 1)을 실행하면 LED가 켜집니다." : "Run led(2, 1) on the board to light the LED.";
+  const HINT = KOREAN
+    ? "보드에서 from vemto import led; led(2, 1) 을 실행하면 LED가 켜집니다."
+    : "Run from vemto import led; led(2, 1) on the board to light the LED.";
   // The two pin rows of the board, left to right; numbers are GPIO pins.
   const TOP = ["3V3", "GND", 15, 2, 4, 16, 17, 5, 18, 19, 21, 3, 1, 22, 23];
   const BOTTOM = ["VIN", "GND", 13, 12, 14, 27, 26, 25, 33, 32, 35, 34, 39, 36, "EN"];
