@@ -122,7 +122,10 @@ void TSerialLineParser::Execute(const std::string &AText)
   // The prompt comes without a line end and is shown at once, and so is whatever follows it on
   // its line; a prompt may be split across chunks.
   const std::size_t New = Waiting > Start ? Waiting - Start : 0;
-  FPrompt = FPrompt || FBuffer.find(">>>", New > 2 ? New - 2 : 0) != std::string::npos;
+  if (!FPrompt && FBuffer.find(">>>", New > 2 ? New - 2 : 0) != std::string::npos) {
+    FPrompt = true;
+    FRomMessages.PromptSeen();
+  }
   if (FPrompt || FBuffer.size() - FShown >= LineWidth)
     do_ShowUnfinished();
 }
@@ -322,4 +325,6 @@ void TSerialLineParser::do_OtherLine(const std::string &ALine, std::size_t AShow
   if (!FFilename.empty())
     FSourceCode += ALine.substr(std::min<std::size_t>(2, ALine.size()));
   do_Show(std::string_view(ALine).substr(AShown));
+  if (const std::optional<std::string> Explanation = FRomMessages.Explain(ALine))
+    do_Show(*Explanation + LineEnd);
 }

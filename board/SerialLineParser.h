@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "board/RomMessages.h"
 #include "board/TracebackReader.h"
 
 // Turns the board's printed output into terminal text and events for the rest of the system.
@@ -60,4 +61,5 @@ private:
   // The file being saved to the board, from its start marker.
   std::string FUploadName;
   TTracebackReader FTraceback;
+  TRomMessages FRomMessages;
 };

@@ -187,6 +187,47 @@ TEST(SerialLineParserTest, ShowsTheMainIsRunningNotice)
   EXPECT_EQ(Feed(Parser, {"### System.MainIsRunning now\r", "ok\r"}), Notice + "\r\nok\r\n");
 }
 
+// What an ESP32 prints on its own as it starts is followed by what it means for the student;
+// starts one after another without a prompt are a boot loop, told once until a prompt comes.
+TEST(SerialLineParserTest, ExplainsTheBoardsStartUpWords)
+{
+  qputenv("VEMTO_PROGRAM_DIR", VEMTO_PROGRAM_DIR);
+  SetCountry("Korea", "Korean");
+  LoadLanguageStrings();
+  for (const char *Key : {"RomWaitingForDownload", "RomNoFirmware", "RomBrownout", "RomCrash", "RomBootLoop"})
+    ASSERT_FALSE(GetLanguageString(Key, "").empty()) << Key;
+  const struct {
+    const char *Name;
+    TTexts Chunks;
+    std::string Shown;
+  } Cases[] = {
+      {"Download", {"rst:0x1 (POWERON_RESET),boot:0x3 (DOWNLOAD_BOOT(UART0/UART1/SDIO_REI_REO_V2))\r\n",
+                    "waiting for download\r\n"},
+       "rst:0x1 (POWERON_RESET),boot:0x3 (DOWNLOAD_BOOT(UART0/UART1/SDIO_REI_REO_V2))\r\nwaiting for download\r\n"
+           + GetLanguageString("RomWaitingForDownload", "") + "\r\n"},
+      {"NoFirmware", {"invalid header: 0xffffffff\r\n"},
+       "invalid header: 0xffffffff\r\n" + GetLanguageString("RomNoFirmware", "") + "\r\n"},
+      {"Brownout", {"Brownout detector was triggered\r\n"},
+       "Brownout detector was triggered\r\n" + GetLanguageString("RomBrownout", "") + "\r\n"},
+      {"Crash", {"Guru Meditation Error: Core  1 panic'ed (LoadProhibited)\r\n"},
+       "Guru Meditation Error: Core  1 panic'ed (LoadProhibited)\r\n" + GetLanguageString("RomCrash", "") + "\r\n"},
+      {"OneStart", {"rst:0x1 (POWERON_RESET),boot:0x13 (SPI_FAST_FLASH_BOOT)\r\n>>> "},
+       "rst:0x1 (POWERON_RESET),boot:0x13 (SPI_FAST_FLASH_BOOT)\r\n>>> "},
+  };
+  for (const auto &Case : Cases) {
+    TSerialLineParser Parser(Held);
+    EXPECT_EQ(Feed(Parser, Case.Chunks), Case.Shown) << Case.Name;
+  }
+
+  TSerialLineParser Parser(Held);
+  const std::string Start = "rst:0x10 (RTCWDT_RTC_RESET),boot:0x13 (SPI_FAST_FLASH_BOOT)\r\n";
+  const std::string Loop = GetLanguageString("RomBootLoop", "");
+  EXPECT_EQ(Feed(Parser, {Start, Start}), Start + Start);
+  EXPECT_EQ(Feed(Parser, {Start, Start}), Start + Loop + "\r\n" + Start);
+  EXPECT_EQ(Feed(Parser, {">>> "}), ">>> ");
+  EXPECT_EQ(Feed(Parser, {"\r\n", Start, Start, Start}), "\r\n" + Start + Start + Start + Loop + "\r\n");
+}
+
 TEST(SerialLineParserTest, BroadcastsBoardEventsWithWhatTheBoardPrinted)
 {
   const struct {
