@@ -1,12 +1,19 @@
 #include "board/RomMessages.h"
 
+#include <algorithm>
+#include <string_view>
+
 #include "core/MultiLanguage.h"
 
 namespace {
 
+// The ROM and the firmware's crash report begin their lines with these words; the noise a board
+// may send as it powers up is passed over. A line that only quotes them (a program printing
+// them, its echo) does not begin with them.
 bool Holds(const std::string &ALine, const char *AText)
 {
-    return ALine.find(AText) != std::string::npos;
+    const auto Start = std::find_if(ALine.begin(), ALine.end(), [](unsigned char C) { return C > ' ' && C < 0x7F; });
+    return std::string_view(ALine).substr(static_cast<std::size_t>(Start - ALine.begin())).starts_with(AText);
 }
 
 } // namespace

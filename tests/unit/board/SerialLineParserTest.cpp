@@ -213,6 +213,10 @@ TEST(SerialLineParserTest, ExplainsTheBoardsStartUpWords)
        "Guru Meditation Error: Core  1 panic'ed (LoadProhibited)\r\n" + GetLanguageString("RomCrash", "") + "\r\n"},
       {"OneStart", {"rst:0x1 (POWERON_RESET),boot:0x13 (SPI_FAST_FLASH_BOOT)\r\n>>> "},
        "rst:0x1 (POWERON_RESET),boot:0x13 (SPI_FAST_FLASH_BOOT)\r\n>>> "},
+      {"AfterNoise", {"\x1b\x7f invalid header: 0xffffffff\r\n"},
+       "\x1b\x7f invalid header: 0xffffffff\r\n" + GetLanguageString("RomNoFirmware", "") + "\r\n"},
+      {"QuotedByAProgram", {">>> print('Brownout detector was triggered')\r\n"},
+       ">>> print('Brownout detector was triggered')\r\n"},
   };
   for (const auto &Case : Cases) {
     TSerialLineParser Parser(Held);
