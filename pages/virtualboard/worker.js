@@ -118,13 +118,46 @@ function emitText(text) {
 
 // The board is about to wait, or has answered: the page sends what is there without delay.
 function flush() {
+  releaseFrame();
   if (announced === outWrite) return;
   announced = outWrite;
   post({ type: "out" });
 }
 
+// A traceback names the program's frames only, as a board's does: the lines of frames in this
+// board's own Python (its files under /board/) are left out of what the VM prints. A line is
+// held back only while it still begins as such a frame line.
+const SHIM_FRAME = encoder.encode(`  File "${SHIM_ROOT}/`);
+let frameHeld = [];
+let atLineStart = true;
+let droppingFrame = false;
+
+function releaseFrame() {
+  const held = frameHeld;
+  frameHeld = [];
+  for (const b of held) emit(b);
+}
+
 function printed(bytes) {
-  for (const b of bytes) emit(b);
+  for (const byte of bytes) {
+    if (droppingFrame) {
+      droppingFrame = byte !== LF;
+      atLineStart = byte === LF;
+      continue;
+    }
+    if ((atLineStart || frameHeld.length) && byte === SHIM_FRAME[frameHeld.length]) {
+      frameHeld.push(byte);
+      atLineStart = false;
+      if (frameHeld.length === SHIM_FRAME.length) {
+        frameHeld = [];
+        droppingFrame = true;
+      }
+      continue;
+    }
+    releaseFrame();
+    emit(byte);
+    atLineStart = byte === LF;
+  }
 }
 
 const mp = await loadMicroPython({

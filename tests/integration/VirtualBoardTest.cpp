@@ -260,6 +260,18 @@ TEST_F(VirtualBoardTest, TheSimulationsHintRunsAsWritten)
     }
 }
 
+// A traceback names the program's own frames, as a board's does: none of the board's own
+// modules that the virtual board plays in Python.
+TEST_F(VirtualBoardTest, TracebacksShowOnlyTheProgramsFrames)
+{
+    StartVirtual();
+    FSession->RunCode("import machine\nprint('  File shown')\nmachine.Pin(99)\n");
+    const std::string Output = Finish(TBoardSession::srBoardError);
+    EXPECT_EQ(Output.find("/board/"), std::string::npos) << Output;
+    EXPECT_NE(Output.find("  File shown\n"), std::string::npos) << Output;
+    EXPECT_NE(Output.find("line 3, in <module>\nValueError: invalid pin\n"), std::string::npos) << Output;
+}
+
 // A reset starts the VM afresh, runs main.py and names the board by its banner.
 TEST_F(VirtualBoardTest, ResetRestartsTheVmAndRunsMainPy)
 {
