@@ -1,6 +1,7 @@
 #include "board/RawRepl.h"
 
 #include "board/Transfer.h"
+#include "core/MultiLanguage.h"
 #include "support/DebugTools.h"
 
 #include <algorithm>
@@ -141,13 +142,51 @@ TRawRepl::TSent TRawRepl::Send(const std::shared_ptr<TTransfer> &ATransfer, cons
         Lock.lock();
         FProgramCount = ATransfer->Programs().size();
     }
-    const auto &Programs = ATransfer->Programs();
-    if (Programs.empty()) {
+    if (ATransfer->Programs().empty()) {
         // Nothing to do after the question: the visit is over.
         ATransfer->SetState(TTransfer::tsRunning);
         FLeave();
         return rsRunning;
     }
+    const TSent Sent = do_SendPrograms(ATransfer, AWrite, AStopped);
+    if (Sent != rsRunning || !do_InflaterFailed(ATransfer, AStopped))
+        return Sent;
+    // The board could not inflate what it was sent: its inflater is dropped for the connection
+    // and the files go again, uncompressed, in the same visit; the terminal hears of it once.
+    DebugOutput("TRawRepl.Send - the board's inflater failed: " + ATransfer->ErrorText());
+    ATransfer->SendUncompressed();
+    // Said where the board's output is shown and where the transfer's own output goes.
+    const std::string Notice =
+        GetLanguageString("InflaterFailed", "보드가 압축된 파일을 풀지 못해서, 압축하지 않고 다시 보냈습니다.") + "\r\n";
+    {
+        std::lock_guard Lock(FLock);
+        FInflater = TBoardFile::ifNone;
+        FProgramsDone = 0;
+        FProgramCount = ATransfer->Programs().size();
+        FReleased += Notice;
+    }
+    ATransfer->Output(Notice);
+    return do_SendPrograms(ATransfer, AWrite, AStopped);
+}
+
+// Waits until a compressed transfer's programs have ended, all or up to one that failed (the
+// board is back at the raw REPL's prompt), and answers whether one failed; a transfer sent as it
+// is never has its inflater to blame.
+bool TRawRepl::do_InflaterFailed(const std::shared_ptr<TTransfer> &ATransfer, const TStopped &AStopped)
+{
+    if (!ATransfer->Compressed())
+        return false;
+    std::unique_lock Lock(FLock);
+    do_Wait(Lock, [&] {
+        return FPhase == rpReady && (FProgramsDone >= FProgramCount || !ATransfer->ErrorText().empty());
+    }, ProgramTimeOut, AStopped);
+    return !AStopped() && FPhase == rpReady && !ATransfer->ErrorText().empty();
+}
+
+TRawRepl::TSent TRawRepl::do_SendPrograms(const std::shared_ptr<TTransfer> &ATransfer, const TWriter &AWrite,
+                                          const TStopped &AStopped)
+{
+    const auto &Programs = ATransfer->Programs();
     for (std::size_t Index = 0; Index < Programs.size(); ++Index) {
         if (const TSent Sent = do_SendProgram(Programs[Index], AWrite, AStopped); Sent != rsRunning)
             return Sent;
@@ -397,6 +436,10 @@ bool TRawRepl::do_Step(std::string &AShown, std::string &AOutput, bool &ALeave)
         if (FOwnProgram && FPhase == rpOutput) {
             // The link's own program: what it prints is for the link alone.
             FOwnOutput += Text;
+        } else if (FPhase == rpError && FTransfer && FTransfer->Compressed()) {
+            // A compressed save that fails is sent again uncompressed: its error is not yet the
+            // terminal's.
+            FTransfer->AddError(Text);
         } else {
             AShown += Text;
             if (FPhase == rpOutput) {

@@ -106,6 +106,8 @@ private:
                  const TStopped &AStopped);
     TSent do_FindInflater(const std::shared_ptr<TTransfer> &ATransfer, const TWriter &AWrite, const TStopped &AStopped);
     TSent do_RunOwn(const std::string &AProgram, std::string &AOutput, const TWriter &AWrite, const TStopped &AStopped);
+    TSent do_SendPrograms(const std::shared_ptr<TTransfer> &ATransfer, const TWriter &AWrite, const TStopped &AStopped);
+    bool do_InflaterFailed(const std::shared_ptr<TTransfer> &ATransfer, const TStopped &AStopped);
     TSent do_SendProgram(const std::string &AProgram, const TWriter &AWrite, const TStopped &AStopped);
     TSent do_Paste(const std::string &AProgram, const TWriter &AWrite, const TStopped &AStopped);
     TSent do_Raw(const std::string &AProgram, const TWriter &AWrite, const TStopped &AStopped);

@@ -67,8 +67,27 @@ void TTransfer::Answer(const std::string &AOutput)
 
 void TTransfer::UseInflater(TBoardFile::TInflater AInflater)
 {
-    if (!FSaved.empty() && AInflater != TBoardFile::ifNone && AInflater != TBoardFile::ifUnknown)
-        FPrograms = TBoardFile::SavePrograms(FSaved, AInflater);
+    if (FSaved.empty() || AInflater == TBoardFile::ifNone || AInflater == TBoardFile::ifUnknown)
+        return;
+    FPrograms = TBoardFile::SavePrograms(FSaved, AInflater);
+    std::lock_guard Lock(FLock);
+    FCompressed = true;
+}
+
+bool TTransfer::Compressed() const
+{
+    std::lock_guard Lock(FLock);
+    return FCompressed;
+}
+
+void TTransfer::SendUncompressed()
+{
+    FQuestion.clear();
+    FPrograms = FSaved.empty() ? std::vector<std::string>{} : TBoardFile::SavePrograms(FSaved);
+    std::lock_guard Lock(FLock);
+    FCompressed = false;
+    FErrorText.clear();
+    FState = tsSending;
 }
 
 std::shared_ptr<TTransfer> TTransfer::Read(const std::string &AFilename, bool AAsText)

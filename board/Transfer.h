@@ -60,6 +60,12 @@ public:
     bool TakesInput() const { return FTakesInput; }
     // Worker, before the programs are sent: builds them for the board's inflater.
     void UseInflater(TBoardFile::TInflater AInflater);
+    // Whether the programs were built for an inflater, so that their error may be the
+    // inflater's own.
+    bool Compressed() const;
+    // Worker, after the board failed to run the compressed programs: builds them uncompressed,
+    // forgets the error and the question already answered, to be sent again.
+    void SendUncompressed();
 
     TState State() const;
     void SetState(TState AState);
@@ -79,6 +85,7 @@ private:
     const std::vector<std::string> FEchoEntries;
     // The files a save writes, for building its programs again compressed.
     TFiles FSaved;
+    bool FCompressed = false;
     bool FTakesInput = false;
     std::string FQuestion;
     TAnswer FAnswer;

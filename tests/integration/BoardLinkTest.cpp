@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "board/BoardCode.h"
+#include "core/MultiLanguage.h"
 #include "board/BoardFile.h"
 #include "board/SerialUnit.h"
 #include "board/UpdateControl.h"
@@ -303,6 +304,34 @@ TEST_P(FastTransferFixture, BoardWithoutAnInflaterGetsTheFilesAsTheyAre)
         EXPECT_EQ(Finish(), "");
         EXPECT_EQ(FBoard->ReadFlashFile("data.bin"), Text);
     }
+}
+
+// A board whose inflater fails (here it raises OSError 22, as a broken deflate module does) gets
+// the save again uncompressed, exact; the terminal hears of it once, not of the inflater's error,
+// and the connection's later saves go uncompressed from the start.
+TEST_P(FastTransferFixture, ABoardWhoseInflaterFailsGetsTheFilesUncompressed)
+{
+    StartBoard({{"boot.py", "import builtins, sys\n"
+                            "_vm_import = builtins.__import__\n"
+                            "def _no_deflate(name, *rest):\n"
+                            "    if name in ('deflate', 'zlib'):\n"
+                            "        raise ImportError(name)\n"
+                            "    return _vm_import(name, *rest)\n"
+                            "builtins.__import__ = _no_deflate\n"
+                            "class _BrokenInflater:\n"
+                            "    @staticmethod\n"
+                            "    def decompress(data, wbits=0, bufsize=0):\n"
+                            "        raise OSError(22)\n"
+                            "sys.modules['uzlib'] = _BrokenInflater\n"}});
+    const std::string Notice = GetLanguageString("InflaterFailed", "보드가 압축된 파일을 풀지 못해서, 압축하지 않고 다시 보냈습니다.");
+    const std::string Lines = ManyLines();
+    FSession->SaveToFile("lines.py", Lines);
+    const std::string First = Finish();
+    EXPECT_EQ(First, Notice + "\n");
+    EXPECT_EQ(FBoard->ReadFlashFile("lines.py"), Lines);
+    FSession->SaveToFile("again.py", Lines + "# again\n");
+    EXPECT_EQ(Finish(), "");
+    EXPECT_EQ(FBoard->ReadFlashFile("again.py"), Lines + "# again\n");
 }
 
 // What the board reads back arrives exactly, deflated by firmware that can.
