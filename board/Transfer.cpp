@@ -82,7 +82,6 @@ bool TTransfer::Compressed() const
 
 void TTransfer::SendUncompressed()
 {
-    FQuestion.clear();
     FPrograms = FSaved.empty() ? std::vector<std::string>{} : TBoardFile::SavePrograms(FSaved);
     std::lock_guard Lock(FLock);
     FCompressed = false;

@@ -63,8 +63,8 @@ public:
     // Whether the programs were built for an inflater, so that their error may be the
     // inflater's own.
     bool Compressed() const;
-    // Worker, after the board failed to run the compressed programs: builds them uncompressed,
-    // forgets the error and the question already answered, to be sent again.
+    // Worker, after the board failed to run the compressed programs: builds them uncompressed
+    // and forgets the error, to be sent again.
     void SendUncompressed();
 
     TState State() const;

@@ -11,9 +11,11 @@
 
 #include "core/Core.h"
 #include "core/FileChooser.h"
+#include "core/MultiLanguage.h"
 #include "support/DebugTools.h"
 #include "web/AppBridge.h"
 #include "web/HelperPrograms.h"
+#include "web/LoadWatch.h"
 #include "web/PageWatchdog.h"
 #include "web/WebNavigation.h"
 
@@ -56,6 +58,11 @@ TWebPage::TWebPage(QWebEngineProfile &AProfile, QObject *AOwner)
 {
     do_ApplyContentAccess();
     connect(this, &QWebEnginePage::newWindowRequested, this, &TWebPage::do_NewWindow);
+    // The page of a script that stopped answering is replaced by the reason, in every window.
+    connect(FWatchdog, &TPageWatchdog::Hung, this, [this](const QUrl &AUrl) {
+        setHtml(TLoadWatch::ProblemPage(
+            QString::fromStdString(GetLanguageString("PageHung", "페이지가 응답하지 않아 페이지를 멈췄습니다.")), AUrl));
+    });
 }
 
 void TWebPage::do_ApplyContentAccess()

@@ -15,7 +15,6 @@
 #include "web/BoardCallScript.h"
 #include "web/CentreOn.h"
 #include "web/LoadWatch.h"
-#include "web/PageWatchdog.h"
 #include "web/WebNavigation.h"
 #include "web/WebPage.h"
 #include "web/WebRuntime.h"
@@ -96,10 +95,6 @@ void TfmSimulation::do_CreateBrowser()
     FPage = new TWebPage(TWebRuntime::Profile(), this);
     FPage->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
     FLoadWatch->Watch(*FPage);
-    connect(&FPage->Watchdog(), &TPageWatchdog::Hung, this, [this](const QUrl &AUrl) {
-        FPage->setHtml(TLoadWatch::ProblemPage(
-            QString::fromStdString(GetLanguageString("PageHung", "페이지가 응답하지 않아 페이지를 멈췄습니다.")), AUrl));
-    });
     FChromium = new QWebEngineView(FCEFWindowParent);
     FChromium->setObjectName("Chromium");
     FChromium->setPage(FPage);

@@ -14,8 +14,6 @@
 #include "support/DebugTools.h"
 #include "web/BoardCallScript.h"
 #include "web/Classova.h"
-#include "web/LoadWatch.h"
-#include "web/PageWatchdog.h"
 #include "web/WebNavigation.h"
 #include "web/WebPage.h"
 #include "web/WebRuntime.h"
@@ -77,10 +75,6 @@ void TfrWeb::do_CreateBrowser()
         Settings->setAttribute(QWebEngineSettings::ShowScrollBars, !FHideScrollBar);
         connect(FPage, &QWebEnginePage::loadFinished, this, [this](bool) { on_Chromium_LoadEnd(); });
         connect(FPage, &QWebEnginePage::loadingChanged, this, &TfrWeb::on_Chromium_LoadingChanged);
-        connect(&FPage->Watchdog(), &TPageWatchdog::Hung, this, [this](const QUrl &AUrl) {
-            FPage->setHtml(TLoadWatch::ProblemPage(
-                QString::fromStdString(GetLanguageString("PageHung", "페이지가 응답하지 않아 페이지를 멈췄습니다.")), AUrl));
-        });
 
         FChromium = new QWebEngineView(FCEFWindowParent);
         FChromium->setObjectName("Chromium");
