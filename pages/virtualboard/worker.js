@@ -517,9 +517,17 @@ post({ type: "memory", memory, interruptWords: interrupt.words });
 emitText(RESET_TEXT[start.reason] || RESET_TEXT.power);
 flush();
 // boot.py and main.py run in the REPL's namespace, as on the board, so boot.py's functions
-// can be called from the prompt. Ctrl-C stops them and the board goes on to the prompt.
+// can be called from the prompt. Ctrl-C stops them and the board goes on to the prompt; one
+// more Ctrl-C (connecting sends them until the prompt shows) may come while the traceback of
+// the first is printed, and ends only that file's start, as the firmware's would.
 beginRun();
-mp.runPython("_boot.run_file('boot.py', globals())\n_boot.run_file('main.py', globals())");
+for (const file of ["boot.py", "main.py"]) {
+  try {
+    mp.runPython(`_boot.run_file('${file}', globals())`);
+  } catch (error) {
+    if (!error || error.type !== "KeyboardInterrupt") throw error;
+  }
+}
 flush();
 endRun();
 syncFlash();
