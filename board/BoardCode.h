@@ -19,6 +19,8 @@ class TBoardCode
 public:
     static constexpr const char *LineEnd = "\n\r";
     static constexpr const char *CtrlC = "\x03";
+    // At the normal prompt, a soft reset.
+    static constexpr const char *CtrlD = "\x04";
     // The board's line carrying one line of a viewed file exactly, escaped as TBoardFile's
     // text records are.
     static constexpr const char *ViewRecord = "### System.View: ";

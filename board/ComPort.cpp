@@ -1,4 +1,5 @@
 #include "board/ComPort.h"
+#include "board/ResetPulse.h"
 
 #include "board/VirtualBoard.h"
 #include "platform/SerialDevice.h"
@@ -15,8 +16,22 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <future>
 
 namespace {
+
+// The modem lines of an open device, moved on the device's own thread.
+class TDeviceLines : public TModemLines
+{
+public:
+    explicit TDeviceLines(QSerialPort &ADevice) : FDevice(ADevice) {}
+    bool SetDtr(bool AAsserted) override { return FDevice.setDataTerminalReady(AAsserted); }
+    bool SetRts(bool AAsserted) override { return FDevice.setRequestToSend(AAsserted); }
+    void Hold(int AMs) override { QThread::msleep(static_cast<unsigned long>(AMs)); }
+
+private:
+    QSerialPort &FDevice;
+};
 
 // How long reception waits for the rest of a character cut at the end of a chunk. The rest
 // follows within microseconds at 115200 baud, but a busy computer may read it much later; only a
@@ -154,6 +169,10 @@ struct TComPort::TShared {
     bool OpenDone = false;
     int OpenError = 0;
     int WriteFd = -1;
+    // While the event thread runs its loop: an object of that thread, for work on the device
+    // that must happen there (its modem lines), and the device itself.
+    QObject *LineOwner = nullptr;
+    QSerialPort *Device = nullptr;
 };
 
 // The writer's own descriptor of the device, closed when the last writer lets go, so closing
@@ -204,8 +223,17 @@ protected:
             if (AError == QSerialPort::ResourceError || AError == QSerialPort::ReadError)
                 do_Post([Owner = FOwner, Shared = FShared] { Owner->do_Error(Shared, EIO); });
         });
+        QObject LineOwner;
+        {
+            std::lock_guard Lock(FShared->Mutex);
+            FShared->LineOwner = &LineOwner;
+            FShared->Device = &Port;
+        }
         do_Opened(0, WriteFd);
         exec();
+        std::lock_guard Lock(FShared->Mutex);
+        FShared->LineOwner = nullptr;
+        FShared->Device = nullptr;
     }
 
 private:
@@ -386,6 +414,41 @@ void TComPort::WriteStr(const std::string &AStr)
                           std::chrono::milliseconds(WriteTimeoutPerByte) * AStr.size();
     if (const int Error = WriteSerialBefore(File->Fd, AStr.data(), AStr.size(), Deadline))
         throw EComPort(2, Error);
+}
+
+bool TComPort::HardReset()
+{
+    if (FVirtual) {
+        TVirtualBoard::Obj().Restart(true);
+        return true;
+    }
+    std::shared_ptr<TShared> Shared;
+    {
+        std::lock_guard Lock(FWriteMutex);
+        Shared = FShared;
+    }
+    if (!Shared)
+        return false;
+    auto Pulsed = std::make_shared<std::promise<bool>>();
+    std::future<bool> Moved = Pulsed->get_future();
+    {
+        std::lock_guard Lock(Shared->Mutex);
+        if (!Shared->LineOwner)
+            return false;
+        QMetaObject::invokeMethod(
+            Shared->LineOwner,
+            [Shared, Pulsed] {
+                TDeviceLines Lines(*Shared->Device);
+                Pulsed->set_value(TResetPulse::Run(Lines));
+            },
+            Qt::QueuedConnection);
+    }
+    // A loop that ends first drops the call, and with it the promise.
+    try {
+        return Moved.wait_for(std::chrono::milliseconds(HardResetWaitMs)) == std::future_status::ready && Moved.get();
+    } catch (const std::future_error &) {
+        return false;
+    }
 }
 
 int TComPort::ReadStr(std::string &AStr, int ACount)

@@ -46,6 +46,8 @@ public:
     // event loop, so that during a flood the window's other work (messages, painting) has its
     // turns; the rest follows on the next turns.
     static constexpr int DeliverySlice = 64 * 1024;
+    // How long HardReset waits for the device's thread to have moved the lines.
+    static constexpr int HardResetWaitMs = 1000;
 
     TComPort();
     ~TComPort();
@@ -67,6 +69,10 @@ public:
     // character of its value.
     int ReadStr(std::string &AStr, int ACount);
     int InputCount();
+    // Starts the board again through the bridge's reset line, as its EN button does; the
+    // virtual board starts again without running main.py. Answers false when the port cannot
+    // move its modem lines (a pseudo-terminal, a bridge without them).
+    bool HardReset();
     // Reports a failure met outside reception, such as a write to a device that is gone, the
     // way a failed reception is reported: OnError on the port's home thread. Any thread.
     void ReportError(int AError);

@@ -83,6 +83,17 @@ void TRawRepl::Wake()
     FChanged.notify_all();
 }
 
+void TRawRepl::Restarted()
+{
+    std::lock_guard Lock(FLock);
+    if (FPhase == rpFriendly)
+        return;
+    FReleased += FPending;
+    FPending.clear();
+    do_Left();
+    FChanged.notify_all();
+}
+
 bool TRawRepl::do_Wait(std::unique_lock<std::mutex> &ALock, const std::function<bool()> &ACondition, int ATimeOutMs,
                        const TStopped &AStopped)
 {

@@ -77,6 +77,9 @@ public:
     void Leaving();
     // Any thread: a stop came; the worker's waits end.
     void Wake();
+    // Any thread: the board was reset and starts at its normal prompt, whatever the raw REPL
+    // was doing; what was held back is shown.
+    void Restarted();
 
     // Reception: the received text in, the text for the output parser out.
     std::string Input(const std::string &AText);

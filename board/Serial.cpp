@@ -8,6 +8,7 @@
 #include "board/VirtualBoard.h"
 #include "core/Core.h"
 #include "core/JsonData.h"
+#include "core/MultiLanguage.h"
 #include "core/View.h"
 #include "support/DebugTools.h"
 #include "support/ZunaLibBase.h"
@@ -53,6 +54,32 @@ TSerial &TSerial::Obj()
 namespace {
 
 std::atomic<int> AnswerWaitMs{TSerial::AnswerTimeOut};
+
+long long SteadyMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// What the student is told at each step of a stop that Ctrl-C did not end: the hub's step
+// name, the key of the interface text and its English.
+struct TStopWords {
+    const char *Step;
+    const char *Key;
+    const char *English;
+};
+
+const TStopWords StopWords[] = {
+    {"Again", "StopAgain", "The program did not stop. Pressing Ctrl-C again."},
+    {"SoftReset", "StopSoftReset", "The program still runs. Restarting MicroPython on the board (soft reset)."},
+    {"HardReset", "StopHardReset", "The program still runs. Restarting the board (hard reset) without running main.py."},
+    {"PressReset", "StopPressReset",
+     "The program still runs and this port cannot restart the board. Press the board's EN (RST) button once now."},
+    {"Restart", "StopRestartVirtual",
+     "The program still runs. The virtual board starts again without running main.py; main.py stays on it."},
+    {"Stopped", "StopDone", "The board is back at its prompt."},
+    {"GaveUp", "StopGaveUp", "The board did not come back. Unplug its USB cable, plug it in again and connect."},
+};
 
 } // namespace
 
@@ -159,16 +186,30 @@ bool TSerial::do_AwaitAnswer(TSerialUnit *AUnit)
     const auto Start = std::chrono::steady_clock::now();
     bool LeftRaw = false;
     long long LastInterrupt = 0;
+    // Set once the board was started again: how long its start may take.
+    long long RestartLimit = -1;
     QEventLoop Loop;
     QTimer Timer;
     QObject::connect(&Timer, &QTimer::timeout, &Loop, [&] {
         const auto Elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - Start).count();
-        if (FSerialUnit.get() != AUnit || AUnit->BoardAnswered() || !AUnit->Connected()
-            || Elapsed >= (AUnit->BoardHeard() ? 2 * Wait : Wait)) {
+        if (FSerialUnit.get() != AUnit || AUnit->BoardAnswered() || !AUnit->Connected()) {
             Loop.quit();
             return;
         }
-        if (!LeftRaw && Elapsed >= Wait / 2) {
+        if (Elapsed >= (RestartLimit >= 0 ? RestartLimit : AUnit->BoardHeard() ? 2 * Wait : Wait)) {
+            // A board that speaks but never shows its prompt runs a main.py that ignores
+            // Ctrl-C: it is started again, and Ctrl-C goes out all the while it starts.
+            if (RestartLimit < 0 && AUnit->BoardHeard() && AUnit->HardReset()) {
+                DebugOutput("TSerial.do_AwaitAnswer - " + AUnit->Port() + " shows no prompt; started again");
+                RestartLimit = Elapsed + TStopEscalation::BootWaitMs;
+                return;
+            }
+            Loop.quit();
+            return;
+        }
+        if (RestartLimit >= 0) {
+            AUnit->WriteNow(TBoardCode::CtrlC);
+        } else if (!LeftRaw && Elapsed >= Wait / 2) {
             LeftRaw = true;
             AUnit->Write(TSerialUnit::LeaveRaw);
         } else if (AUnit->BoardHeard() && Elapsed - LastInterrupt >= InterruptRepeatMs) {
@@ -176,9 +217,18 @@ bool TSerial::do_AwaitAnswer(TSerialUnit *AUnit)
             AUnit->Write(TBoardCode::CtrlC);
         }
     });
-    Timer.start(10);
+    Timer.start(static_cast<int>(TStopEscalation::BootInterruptMs));
     Loop.exec();
-    return FSerialUnit.get() == AUnit && AUnit->BoardAnswered() && AUnit->Connected();
+    const bool Answered = FSerialUnit.get() == AUnit && AUnit->BoardAnswered() && AUnit->Connected();
+    if (Answered && RestartLimit >= 0)
+        AUnit->Notice(TVirtualBoard::IsVirtualPort(AUnit->Port())
+                          ? GetLanguageString("ConnectWithoutMainVirtual",
+                                              "main.py did not stop, so the virtual board started without it. It is "
+                                              "still on the board: change it and save it again, or delete it with /del main.py.")
+                          : GetLanguageString("ConnectWithoutMain",
+                                              "main.py did not stop, so the board was restarted and main.py interrupted "
+                                              "while it started."));
+    return Answered;
 }
 
 void TSerial::Close()
@@ -262,8 +312,75 @@ void TSerial::Notice(const std::string &AText)
 
 void TSerial::Stop()
 {
+    if (!FSerialUnit)
+        return;
+    FSerialUnit->Stop();
+    FStopEscalation.Start(SteadyMs());
+    if (!FStopTimer) {
+        FStopTimer = std::make_unique<QTimer>();
+        FStopTimer->setInterval(static_cast<int>(TStopEscalation::BootInterruptMs));
+        QObject::connect(FStopTimer.get(), &QTimer::timeout, [this] { do_StopTick(); });
+    }
+    FStopTimer->start();
+}
+
+void TSerial::do_StopTick()
+{
+    if (!FSerialUnit || !FSerialUnit->Connected())
+        FStopEscalation.Cancel();
+    if (!FStopEscalation.Active()) {
+        FStopTimer->stop();
+        return;
+    }
+    const long long Now = SteadyMs();
+    using TStep = TStopEscalation::TStep;
+    switch (FStopEscalation.Next(Now, FSerialUnit->AtPrompt())) {
+    case TStep::Waiting:
+        break;
+    case TStep::InterruptAgain:
+        do_TellStop("Again");
+        FSerialUnit->WriteNow(TBoardCode::CtrlC);
+        break;
+    case TStep::SoftReset:
+        do_TellStop("SoftReset");
+        FSerialUnit->WriteNow(TBoardCode::CtrlD);
+        break;
+    case TStep::HardReset: {
+        const bool Virtual = TVirtualBoard::IsVirtualPort(FSerialUnit->Port());
+        const bool Moved = FSerialUnit->HardReset();
+        FStopEscalation.HardResetTried(Now, Moved);
+        do_TellStop(Virtual ? "Restart" : Moved ? "HardReset" : "PressReset");
+        break;
+    }
+    case TStep::Stopped:
+        if (FStopEscalation.Escalated())
+            do_TellStop("Stopped");
+        break;
+    case TStep::GaveUp:
+        do_TellStop("GaveUp");
+        break;
+    }
+    if (FStopEscalation.InterruptDue(Now))
+        FSerialUnit->WriteNow(TBoardCode::CtrlC);
+}
+
+void TSerial::do_TellStop(const char *AStep)
+{
+    const auto Words = std::find_if(std::begin(StopWords), std::end(StopWords),
+                                    [&](const TStopWords &AWords) { return std::string(AWords.Step) == AStep; });
+    const std::string Text = GetLanguageString(Words->Key, Words->English);
+    FSerialUnit->Notice(Text);
+    TJsonData Step;
+    Step.SetValues("Code", "StopStep");
+    Step.SetValues("Step", AStep);
+    Step.SetValues("Msg", Text);
+    TCore::Obj().View().AsyncBroadcast(Step.Text());
+}
+
+void TSerial::TypeLn(const std::string &AText)
+{
     if (FSerialUnit)
-        FSerialUnit->Stop();
+        FSerialUnit->TypeLn(AText);
 }
 
 void TSerial::Write(const std::string &AText)

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "board/StopEscalation.h"
+
 #include <memory>
 #include <string>
 #include <vector>
 
+class QTimer;
 class TSerialUnit;
 class TTransfer;
 
@@ -67,11 +70,17 @@ public:
 
     // A sentence of the link's own for the terminal (when connected).
     void Notice(const std::string &AText);
+    // Interrupts whatever the board runs. When its prompt does not come back, Stop goes on by
+    // itself in the steps of TStopEscalation, each told to the terminal and, as "StopStep"
+    // with the step's name and words ("Msg"), to the hub.
     void Stop();
     void Write(const std::string &AText);
     void WriteLn(const std::string &AText);
+    // A line the student typed in the terminal (see TSerialUnit::TypeLn).
+    void TypeLn(const std::string &AText);
     // An answer for the program that runs (its input()): the line goes as it is, never read
-    // as a command word or as a line for the prompt.
+    // as a command word; with no program running it is typed at the prompt, escaped as a
+    // line typed in the terminal is.
     void Answer(const std::string &AText);
     void RunCode(const std::string &AText, bool ANeedStop);
     void SaveToFile(const std::string &AFilename, const std::string &AText, bool ANeedStop);
@@ -87,6 +96,8 @@ private:
     TSerialUnit &do_Unit();
     void do_Open(const std::string &APort, bool ATellFailure);
     bool do_AwaitAnswer(TSerialUnit *AUnit);
+    void do_StopTick();
+    void do_TellStop(const char *AStep);
     void do_Retire(std::unique_ptr<TSerialUnit> AUnit);
     void do_FreeEndedUnits();
 
@@ -97,4 +108,6 @@ private:
     bool FProbing = false;
     bool FConnecting = false;
     bool FShowTransferEcho = false;
+    TStopEscalation FStopEscalation;
+    std::unique_ptr<QTimer> FStopTimer;
 };

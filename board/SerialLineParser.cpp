@@ -177,6 +177,10 @@ void TSerialLineParser::do_Line(const std::string &ALine, std::size_t AShown)
   const bool Updating = TUpdateControl::Obj().Running();
   if (TUpdateControl::Obj().Execute(ALine))
     return;
+  // A traceback is over only once the next line has come, which may be the echo of what
+  // was sent after it: whose it is was decided as it began.
+  if (ALine.find(TTracebackReader::Header) != std::string::npos)
+    FTypedTraceback = FTypedLine.load();
   if (FTraceback.Execute(ALine) && !Updating)
     do_BoardError();
 
@@ -248,6 +252,8 @@ void TSerialLineParser::do_BoardCall(const std::string &APages, const std::strin
 
 void TSerialLineParser::do_BoardError()
 {
+  if (FTypedTraceback)
+    return;
   TJsonData Message;
   Message.SetValues("Code", "BoardError");
   Message.SetValues("Error", FTraceback.Error());

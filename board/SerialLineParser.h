@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <mutex>
@@ -26,6 +27,9 @@ public:
   void Execute(const std::string &AText);
   // The display text gathered since the last call.
   std::string GetText();
+  // Whether what the board does next answers a line the student typed at the prompt: its
+  // error is the terminal's alone, and no window hears of it. Any thread.
+  void SetTypedLine(bool AValue) { FTypedLine = AValue; }
 
 private:
   void do_Line(const std::string &ALine, std::size_t AShown);
@@ -58,6 +62,9 @@ private:
   std::string FSourceCode;
   std::string FViewData;
   bool FViewRecorded = false;
+  std::atomic<bool> FTypedLine{false};
+  // The traceback being read answers a typed line.
+  bool FTypedTraceback = false;
   // The file being saved to the board, from its start marker.
   std::string FUploadName;
   TTracebackReader FTraceback;

@@ -108,6 +108,26 @@ void TSerialUnit::do_Stop()
     FSimpleThread->WakeUp();
 }
 
+void TSerialUnit::WriteNow(const std::string &AText)
+{
+    try {
+        if (FComPort->Connected())
+            FComPort->WriteStr(AText);
+    } catch (const EComPort &E) {
+        // A port that fails now is reported by its reception.
+        DebugOutput("TSerialUnit.WriteNow - " + std::string(E.what()));
+    }
+}
+
+bool TSerialUnit::HardReset()
+{
+    std::lock_guard Lock(FCS);
+    FSendBuffer.clear();
+    ++FStopGeneration;
+    FRawRepl->Restarted();
+    return FComPort->Connected() && FComPort->HardReset();
+}
+
 // Reception saw the last program of a visit to the raw REPL end: Ctrl-B goes before anything
 // queued after it, unless a stop has queued it already.
 void TSerialUnit::do_LeaveRaw()
@@ -131,18 +151,9 @@ void TSerialUnit::WriteLn(const std::string &AText)
     if (!FComPort->Connected())
         return;
     TBoardRequest Request = TBoardCode::WriteLn(AText);
-    // A line typed at the normal prompt goes through its line editor, which keeps ASCII only;
-    // anywhere else (an answer for a running program) the line goes as it is.
     if (!Request.Hidden && Request.Entries.size() == 1 && Request.Entries.front() == AText + TBoardCode::LineEnd
-        && !TPromptLine::IsAscii(AText) && AtPrompt()) {
-        const TPromptLine::TResult Line = TPromptLine::Prepare(AText);
-        if (!Line.Ok()) {
-            DebugOutput("TSerialUnit.WriteLn - refused: " + AText);
-            do_Notice(TPromptLine::RefusedText(Line, AText));
-            return;
-        }
-        Request.Entries.front() = Line.Line + TBoardCode::LineEnd;
-    }
+        && !do_PromptLine(AText, Request.Entries.front()))
+        return;
     // A file run on the board may ask too: it gets the input() that takes any answer first.
     if (AText.starts_with("/run")) {
         do_Queue({TBoardCode::InputLine() + TBoardCode::LineEnd}, Request.NeedStop, true);
@@ -151,11 +162,43 @@ void TSerialUnit::WriteLn(const std::string &AText)
     do_Queue(Request.Entries, Request.NeedStop, Request.Hidden);
 }
 
+// A line typed at the normal prompt goes through its line editor, which keeps ASCII only: the
+// rest of the line's characters go as escapes inside its string literals. Anywhere else (an
+// answer for a running program) the line goes as it is. Answers false, having told the
+// terminal why, for a line that cannot be typed at the prompt.
+bool TSerialUnit::do_PromptLine(const std::string &AText, std::string &AEntry)
+{
+    if (TPromptLine::IsAscii(AText) || !AtPrompt())
+        return true;
+    const TPromptLine::TResult Line = TPromptLine::Prepare(AText);
+    if (!Line.Ok()) {
+        DebugOutput("TSerialUnit - refused at the prompt: " + AText);
+        do_Notice(TPromptLine::RefusedText(Line, AText));
+        return false;
+    }
+    AEntry = Line.Line + TBoardCode::LineEnd;
+    return true;
+}
+
+void TSerialUnit::TypeLn(const std::string &AText)
+{
+    std::lock_guard Lock(FCS);
+    const bool AtThePrompt = AtPrompt();
+    WriteLn(AText);
+    FSerialLineParser->SetTypedLine(AtThePrompt);
+}
+
 void TSerialUnit::Answer(const std::string &AText)
 {
     std::lock_guard Lock(FCS);
-    if (FComPort->Connected())
-        FSendBuffer.push_back({AText + TBoardCode::LineEnd});
+    std::string Entry = AText + TBoardCode::LineEnd;
+    // A program sent just before may not have started yet: only a board with nothing on its
+    // way to it is known to wait at its prompt.
+    const bool Idle = FSendBuffer.empty() && !FWriting;
+    if (FComPort->Connected() && (!Idle || do_PromptLine(AText, Entry))) {
+        FSerialLineParser->SetTypedLine(false);
+        FSendBuffer.push_back({Entry});
+    }
     FSimpleThread->WakeUp();
 }
 
@@ -197,6 +240,7 @@ void TSerialUnit::SaveToFile(const std::string &AFilename, const std::string &AT
 void TSerialUnit::Transfer(const std::shared_ptr<TTransfer> &ATransfer, bool ANeedStop)
 {
     std::lock_guard Lock(FCS);
+    FSerialLineParser->SetTypedLine(false);
     if (!FComPort->Connected()) {
         ATransfer->Fail("the port is not open");
         return;
@@ -261,6 +305,7 @@ void TSerialUnit::UploadFile(const std::string &AFilename, const std::string &AA
 
 void TSerialUnit::do_Queue(const std::vector<std::string> &AEntries, bool ANeedStop, bool AHidden)
 {
+    FSerialLineParser->SetTypedLine(false);
     if (ANeedStop)
         do_Stop();
     for (const std::string &Entry : AEntries)

@@ -52,9 +52,17 @@ public:
     void Terminate();
 
     void Stop();
+    // Written at once, past the queue and its pacing: Ctrl-C for a board that starts, which
+    // must get it every few milliseconds, and the other keys of a stop. Any thread.
+    void WriteNow(const std::string &AText);
+    // See TComPort::HardReset; the queue is emptied first.
+    bool HardReset();
     void Write(const std::string &AText);
     void WriteLn(const std::string &AText);
-    // The line as it is, for the running program's input().
+    // A line the student typed in the terminal: as WriteLn, and when it goes to the prompt, an
+    // error it causes is the terminal's alone (no "BoardError" for the windows).
+    void TypeLn(const std::string &AText);
+    // The line as it is, for the running program's input(); at the prompt, as a typed line.
     void Answer(const std::string &AText);
     void RunCode(const std::string &AText, bool ANeedStop);
     void SaveToFile(const std::string &AFilename, const std::string &AText, bool ANeedStop);
@@ -108,6 +116,7 @@ private:
     void do_Show(const std::string &AText);
     void do_Stop();
     void do_Queue(const std::vector<std::string> &AEntries, bool ANeedStop, bool AHidden);
+    bool do_PromptLine(const std::string &AText, std::string &AEntry);
     bool do_HiddenLineQueued();
     bool do_Fits(std::size_t ASize, const std::string &AMessage);
     void do_Notice(const std::string &AText);

@@ -197,6 +197,12 @@ void TVirtualBoard::Taken(int ACount)
     }, Qt::QueuedConnection);
 }
 
+void TVirtualBoard::Restart(bool AWithoutMain)
+{
+    if (IsOpen())
+        emit FChannel->reset(AWithoutMain);
+}
+
 void TVirtualBoard::do_Output(const QByteArray &ABytes)
 {
     QByteArray Bytes = FCharacterStart + ABytes;

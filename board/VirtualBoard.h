@@ -56,6 +56,9 @@ public:
     void Write(const std::string &ABytes);
     // The program has taken ACount bytes of what the board printed; any thread.
     void Taken(int ACount);
+    // Off and on again, as its EN button does. Without main.py, as when a board's button is
+    // held while it starts: a main.py that never ends and ignores Ctrl-C is left out.
+    void Restart(bool AWithoutMain);
 
     // The picture's button: pressed pulls the pin low.
     Q_INVOKABLE void rp_VirtualButton(TJsonData &AJsonData);

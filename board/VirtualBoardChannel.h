@@ -53,8 +53,8 @@ signals:
     void taken(int ACount);
     // A level the picture puts on a pin (0 or 1), or -1 where it puts none.
     void pinLevel(int APin, int ALevel);
-    // Power off and on: the VM starts afresh.
-    void reset();
+    // Power off and on: the VM starts afresh, leaving main.py out when asked.
+    void reset(bool withoutMain);
 
 private:
     THandlers FHandlers;

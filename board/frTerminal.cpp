@@ -358,7 +358,7 @@ void TfrTerminal::do_Enter()
       TSerial::Obj().Write(Text + "\t");
     } else {
       do_AddHistory(Text);
-      TSerial::Obj().WriteLn(Text);
+      TSerial::Obj().TypeLn(Text);
     }
     FedMsg->clear();
   }

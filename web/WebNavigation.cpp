@@ -146,6 +146,19 @@ std::string PageAddress(const std::string &AURL)
     return Result;
 }
 
+std::string SamePageInFolder(const std::string &AShownFile, const std::string &AFolder)
+{
+    if (AFolder.size() < 2 || AShownFile.starts_with(AFolder))
+        return {};
+    const std::size_t ParentEnd = AFolder.find_last_of('/', AFolder.size() - 2);
+    if (ParentEnd == std::string::npos || !AShownFile.starts_with(AFolder.substr(0, ParentEnd + 1)))
+        return {};
+    const std::size_t SiblingEnd = AShownFile.find('/', ParentEnd + 1);
+    if (SiblingEnd == std::string::npos)
+        return {};
+    return AFolder + AShownFile.substr(SiblingEnd + 1);
+}
+
 bool IsExternalAddress(const std::string &AURL)
 {
     // The host itself is compared, so a name that only appears in the path or the query, or as

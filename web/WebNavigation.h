@@ -21,6 +21,10 @@ std::string PageAddress(const std::string &AURL);
 // The address leads, over http or https, to the maker's site or the cloud storage (the host or
 // one of its subdomains), which the desktop's browser opens.
 bool IsExternalAddress(const std::string &AURL);
+// The page AShownFile of one content folder, as the same page of AFolder, a sibling folder
+// (another language, another board): empty when AShownFile is in AFolder already or in no
+// sibling of it.
+std::string SamePageInFolder(const std::string &AShownFile, const std::string &AFolder);
 // The text from the last "." to the end; "" when a "\" or ":" follows that ".".
 std::string AddressExtension(const std::string &AURL);
 // The extension, lower-cased, names a program or an archive.

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include <QFileInfo>
 #include <QMenu>
 #include <QVBoxLayout>
 #include <QWebEngineLoadingInfo>
@@ -119,6 +120,24 @@ void TfrWeb::Refresh()
 void TfrWeb::RefreshContent()
 {
     do_Load(FCurrentURL, "RefreshContent - ");
+}
+
+void TfrWeb::ShowInContent(const std::string &AFolder)
+{
+    const QUrl Shown = FPage ? FPage->url() : QUrl();
+    if (!Shown.isLocalFile())
+        return;
+    const std::string Moved = SamePageInFolder(Shown.toLocalFile().toStdString(), AFolder);
+    if (Moved.empty())
+        return;
+    if (!QFileInfo::exists(QString::fromStdString(Moved))) {
+        RefreshContent();
+        return;
+    }
+    QUrl Address = QUrl::fromLocalFile(QString::fromStdString(Moved));
+    Address.setQuery(Shown.query());
+    Address.setFragment(Shown.fragment());
+    do_Load(Address.toString().toStdString(), "ShowInContent - ");
 }
 
 void TfrWeb::do_Load(const std::string &AAddress, const std::string &ALogPrefix)

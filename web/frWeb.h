@@ -46,6 +46,11 @@ public:
     void GoURL(const std::string &AURL);
     void Refresh();
     void RefreshContent();
+    // After the content folder may have changed (another board, another language): a page of
+    // AFolder stays as the student left it; a page of another content folder is loaded from
+    // AFolder, the same page where AFolder has it, else the address last asked for; a page
+    // from elsewhere stays.
+    void ShowInContent(const std::string &AFolder);
 
     bool DisableBrowsing() const;
     void SetDisableBrowsing(bool AValue);

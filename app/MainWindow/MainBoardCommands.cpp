@@ -104,31 +104,19 @@ void TMainBoardCommands::TerminalOutput(const std::string &AText)
     FLineByLine.Output(AText);
 }
 
+// The board decides which content folder the pages come from; the page the student is on
+// stays unless that folder changed.
 void TMainBoardCommands::rp_Refresh(TJsonData &)
 {
     if (FBoardState.IsConnected())
         FBoardState.SetBoard(GetBoardType(), GetBoardVersion());
     do_BoardStateChanged();
-    // A board introducing itself right after the student connected it leaves the lesson page
-    // where the student is (the page has its state already); otherwise the page is loaded
-    // again, as the board decides which content folder it comes from.
-    const bool Introducing = FBoardState.IsConnected() && FTickSource() - FTickOpened <= BootWindowMs;
-    if (!(Introducing && do_ShowsContentPage()))
-        FWindow.frWeb().RefreshContent();
-}
-
-bool TMainBoardCommands::do_ShowsContentPage() const
-{
-    TfrWeb &Web = FWindow.frWeb();
-    const QUrl Shown = Web.Page() ? Web.Page()->url() : QUrl();
-    const QString Address = Shown.isLocalFile() ? Shown.toLocalFile() : Shown.toString();
-    return !Address.isEmpty() && Address.startsWith(QString::fromStdString(GetContentPath()));
+    FWindow.frWeb().ShowInContent(GetContentPath());
 }
 
 void TMainBoardCommands::rp_PortOpened(TJsonData &)
 {
     FTickAfterBoot = FTickSource();
-    FTickOpened = FTickAfterBoot;
     TSerial::Obj().Write("\n\r");
     // Ctrl-B at the prompt makes the board print its banner again, which names the board and
     // its version when it did not just start.
@@ -394,6 +382,11 @@ void TMainBoardCommands::rp_BoardError(TJsonData &AJsonData)
     // of what ran before a Stop or a new run, which has already decided what comes next.
     if (AJsonData.Values("Error") != "KeyboardInterrupt")
         FLineByLine.Cancel();
+    FWindow.TellPage(AJsonData);
+}
+
+void TMainBoardCommands::rp_StopStep(TJsonData &AJsonData)
+{
     FWindow.TellPage(AJsonData);
 }
 

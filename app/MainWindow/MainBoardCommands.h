@@ -64,6 +64,8 @@ public:
     Q_INVOKABLE void rp_UpdateProgress(TJsonData &AJsonData);
     Q_INVOKABLE void rp_UpdateDone(TJsonData &AJsonData);
     Q_INVOKABLE void rp_BoardError(TJsonData &AJsonData);
+    // A stop that Ctrl-C did not end goes on in steps; the page shows each.
+    Q_INVOKABLE void rp_StopStep(TJsonData &AJsonData);
     Q_INVOKABLE void rp_VemtoBoardStarted(TJsonData &AJsonData);
     Q_INVOKABLE void rp_VemtoCodeConnect(TJsonData &AJsonData);
     Q_INVOKABLE void rp_VemtoCodeReboot(TJsonData &AJsonData);
@@ -83,15 +85,11 @@ private:
     void do_BoardStateChanged();
     // True when a board is connected; otherwise tells the page that AAction needs one.
     bool do_NeedBoard(const char *AAction);
-    // Whether the page shown comes from the content folder of the board now known.
-    bool do_ShowsContentPage() const;
 
     TfmMainOfVemtoCode &FWindow;
     TBoardState FBoardState;
     TLineByLine FLineByLine;
     uint32_t FTickAfterBoot = 0;
-    // When the port opened last.
-    uint32_t FTickOpened = 0;
     TTickSource FTickSource;
     QTimer *FtmPorts = nullptr;
     QTimer *FtmReplug = nullptr;

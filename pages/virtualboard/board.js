@@ -6,7 +6,7 @@ import { Ctrl, State, PINS_OFFSET, PIN_COUNT, NO_LEVEL, RING_OFFSET, RING_SIZE, 
 
 const BUTTON_PIN = 0;
 const OUTPUT_POLL_MS = 5;
-const SHIMS = ["_boot.py", "_board_os.py", "_board_sys.py", "_board_time.py", "flashbdev.py", "machine.py", "_board_uzlib.py"];
+const SHIMS = ["_boot.py", "_board_os.py", "_board_sys.py", "_board_time.py", "_board_micropython.py", "flashbdev.py", "machine.py", "_board_uzlib.py"];
 
 const control = new SharedArrayBuffer(CONTROL_BYTES);
 const ctrl = new Int32Array(control, 0, PINS_OFFSET / 4);
@@ -59,7 +59,7 @@ function pumpInput() {
   let at = 0;
   for (; at < inQueue.length; at++) {
     const byte = inQueue[at];
-    if (byte === 3 && tryInterrupt()) continue;
+    if (byte === Atomics.load(ctrl, Ctrl.INTR_CHAR) && tryInterrupt()) continue;
     const written = Atomics.load(ctrl, Ctrl.IN_WRITE);
     if (((written - Atomics.load(ctrl, Ctrl.IN_READ)) | 0) >= RING_SIZE) break;
     ring[written & (RING_SIZE - 1)] = byte;
@@ -117,6 +117,9 @@ function startWorker(reason) {
   interruptWords = null;
   vmMemory = null;
   Atomics.store(ctrl, Ctrl.STATE, State.RUNNING);
+  Atomics.store(ctrl, Ctrl.INTR_CHAR, 3);
+  // A chip that starts again finds its UART empty; only a soft reboot keeps what waited.
+  if (reason !== "soft") Atomics.store(ctrl, Ctrl.IN_READ, Atomics.load(ctrl, Ctrl.IN_WRITE));
   const current = new Worker("worker.js", { type: "module" });
   worker = current;
   const flash = {};
@@ -163,7 +166,7 @@ new QWebChannel(qt.webChannelTransport, async (channel) => {
   board.pinLevel.connect((pin, level) => {
     if (pin >= 0 && pin < PIN_COUNT) Atomics.store(pinLevels, pin, level);
   });
-  board.reset.connect(() => restartWorker("power"));
+  board.reset.connect((withoutMain) => restartWorker(withoutMain ? "safe" : "power"));
   try {
     if (!self.crossOriginIsolated) throw new Error("the page is not cross-origin isolated");
     await loadShims();

@@ -8,6 +8,7 @@ export const Ctrl = {
   IN_READ: 3, // bytes ever taken out of it
   OUT_WRITE: 4, // bytes ever put into the output ring by the VM
   OUT_READ: 5, // bytes of it the program has taken; the VM waits while the ring is full
+  INTR_CHAR: 6, // the byte that interrupts a running program (3), or -1 after kbd_intr(-1)
 };
 
 export const State = {

@@ -201,7 +201,10 @@ function endRun() {
   return untaken;
 }
 
+// Every run starts with Ctrl-C as the interrupt, as the firmware's REPL sets it before each
+// statement and file; a program may turn it off for the rest of its run.
 function beginRun() {
+  Atomics.store(ctrl, Ctrl.INTR_CHAR, CTRL_C);
   Atomics.store(ctrl, Ctrl.STATE, State.RUNNING);
 }
 
@@ -494,6 +497,7 @@ mp.registerJsModule("_board", plainModule({
   read_byte: readByte,
   write: (text) => emitText(String(text)),
   reset: () => requestReset("machine"),
+  kbd_intr: (chr) => Atomics.store(ctrl, Ctrl.INTR_CHAR, chr | 0),
   erase_flash: eraseFlash,
   pin_out: pinOut,
   pin_in: pinIn,
@@ -520,8 +524,12 @@ flush();
 // can be called from the prompt. Ctrl-C stops them and the board goes on to the prompt; one
 // more Ctrl-C (connecting sends them until the prompt shows) may come while the traceback of
 // the first is printed, and ends only that file's start, as the firmware's would.
+// Powered on with the BOOT button held, or asked to start without it, the board leaves main.py
+// out: a main.py that never ends and turned Ctrl-C off cannot keep the board from its prompt.
+const BOOT_BUTTON = 0;
+const withoutMain = start.reason === "safe" || Atomics.load(pinLevels, BOOT_BUTTON) === 0;
 beginRun();
-for (const file of ["boot.py", "main.py"]) {
+for (const file of withoutMain ? ["boot.py"] : ["boot.py", "main.py"]) {
   try {
     mp.runPython(`_boot.run_file('${file}', globals())`);
   } catch (error) {

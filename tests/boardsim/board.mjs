@@ -1,6 +1,6 @@
 // Simulated ESP32 MicroPython board: the serial wire is this process's stdin/stdout, the
 // MicroPython VM runs in a worker thread (vm.mjs) so that it can block in input() and
-// sleep() and so that Ctrl-C can reach it while it runs a loop.
+// sleep() and so that Ctrl-C can reach it while it runs a loop. SIGUSR1 presses its EN button.
 //
 //   node board.mjs --flash <folder> [--pace <baud>] [--firmware v1.9.4|v1.22.2]
 //
@@ -119,7 +119,7 @@ function pumpInput() {
   while (inQueue.length) {
     if (inRate.allowance() <= 0) break;
     const byte = inQueue[0];
-    if (!(byte === 3 && tryInterrupt())) {
+    if (!(byte === Atomics.load(ctrl, Ctrl.INTR_CHAR) && tryInterrupt())) {
       const written = Atomics.load(ctrl, Ctrl.IN_WRITE);
       if (written - Atomics.load(ctrl, Ctrl.IN_READ) >= RING_SIZE) break;
       ring[written % RING_SIZE] = byte;
@@ -144,6 +144,9 @@ function startWorker(reason) {
   interruptWords = null;
   vmMemory = null;
   Atomics.store(ctrl, Ctrl.STATE, State.RUNNING);
+  Atomics.store(ctrl, Ctrl.INTR_CHAR, 3);
+  // A chip that starts again finds its UART empty; only a soft reboot keeps what waited.
+  if (reason !== "soft") Atomics.store(ctrl, Ctrl.IN_READ, Atomics.load(ctrl, Ctrl.IN_WRITE));
   worker = new Worker(path.join(path.dirname(fileURLToPath(import.meta.url)), "vm.mjs"), {
     workerData: { control, flash: path.resolve(options.flash), reason, firmware: options.firmware },
     stdout: true,
@@ -172,5 +175,9 @@ function shutDown(code) {
   if (worker) worker.terminate();
   process.exit(code);
 }
+
+// SIGUSR1 is a press of the board's EN button: the chip starts again as at power-on, which a
+// test does where a real bridge would pull the reset line.
+process.on("SIGUSR1", () => { if (worker) restartWorker("power"); });
 
 startWorker("power");

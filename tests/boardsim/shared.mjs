@@ -7,6 +7,7 @@ export const Ctrl = {
   IN_WRITE: 2, // bytes ever put into the input ring
   IN_READ: 3, // bytes ever taken out of it
   OUT_PENDING: 4, // bytes the VM printed that have not reached the wire yet
+  INTR_CHAR: 5, // the byte that interrupts a running program (3), or -1 after kbd_intr(-1)
 };
 
 export const State = {

@@ -173,7 +173,10 @@ function endRun() {
   return untaken;
 }
 
+// Every run starts with Ctrl-C as the interrupt, as the firmware's REPL sets it before each
+// statement and file; a program may turn it off for the rest of its run.
 function beginRun() {
+  Atomics.store(ctrl, Ctrl.INTR_CHAR, CTRL_C);
   Atomics.store(ctrl, Ctrl.STATE, State.RUNNING);
 }
 
@@ -283,6 +286,7 @@ mp.registerJsModule("_board", {
   read_byte: readByte,
   write: (text) => emitText(String(text)),
   reset: () => requestReset("machine"),
+  kbd_intr: (chr) => Atomics.store(ctrl, Ctrl.INTR_CHAR, chr | 0),
   erase_flash: () => flash.erase(),
   // No picture is attached: an output pin shows nowhere, and an input pin reads its pull.
   pin_out: () => {},

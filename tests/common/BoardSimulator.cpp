@@ -13,6 +13,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -144,6 +145,17 @@ void TBoardSimulator::Stop() {
   }
   FPortName.clear();
   FTempDir.reset();
+}
+
+// The board is socat's child: the button is a signal to it.
+void TBoardSimulator::PressReset() const
+{
+  if (!FProcess)
+    return;
+  const std::string Pid = std::to_string(FProcess->processId());
+  std::ifstream Children("/proc/" + Pid + "/task/" + Pid + "/children");
+  for (long long Child = 0; Children >> Child;)
+    ::kill(static_cast<pid_t>(Child), SIGUSR1);
 }
 
 bool TBoardSimulator::Running() const {

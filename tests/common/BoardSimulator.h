@@ -35,6 +35,8 @@ public:
   bool Start();
   void Stop();
   bool Running() const;
+  // Presses the board's EN button: it starts again as at power-on.
+  void PressReset() const;
 
   // The real device, /dev/pts/N, which both open() and QSerialPort accept.
   std::string PortName() const;

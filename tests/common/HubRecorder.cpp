@@ -28,6 +28,7 @@ void THubRecorder::rp_SystemRunJS(TJsonData &AJsonData) { Record(AJsonData); }
 void THubRecorder::rp_Input(TJsonData &AJsonData) { Record(AJsonData); }
 
 void THubRecorder::rp_BoardFileSaved(TJsonData &AJsonData) { Record(AJsonData); }
+void THubRecorder::rp_StopStep(TJsonData &AJsonData) { Record(AJsonData); }
 
 void THubRecorder::rp_ShowEditor(TJsonData &AJsonData) { Record(AJsonData); }
 

@@ -15,6 +15,7 @@
 #include "board/BoardFile.h"
 #include "board/SerialUnit.h"
 #include "board/UpdateControl.h"
+#include "common/HubRecorder.h"
 #include "common/RandomBytes.h"
 #include "common/Wait.h"
 #include "core/Core.h"
@@ -157,6 +158,79 @@ TEST_P(TransferModeFixture, StopsAnEndlessLoopAndRunsTheNextProgram)
     Finish(TBoardSession::srStopped);
     FSession->RunCode("print('n' if n > 0 else 'none')\n");
     EXPECT_EQ(Finish(), "n\n");
+}
+
+// A program that turned Ctrl-C off runs on through Ctrl-C, as on a real board. Stop goes on
+// by itself, each step told; the simulated board's port is a pseudo-terminal, which cannot
+// pull the reset line, so the student is asked to press EN, and Ctrl-C while the board starts
+// brings the prompt back. The link then runs programs again.
+TEST_P(TransferModeFixture, StopBringsBackABoardThatIgnoresCtrlC)
+{
+    StartBoard();
+    THubRecorder Hub;
+    FSession->RunCode("import micropython\nmicropython.kbd_intr(-1)\nprint('deaf')\nwhile True:\n    pass\n");
+    ASSERT_TRUE(WaitUntil([&] {
+        FSession->Poll();
+        return FOutput.find("deaf") != std::string::npos;
+    }, CommandTimeOutMs)) << FOutput;
+    FSession->Stop();
+    ASSERT_TRUE(WaitUntil([&] { return !Hub.Values("StopStep", "Step").empty() &&
+                                       Hub.Values("StopStep", "Step").back() == "PressReset"; },
+                          CommandTimeOutMs));
+    FBoard->PressReset();
+    Finish(TBoardSession::srStopped);
+    EXPECT_EQ(Hub.Values("StopStep", "Step"), (std::vector<std::string>{"Again", "SoftReset", "PressReset", "Stopped"}));
+    EXPECT_EQ(Hub.Values("StopStep", "Msg").back(), "The board is back at its prompt.");
+    FSession->RunCode("print(6 * 7)\n");
+    EXPECT_EQ(Finish(), "42\n");
+}
+
+// The fixture's board, with its prompt seen by the link as a connect that waits for it sees it.
+class PromptFixture : public BoardLinkFixture
+{
+protected:
+    void StartAtPrompt()
+    {
+        StartBoard();
+        TSerial::Obj().Write("\r");
+        ASSERT_TRUE(WaitUntil([] { return TSerial::Obj().Unit()->AtPrompt(); }, CommandTimeOutMs));
+    }
+
+    // Gathers what the terminal shows into AShown until it holds AText.
+    bool ShownUntil(std::string &AShown, const std::string &AText)
+    {
+        return WaitUntil([&] {
+            AShown += TSerial::Obj().GetText();
+            return AShown.find(AText) != std::string::npos;
+        }, CommandTimeOutMs);
+    }
+};
+
+// A line the student types at the prompt is the terminal's: its error is shown there and no
+// window hears of it. The error of a program run next is the windows' again.
+TEST_F(PromptFixture, TheErrorOfATypedLineStaysInTheTerminal)
+{
+    StartAtPrompt();
+    THubRecorder Hub;
+    TSerial::Obj().TypeLn("led(2, 0)");
+    std::string Shown;
+    ASSERT_TRUE(ShownUntil(Shown, "NameError: name 'led' isn't defined\r\n>>> ")) << Shown;
+    ProcessEventsFor(200);
+    EXPECT_TRUE(Hub.Values("BoardError", "Error").empty());
+    FSession->RunCode("print(1 / 0)\n");
+    Finish(TBoardSession::srBoardError);
+    ASSERT_TRUE(WaitUntil([&] { return !Hub.Values("BoardError", "Error").empty(); }));
+    EXPECT_EQ(Hub.Values("BoardError", "Error"), std::vector<std::string>{"ZeroDivisionError"});
+}
+
+// Korean that a page sends while no program runs is typed at the prompt as the terminal types
+// it, escaped, since the board's line editor drops every byte beyond ASCII.
+TEST_F(PromptFixture, KoreanFromAPageAtThePromptReachesTheBoard)
+{
+    StartAtPrompt();
+    TSerial::Obj().Answer("print(\"안녕\" * 2)");
+    std::string Shown;
+    EXPECT_TRUE(ShownUntil(Shown, "안녕안녕")) << Shown;
 }
 
 TEST_F(BoardLinkFixture, SavedFileIsViewedBackIntoTheEditorTexts)

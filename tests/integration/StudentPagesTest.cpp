@@ -457,6 +457,32 @@ TEST_F(StudentPages, RunningAnotherProgramStopsTheOneThatRuns)
     }
 }
 
+// Stop leaves the lesson as the student left it, as do the board's banner after it and the
+// block window's close; a stop that goes on past Ctrl-C shows each step in the lab that asked.
+TEST_F(StudentPages, TheLessonStaysWhereTheStudentIsAfterStop)
+{
+    SetCountry("Korea", "English");
+    ConnectToBoard();
+    Show("VemtoCode/English-Toru/lesson-print.html");
+    Page("window.scrollTo(0, 400); window.studentWasHere = true");
+    ASSERT_TRUE(WaitTyped(">>> "));
+    Press("lab 2", "Run");
+    ASSERT_TRUE(WaitForTerminal("Tick 2")) << TerminalText();
+    Press("lab 2", "Stop");
+    EXPECT_TRUE(WaitForTerminal("KeyboardInterrupt")) << TerminalText();
+    EXPECT_TRUE(WaitForText("lab 2", ".lab-message", "The program was stopped.")) << Text("lab 2", ".lab-message");
+    Broadcast(R"({"Code":"Refresh"})");
+    ProcessEventsFor(1000);
+    EXPECT_EQ(Page("String(window.studentWasHere) + ' ' + window.scrollY").toString().toStdString(), "true 400");
+
+    Press("lab 2", "Stop");
+    Broadcast(R"({"Code":"StopStep","Step":"PressReset","Msg":"Press the board's EN (RST) button once now."})");
+    EXPECT_TRUE(WaitForText("lab 2", ".lab-message", "Press the board's EN (RST) button once now."))
+        << Text("lab 2", ".lab-message");
+    Broadcast(R"({"Code":"StopStep","Step":"Stopped","Msg":"The board is back at its prompt."})");
+    EXPECT_TRUE(WaitForText("lab 2", ".lab-message", "The program was stopped.")) << Text("lab 2", ".lab-message");
+}
+
 TEST_F(StudentPages, TheLibraryUpdateShowsItsProgressAndEnd)
 {
     ConnectToBoard();

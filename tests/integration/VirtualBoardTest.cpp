@@ -8,11 +8,13 @@
 #include <QNetworkDatagram>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QUdpSocket>
 
 #include <vector>
 
 #include "board/VirtualBoard.h"
+#include "common/HubRecorder.h"
 #include "common/Wait.h"
 #include "core/Core.h"
 #include "core/JsonData.h"
@@ -288,6 +290,23 @@ TEST_F(VirtualBoardTest, ResetRestartsTheVmAndRunsMainPy)
     EXPECT_EQ(Finish(), "False\n");
 }
 
+// The picture's BOOT button held while the board starts leaves main.py out, so a main.py
+// that never ends cannot keep the board from its prompt; released, main.py runs again.
+TEST_F(VirtualBoardTest, HoldingTheButtonWhileItStartsLeavesMainPyOut)
+{
+    StartVirtual({{"main.py", "print('main ran')\n"}});
+    for (const bool Held : {true, false}) {
+        SCOPED_TRACE(Held);
+        TJsonData Press;
+        Press.SetValues("Code", "VirtualButton");
+        Press.SetValues("Pressed", Held ? "1" : "0");
+        TCore::Obj().View().AsyncBroadcast(Press.Text());
+        ProcessEventsFor(100);
+        FSession->Reset();
+        EXPECT_EQ(Finish().find("main ran") == std::string::npos, Held);
+    }
+}
+
 // A program copied from the web may reach for the browser the VM runs in: as on a board, it
 // finds no such module, by any way of importing it.
 TEST_F(VirtualBoardTest, AProgramCannotReachTheBrowser)
@@ -378,17 +397,50 @@ TEST_F(VirtualBoardTest, AFullFlashAndABadNameRaiseOSError)
 }
 
 // A main.py that never ends (the blink lesson saved as main.py) is interrupted by Connect, as
-// on a real board: the board answers at its prompt and keeps its files.
+// on a real board: the board answers at its prompt and keeps its files. One that turned Ctrl-C
+// off is left out: the board starts again without it.
 TEST_F(VirtualBoardTest, ConnectInterruptsAMainPyThatNeverEnds)
 {
-    for (const char *Loop : {"import time\nwhile True:\n    time.sleep(0.5)\n", "while True:\n    pass\n"}) {
-        SCOPED_TRACE(Loop);
-        StartVirtual({{"main.py", Loop}});
+    const struct {
+        const char *Loop;
+        bool LeftOut;
+    } Cases[] = {
+        {"import time\nwhile True:\n    time.sleep(0.5)\n", false},
+        {"while True:\n    pass\n", false},
+        {"import micropython\nmicropython.kbd_intr(-1)\nwhile True:\n    pass\n", true},
+    };
+    for (const auto &Case : Cases) {
+        SCOPED_TRACE(Case.Loop);
+        StartVirtual({{"main.py", Case.Loop}});
+        const std::string Shown = TSerial::Obj().GetText();
+        EXPECT_EQ(Shown.find("the virtual board started without it") != std::string::npos, Case.LeftOut) << Shown;
         FSession->RunCode("print(1 + 1)\n");
         EXPECT_EQ(Finish(), "2\n");
-        EXPECT_EQ(KeptFile("main.py"), Loop);
+        EXPECT_EQ(KeptFile("main.py"), Case.Loop);
         TSerial::Obj().Close();
     }
+}
+
+// Ctrl-C does not stop a program that turned it off, as on a real board; Stop goes on by
+// itself and starts the board again without main.py, which stays on the board.
+TEST_F(VirtualBoardTest, StopBringsBackAProgramThatIgnoresCtrlC)
+{
+    const std::string Main = "print('main ran')\n";
+    StartVirtual({{"main.py", Main}});
+    THubRecorder Hub;
+    FSession->RunCode("import micropython\nmicropython.kbd_intr(-1)\nprint('deaf')\nwhile True:\n    pass\n");
+    ASSERT_TRUE(Printed("deaf")) << FOutput;
+    FOutput.clear();
+    TSerial::Obj().Write("\x03");
+    QTest::qWait(500);
+    FSession->Poll();
+    EXPECT_EQ(FOutput.find("KeyboardInterrupt"), std::string::npos) << FOutput;
+    FSession->Stop();
+    Finish(TBoardSession::srStopped);
+    EXPECT_EQ(Hub.Values("StopStep", "Step"), (std::vector<std::string>{"Again", "SoftReset", "Restart", "Stopped"}));
+    FSession->RunCode("import os\nprint('main.py' in os.listdir())\n");
+    EXPECT_EQ(Finish(), "True\n");
+    EXPECT_EQ(KeptFile("main.py"), Main);
 }
 
 // Finding a board, or a board plugged in again, means a real one: the virtual board is

@@ -26,8 +26,8 @@
 //
 // The program's messages to the page: BoardState (after every load and every change), NoBoard
 // and NoLibrary (a board command could not be done), UpdateProgress and UpdateDone (the board
-// library update), LinesProgress (Run line by line) and BoardError (the error that stopped the
-// program sent last). Vemto.receive(message) handles one the same way.
+// library update), LinesProgress (Run line by line), StopStep (a stop going on past Ctrl-C)
+// and BoardError (the error that stopped the program sent last). Vemto.receive(message) handles one the same way.
 "use strict";
 
 const Vemto = (() => {
@@ -485,6 +485,16 @@ const Vemto = (() => {
     lab.message.say(errorText(message, line), "error");
   }
 
+  // A stop that Ctrl-C did not end goes on by itself; the lab that asked for it shows each
+  // step in the program's words, and the end.
+  function showStopStep(message) {
+    const run = lastRun;
+    if (!run || !run.stopAsked) return;
+    if (message.Step === "Stopped" || message.Step === "GaveUp") lastRun = null;
+    if (message.Step === "Stopped") run.lab.message.say(T.stoppedDone, "");
+    else run.lab.message.say(String(message.Msg || ""), message.Step === "GaveUp" ? "error" : "busy");
+  }
+
   // The line of Text that the board's error names, 0 when it names none. An error found at
   // the end of the program (a bracket left open) is counted past its last line, which is the
   // line the student has to fix.
@@ -526,6 +536,9 @@ const Vemto = (() => {
         break;
       case "BoardError":
         showBoardError(message);
+        break;
+      case "StopStep":
+        showStopStep(message);
         break;
     }
   }

@@ -23,8 +23,9 @@ def install(absent, modules):
     import _board_os
     import _board_sys
     import _board_time
+    import _board_micropython
     for name, module in (("os", _board_os), ("uos", _board_os), ("sys", _board_sys), ("usys", _board_sys),
-                         ("time", _board_time), ("utime", _board_time)):
+                         ("time", _board_time), ("utime", _board_time), ("micropython", _board_micropython)):
         sys.modules[name] = module
     for name, shim in modules.items():
         sys.modules[name] = __import__(shim)

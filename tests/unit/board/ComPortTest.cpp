@@ -291,3 +291,11 @@ TEST(ComPortList, NamesAreSortedIgnoringCase)
 }
 
 } // namespace
+
+// A pseudo-terminal has no modem lines: the hard reset says so, and the port goes on working.
+TEST_F(ComPortOnPty, HardResetIsRefusedWithoutModemLines)
+{
+    EXPECT_FALSE(Port.HardReset());
+    Pty.Send("still here");
+    EXPECT_TRUE(WaitForRead("still here"));
+}

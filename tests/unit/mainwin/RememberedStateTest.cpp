@@ -1,5 +1,6 @@
 #include <QLabel>
 #include <QSplitter>
+#include <functional>
 #include <memory>
 
 #include "MainWindowFixture.h"
@@ -110,25 +111,43 @@ TEST_F(TMainWindowFixture, AFailedConnectSaysWhyAndAPulledOutBoardIsLost)
   EXPECT_EQ(Window().BoardState().Reason(), "There is no port /dev/ttyUSB9.");
 }
 
-TEST_F(TMainWindowFixture, ABoardIntroducingItselfAfterConnectLeavesThePageWhereItIs)
+// A board that introduces itself (after a connect, a stop, a replug, the block window's close)
+// leaves the lesson where the student is. Only another content folder loads the page again:
+// the same lesson from that folder, or the address last asked for where it has none.
+TEST_F(TMainWindowFixture, RefreshKeepsTheLessonUnlessTheContentFolderChanges)
 {
+  SetCountry("Korea", "English");
+  SetBoardType("Toru");
   Window().show();
   ASSERT_TRUE(WaitUntil([&] { return Window().frWeb().Page() && Window().frWeb().Page()->url().isLocalFile(); }));
-  Connect();
-  TJsonData Opened = Message("PortOpened");
-  Window().BoardCommands().rp_PortOpened(Opened);
+  const auto Shown = [&] { return Window().frWeb().Page()->url(); };
+  Window().frWeb().GoURL("./lesson-blink.html#step2");
+  ASSERT_TRUE(WaitUntil([&] { return Shown().toLocalFile().endsWith("/English-Toru/lesson-blink.html"); }));
   const struct {
-    uint32_t After;
-    bool Reloads;
-  } Cases[] = {{3000, false}, {3001, true}};
+    const char *Name;
+    std::function<void()> Change;
+    const char *Loaded;
+    const char *ShownEnd;
+  } Cases[] = {
+      {"same board", [] {}, nullptr, "/English-Toru/lesson-blink.html"},
+      {"another language", [] { SetCountry("Korea", "Korean"); }, "ShowInContent - ", "/Korean-Toru/lesson-blink.html"},
+      {"a board without the lesson", [] { SetBoardType("Kiva"); }, "RefreshContent - ", nullptr},
+  };
   for (const auto &Case : Cases) {
-    SCOPED_TRACE(Case.After);
-    Now = 5000 + Case.After;
+    SCOPED_TRACE(Case.Name);
+    Case.Change();
     TDebugCapture Debug;
     TJsonData Refresh = Message("Refresh");
     Window().BoardCommands().rp_Refresh(Refresh);
-    EXPECT_EQ(Debug.Contains("RefreshContent - "), Case.Reloads);
+    EXPECT_EQ(Debug.Contains("ShowInContent - "), Case.Loaded && std::string(Case.Loaded) == "ShowInContent - ");
+    EXPECT_EQ(Debug.Contains("RefreshContent - "), Case.Loaded && std::string(Case.Loaded) == "RefreshContent - ");
+    if (Case.ShownEnd) {
+      EXPECT_TRUE(WaitUntil([&] { return Shown().toLocalFile().endsWith(Case.ShownEnd); })) << Shown().toString().toStdString();
+      EXPECT_EQ(Shown().fragment(), "step2");
+    }
   }
+  SetBoardType("Kiva");
+  SetCountry("Select", "Select");
 }
 
 } // namespace

@@ -205,4 +205,31 @@ INSTANTIATE_TEST_SUITE_P(
         TUrlCase{"Blank", "about:blank", "about", "blank", "", ""}),
     [](const auto &AInfo) { return std::string(AInfo.param.Name); });
 
+struct TFolderCase {
+    const char *Name;
+    std::string Shown;
+    std::string Folder;
+    std::string Expected;
+};
+
+class FrWebSamePage : public ::testing::TestWithParam<TFolderCase> {};
+
+TEST_P(FrWebSamePage, MovesOnlyBetweenSiblingContentFolders)
+{
+    EXPECT_EQ(SamePageInFolder(GetParam().Shown, GetParam().Folder), GetParam().Expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, FrWebSamePage,
+    ::testing::Values(
+        TFolderCase{"SameFolder", "/p/VemtoCode/Korean-Toru/lesson-blink.html", "/p/VemtoCode/Korean-Toru/", ""},
+        TFolderCase{"AnotherBoard", "/p/VemtoCode/Korean/index.html", "/p/VemtoCode/Korean-Toru/",
+                    "/p/VemtoCode/Korean-Toru/index.html"},
+        TFolderCase{"AnotherLanguageDeeper", "/p/VemtoCode/English-Toru/a/b.html", "/p/VemtoCode/Korean-Toru/",
+                    "/p/VemtoCode/Korean-Toru/a/b.html"},
+        TFolderCase{"NotContent", "/p/common/error.html", "/p/VemtoCode/Korean-Toru/", ""},
+        TFolderCase{"FileBesideTheFolders", "/p/VemtoCode/readme.html", "/p/VemtoCode/Korean-Toru/", ""},
+        TFolderCase{"NoFolder", "/p/VemtoCode/Korean/index.html", "", ""}),
+    [](const auto &AInfo) { return std::string(AInfo.param.Name); });
+
 } // namespace
