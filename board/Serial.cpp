@@ -208,7 +208,10 @@ bool TSerial::do_AwaitAnswer(TSerialUnit *AUnit)
             return;
         }
         if (RestartLimit >= 0) {
-            AUnit->WriteNow(TBoardCode::CtrlC);
+            // The virtual board starts without main.py: it needs none, and each would be a
+            // prompt of its own once it is there.
+            if (!TVirtualBoard::IsVirtualPort(AUnit->Port()))
+                AUnit->WriteNow(TBoardCode::CtrlC);
         } else if (!LeftRaw && Elapsed >= Wait / 2) {
             LeftRaw = true;
             AUnit->Write(TSerialUnit::LeaveRaw);
@@ -333,6 +336,7 @@ void TSerial::do_StopTick()
         return;
     }
     const long long Now = SteadyMs();
+    const bool Virtual = TVirtualBoard::IsVirtualPort(FSerialUnit->Port());
     using TStep = TStopEscalation::TStep;
     switch (FStopEscalation.Next(Now, FSerialUnit->AtPrompt())) {
     case TStep::Waiting:
@@ -346,7 +350,6 @@ void TSerial::do_StopTick()
         FSerialUnit->WriteNow(TBoardCode::CtrlD);
         break;
     case TStep::HardReset: {
-        const bool Virtual = TVirtualBoard::IsVirtualPort(FSerialUnit->Port());
         const bool Moved = FSerialUnit->HardReset();
         FStopEscalation.HardResetTried(Now, Moved);
         do_TellStop(Virtual ? "Restart" : Moved ? "HardReset" : "PressReset");
@@ -360,7 +363,7 @@ void TSerial::do_StopTick()
         do_TellStop("GaveUp");
         break;
     }
-    if (FStopEscalation.InterruptDue(Now))
+    if (FStopEscalation.InterruptDue(Now) && !Virtual)
         FSerialUnit->WriteNow(TBoardCode::CtrlC);
 }
 

@@ -173,7 +173,7 @@ int ExitCode(TBoardSession::TResult AResult)
     case TBoardSession::srBoardError:
         return ecBoardError;
     case TBoardSession::srPortClosed:
-        Message("the connection to the board was lost; is it still plugged in?");
+        Message("the board's port is gone; is the board still plugged in?");
         return ecNoPort;
     case TBoardSession::srStopped:
         return ecInterrupted;

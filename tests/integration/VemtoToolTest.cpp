@@ -245,7 +245,7 @@ TEST_F(VemtoToolTest, BoardThatDisappearsEndsTheToolWithNoPort)
     FBoard->Stop();
     ASSERT_TRUE(Process.waitForFinished(ToolTimeOutMs));
     EXPECT_EQ(Process.exitCode(), 3);
-    EXPECT_TRUE(Process.readAllStandardError().contains("the connection to the board was lost"));
+    EXPECT_TRUE(Process.readAllStandardError().contains("the board's port is gone"));
 }
 
 TEST_F(VemtoToolTest, InterruptStopsTheBoardProgramFirst)
