@@ -5,6 +5,7 @@
 #include "support/DebugTools.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <thread>
 #include <utility>
 
@@ -191,7 +192,40 @@ bool TRawRepl::do_InflaterFailed(const std::shared_ptr<TTransfer> &ATransfer, co
     do_Wait(Lock, [&] {
         return FPhase == rpReady && (FProgramsDone >= FProgramCount || !ATransfer->ErrorText().empty());
     }, ProgramTimeOut, AStopped);
-    return !AStopped() && FPhase == rpReady && !ATransfer->ErrorText().empty();
+    if (AStopped() || FPhase != rpReady || ATransfer->ErrorText().empty())
+        return false;
+    if (FProgramsDone == 0 || InflaterToBlame(ATransfer->ErrorText(), ATransfer->Programs()[FProgramsDone - 1]))
+        return true;
+    // The board failed at something else (a name its file system refuses, a full flash): its
+    // error is shown as that of a transfer sent as it is.
+    FReleased += ATransfer->ErrorText();
+    return false;
+}
+
+bool TRawRepl::InflaterToBlame(const std::string &AError, const std::string &AProgram)
+{
+    static const std::string Frame = "File \"<stdin>\", line ";
+    const std::size_t At = AError.rfind(Frame);
+    if (At == std::string::npos)
+        return true;
+    const std::size_t NumberAt = At + Frame.size();
+    const int Line = std::atoi(AError.c_str() + NumberAt);
+    const std::size_t NameAt = AError.find(", in ", NumberAt);
+    const std::string Name = NameAt == std::string::npos
+                                 ? std::string()
+                                 : AError.substr(NameAt + 5, AError.find_first_of("\r\n", NameAt) - NameAt - 5);
+    if (Name == "_vemto_inflate")
+        return true;
+    if (Name != "<module>" || Line < 1)
+        return false;
+    std::size_t Start = 0;
+    for (int Index = 1; Index < Line; ++Index) {
+        Start = AProgram.find('\n', Start);
+        if (Start == std::string::npos)
+            return false;
+        ++Start;
+    }
+    return AProgram.substr(Start, AProgram.find('\n', Start) - Start).find("_vemto_inflate(") != std::string::npos;
 }
 
 TRawRepl::TSent TRawRepl::do_SendPrograms(const std::shared_ptr<TTransfer> &ATransfer, const TWriter &AWrite,

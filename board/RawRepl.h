@@ -99,6 +99,10 @@ public:
     // belongs to the transfer, not to what the terminal shows. Asking clears it.
     bool TakeEnteredPrompt();
     TPhase Phase() const;
+    // Whether the board's error AError, in the program AProgram of a compressed transfer, came
+    // from inflating: its innermost frame is the inflater's, or a line of the program that
+    // inflates a piece; an error without a frame of the program may be the inflater's too.
+    static bool InflaterToBlame(const std::string &AError, const std::string &AProgram);
 
 private:
     bool do_Step(std::string &AShown, std::string &AOutput, bool &ALeave);

@@ -12,7 +12,7 @@ import { Worker } from "node:worker_threads";
 import fs from "node:fs";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
-import { Ctrl, RING_OFFSET, RING_SIZE, CONTROL_BYTES, State } from "./shared.mjs";
+import { TSerialSide } from "../../pages/virtualboard/shared.js";
 
 function parseArguments(argv) {
   const options = { flash: "", pace: 0, firmware: "v1.9.4" };
@@ -31,9 +31,7 @@ function parseArguments(argv) {
 const options = parseArguments(process.argv.slice(2));
 fs.mkdirSync(options.flash, { recursive: true });
 
-const control = new SharedArrayBuffer(CONTROL_BYTES);
-const ctrl = new Int32Array(control, 0, RING_OFFSET / 4);
-const ring = new Uint8Array(control, RING_OFFSET, RING_SIZE);
+const serial = new TSerialSide();
 
 // A UART sends start bit, eight data bits and stop bit: ten bit times per byte.
 const bytesPerMs = options.pace > 0 ? options.pace / 10 / 1000 : Infinity;
@@ -58,8 +56,6 @@ class TLineRate {
 }
 
 let worker = null;
-let interruptWords = null; // [index, value] pairs that raise KeyboardInterrupt in the VM
-let vmMemory = null;
 
 // ---- board to host ----
 const outQueue = [];
@@ -78,10 +74,7 @@ function drainOutput() {
     const count = Math.min(allowance, chunk.length);
     outRate.take(count);
     if (count === chunk.length) outQueue.shift(); else outQueue[0] = chunk.subarray(count);
-    const written = process.stdout.write(chunk.subarray(0, count), () => {
-      Atomics.sub(ctrl, Ctrl.OUT_PENDING, count);
-      Atomics.notify(ctrl, Ctrl.OUT_PENDING);
-    });
+    const written = process.stdout.write(chunk.subarray(0, count), () => serial.taken(count));
     if (!written) {
       awaitingDrain = true;
       process.stdout.once("drain", () => { awaitingDrain = false; drainOutput(); });
@@ -96,44 +89,28 @@ function queueOutput(bytes) {
 }
 
 // ---- host to board ----
-const inQueue = [];
+let inQueue = new Uint8Array(0);
 const inRate = new TLineRate();
 let inTimer = null;
-
-// Ctrl-C while the VM runs code is an interrupt, as on the real board where the UART
-// handler raises KeyboardInterrupt instead of queueing the character.
-function tryInterrupt() {
-  if (!interruptWords) return false;
-  if (Atomics.compareExchange(ctrl, Ctrl.STATE, State.RUNNING, State.INJECTING) !== State.RUNNING) return false;
-  const heap = new Int32Array(vmMemory.buffer);
-  for (const [index, value] of interruptWords) Atomics.store(heap, index, value);
-  Atomics.add(ctrl, Ctrl.INTERRUPTS, 1);
-  Atomics.store(ctrl, Ctrl.STATE, State.RUNNING);
-  Atomics.notify(ctrl, Ctrl.INTERRUPTS);
-  Atomics.notify(ctrl, Ctrl.IN_WRITE);
-  return true;
-}
 
 function pumpInput() {
   inTimer = null;
   while (inQueue.length) {
-    if (inRate.allowance() <= 0) break;
-    const byte = inQueue[0];
-    if (!(byte === Atomics.load(ctrl, Ctrl.INTR_CHAR) && tryInterrupt())) {
-      const written = Atomics.load(ctrl, Ctrl.IN_WRITE);
-      if (written - Atomics.load(ctrl, Ctrl.IN_READ) >= RING_SIZE) break;
-      ring[written % RING_SIZE] = byte;
-      Atomics.store(ctrl, Ctrl.IN_WRITE, written + 1);
-      Atomics.notify(ctrl, Ctrl.IN_WRITE);
-    }
-    inQueue.shift();
-    inRate.take(1);
+    const allowance = inRate.allowance();
+    if (allowance <= 0) break;
+    const taken = serial.input(inQueue.subarray(0, Math.min(allowance, inQueue.length)));
+    inRate.take(taken);
+    inQueue = inQueue.subarray(taken);
+    if (taken === 0) break;
   }
   if (inQueue.length) inTimer = setTimeout(pumpInput, inRate.msUntilNext());
 }
 
 process.stdin.on("data", (data) => {
-  for (const byte of data) inQueue.push(byte);
+  const joined = new Uint8Array(inQueue.length + data.length);
+  joined.set(inQueue);
+  joined.set(data, inQueue.length);
+  inQueue = joined;
   if (!inTimer) pumpInput();
 });
 process.stdin.on("end", () => shutDown(0));
@@ -141,22 +118,20 @@ process.stdout.on("error", () => shutDown(0));
 
 // ---- the VM worker ----
 function startWorker(reason) {
-  interruptWords = null;
-  vmMemory = null;
-  Atomics.store(ctrl, Ctrl.STATE, State.RUNNING);
-  Atomics.store(ctrl, Ctrl.INTR_CHAR, 3);
-  // A chip that starts again finds its UART empty; only a soft reboot keeps what waited.
-  if (reason !== "soft") Atomics.store(ctrl, Ctrl.IN_READ, Atomics.load(ctrl, Ctrl.IN_WRITE));
+  serial.starting(reason);
   worker = new Worker(path.join(path.dirname(fileURLToPath(import.meta.url)), "vm.mjs"), {
-    workerData: { control, flash: path.resolve(options.flash), reason, firmware: options.firmware },
+    workerData: { control: serial.control, flash: path.resolve(options.flash), reason, firmware: options.firmware },
     stdout: true,
   });
   const current = worker;
   worker.stdout.on("data", (data) => process.stderr.write(data));
   worker.on("message", (message) => {
     if (current !== worker) return;
-    if (message.type === "out") queueOutput(message.data);
-    else if (message.type === "memory") { vmMemory = message.memory; interruptWords = message.interruptWords; }
+    if (message.type === "out") {
+      const bytes = serial.output();
+      if (bytes.length) queueOutput(bytes);
+    }
+    else if (message.type === "memory") serial.vmLoaded(message);
     else if (message.type === "reset") restartWorker(message.reason);
   });
   worker.on("error", (error) => {

@@ -297,7 +297,7 @@ TEST_F(BoardLinkFixture, ListRunAndDeleteWorkOnTheFlash)
 TEST_F(BoardLinkFixture, FileNamesAreWrittenIntoBoardCodeAsLiterals)
 {
     StartBoard({{"disk.py", ReadFile(LibraryPath + "disk.py")}});
-    for (const std::string Name : {"it's.py", "보드.py", "a\"b.py"}) {
+    for (const std::string Name : {"it's.py", "보드.py", "a'b' (100%).py"}) {
         FSession->SaveToFile(Name, "print('ran', " + TBoardCode::PythonString(Name) + ")\n");
         EXPECT_EQ(Finish(), "") << Name;
         ASSERT_TRUE(FBoard->FlashFileExists(Name)) << Name;

@@ -239,3 +239,27 @@ TEST(RawReplLeaving, TheBannerGoesAndTextWithoutAPromptIsShownAfterTheWait)
 }
 
 } // namespace
+
+// A compressed save that fails is sent again uncompressed only when inflating failed; a name
+// the board refuses or a full flash is the board's error as it stands.
+TEST(RawReplInflater, IsBlamedOnlyForErrorsOfInflating)
+{
+    const std::string Program = "def _vemto_save(n, d):\n f = open(n, 'wb')\n"
+                                "_vemto_d = _vemto_inflate(b'x')\n_vemto_save('a.py', _vemto_d)\n";
+    const struct {
+        const char *Name;
+        std::string Error;
+        bool Blamed;
+    } Cases[] = {
+        {"inflating line", "Traceback (most recent call last):\r\n  File \"<stdin>\", line 3, in <module>\r\nOSError: [Errno 22] EINVAL\r\n", true},
+        {"inflater's helper", "Traceback (most recent call last):\r\n  File \"<stdin>\", line 3, in <module>\r\n"
+                              "  File \"<stdin>\", line 9, in _vemto_inflate\r\nValueError: bad data\r\n", true},
+        {"no frame", "MemoryError: \r\n", true},
+        {"refused name", "Traceback (most recent call last):\r\n  File \"<stdin>\", line 4, in <module>\r\n"
+                         "  File \"<stdin>\", line 2, in _vemto_save\r\nOSError: [Errno 22] EINVAL\r\n", false},
+        {"writing line", "Traceback (most recent call last):\r\n  File \"<stdin>\", line 4, in <module>\r\nOSError: 28\r\n", false},
+        {"past the end", "Traceback (most recent call last):\r\n  File \"<stdin>\", line 40, in <module>\r\nOSError: 28\r\n", false},
+    };
+    for (const auto &Case : Cases)
+        EXPECT_EQ(TRawRepl::InflaterToBlame(Case.Error, Program), Case.Blamed) << Case.Name;
+}
