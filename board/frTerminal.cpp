@@ -19,6 +19,7 @@
 #include "board/Serial.h"
 #include "core/Core.h"
 #include "core/MultiLanguage.h"
+#include "skin/SkinPainter.h"
 #include "support/DebugTools.h"
 #include "support/ZunaLibBase.h"
 
@@ -55,16 +56,6 @@ std::string Lowered(const std::string &AText)
   return Result;
 }
 
-QFont MemoFont()
-{
-  QFont Result;
-  Result.setFamilies({QStringLiteral("NanumGothicCoding"), QStringLiteral("DejaVu Sans Mono")});
-  Result.setStyleHint(QFont::Monospace);
-  Result.setFixedPitch(true);
-  Result.setPixelSize(MemoFontPixels);
-  return Result;
-}
-
 } // namespace
 
 TfrTerminal::TfrTerminal(QWidget *AParent)
@@ -89,7 +80,7 @@ void TfrTerminal::do_CreateLayout()
 {
   FMemo->setObjectName(QStringLiteral("Memo"));
   FMemo->setReadOnly(true);
-  FMemo->setFont(MemoFont());
+  FMemo->setFont(TSkinPainter::CodeFont(MemoFontPixels));
   FMemo->setTabStopDistance(4 * FMemo->fontMetrics().horizontalAdvance(u' '));
   FMemo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
   FMemo->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);

@@ -6,6 +6,7 @@
 #include "core/Globals.h"
 #include "core/JsonData.h"
 #include "core/MultiLanguage.h"
+#include "skin/SkinPainter.h"
 #include "common/BoardSimulator.h"
 #include "board/BoardCode.h"
 #include "common/Wait.h"
@@ -17,7 +18,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+#include <QGlyphRun>
+#include <QRawFont>
 #include <QTextBlock>
+#include <QTextLayout>
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <map>
@@ -639,6 +643,40 @@ TEST(TerminalLayout, LanguageFileSetsTheInputCaption)
   EXPECT_EQ(Frame.findChild<QLabel *>(QStringLiteral("lbInput"))->text(), QStringLiteral("Input"));
   Frame.set_language("Korean");
   EXPECT_EQ(Frame.findChild<QLabel *>(QStringLiteral("lbInput"))->text(), QStringLiteral("입력"));
+}
+
+// The families that draw each character of AText in AFont, one list per character.
+std::vector<QStringList> DrawingFamilies(const QFont &AFont, const QString &AText)
+{
+  QTextLayout Layout(AText, AFont);
+  Layout.beginLayout();
+  Layout.createLine();
+  Layout.endLayout();
+  std::vector<QStringList> Result;
+  for (int At = 0; At < AText.size(); ++At) {
+    QStringList Families;
+    for (const QGlyphRun &Run : Layout.glyphRuns(At, 1))
+      Families << Run.rawFont().familyName();
+    Result.push_back(Families);
+  }
+  return Result;
+}
+
+// Korean faces draw the backslash as the won sign: the output and the input line draw it from a
+// Latin monospace face, and Korean still from the Korean coding face.
+TEST(TerminalLayout, DrawsTheBackslashAsABackslashAndKoreanFromTheKoreanFace)
+{
+  TfrTerminal Frame;
+  Frame.setFont(TSkinPainter::CodeFont(13));
+  const QFont Fonts[] = {Frame.findChild<TCodeMemo *>(QStringLiteral("Memo"))->font(),
+                         Frame.findChild<QLineEdit *>(QStringLiteral("edMsg"))->font()};
+  for (const QFont &Font : Fonts) {
+    const std::vector<QStringList> Families = DrawingFamilies(Font, QStringLiteral("\\가x"));
+    ASSERT_EQ(Families.size(), 3u);
+    EXPECT_EQ(Families[0], QStringList{QStringLiteral("DejaVu Sans Mono")}) << Families[0].join(',').toStdString();
+    EXPECT_EQ(Families[1], QStringList{QStringLiteral("NanumGothicCoding")}) << Families[1].join(',').toStdString();
+    EXPECT_EQ(Families[2], QStringList{QStringLiteral("DejaVu Sans Mono")}) << Families[2].join(',').toStdString();
+  }
 }
 
 // A terminal whose link is connected to the real MicroPython board behind its pseudo-terminal.
