@@ -188,6 +188,35 @@ TEST(frBlockCoding, EachWheelTurnScrollsOneLine)
     }
 }
 
+// The advice after a missed drop goes once a drop works, and what was said before it comes
+// back; a status said since the miss stays.
+TEST(frBlockCoding, TheMissedDropAdviceStandsUntilADropWorks)
+{
+    TBlockProgramFolder Program;
+    Program.Write("VemtoCode/English-Toru/blockcodes/one.json", R"j([{"Type":0,"Codes":"print(1)"}])j");
+    TfrBlockCoding Frame;
+    Frame.LoadBlocks("one");
+    const std::string Loaded = Frame.Status();
+    TBlockCoding &Canvas = Frame.BlockCoding();
+    emit Canvas.DropMissed();
+    const std::string Missed = Frame.Status();
+    EXPECT_NE(Missed, Loaded);
+    emit Canvas.DropMissed();
+    EXPECT_EQ(Frame.Status(), Missed);
+    emit Canvas.DropWorked();
+    EXPECT_EQ(Frame.Status(), Loaded);
+    emit Canvas.DropWorked();
+    EXPECT_EQ(Frame.Status(), Loaded);
+
+    emit Canvas.DropMissed();
+    TJsonData Error(R"j({"Code":"BoardError","Error":"E","Line":0,"Message":"later"})j");
+    Frame.rp_BoardError(Error);
+    const std::string Later = Frame.Status();
+    ASSERT_NE(Later, Missed);
+    emit Canvas.DropWorked();
+    EXPECT_EQ(Frame.Status(), Later);
+}
+
 TEST(frBlockCoding, RunAndStopWithoutABoardSaySo)
 {
     TBlockProgramFolder Program;
