@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTimer>
 #include <QToolButton>
@@ -175,12 +176,15 @@ void TfrTerminal::AppendOutput(const std::string &AText)
   emit OutputAppended(AText);
 }
 
+// The output changes its width with the graph and so its wrapping: an output that followed its
+// end follows it again once it has been laid out anew.
 void TfrTerminal::SetPlotShown(bool AShown)
 {
   if (AShown == PlotShown())
     return;
+  QScrollBar *Bar = FMemo->verticalScrollBar();
+  const bool AtEnd = Bar->value() == Bar->maximum();
   if (AShown) {
-    FPlot->Clear();
     FPlot->show();
     const int Half = FSplitter->width() / 2;
     FSplitter->setSizes({Half, FSplitter->width() - Half});
@@ -189,6 +193,8 @@ void TfrTerminal::SetPlotShown(bool AShown)
   }
   setMinimumHeight(AShown ? PlotMinimumHeight : 0);
   FbtPlot->setChecked(AShown);
+  if (AtEnd)
+    QTimer::singleShot(0, Bar, [Bar] { Bar->setValue(Bar->maximum()); });
 }
 
 bool TfrTerminal::PlotShown() const { return !FPlot->isHidden(); }
