@@ -244,7 +244,7 @@ void TfrTerminal::rp_View(TJsonData &AJsonData)
 void TfrTerminal::rp_UpdateDone(TJsonData &AJsonData)
 {
   if (AJsonData.Values("Ok") == "true")
-    do_AppendLine(GetLanguageString("UpdateDone", "보드 라이브러리를 최신으로 업데이트했습니다."));
+    do_AppendLine(GetLanguageString("UpdateDone", "보드 라이브러리가 최신입니다."));
   else
     do_AppendLine(FillPlaces(GetLanguageString("UpdateFailed", "보드 라이브러리를 업데이트하지 못했습니다: %s"),
                              {AJsonData.Values("Reason")}));

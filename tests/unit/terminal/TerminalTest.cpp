@@ -449,7 +449,7 @@ TEST_F(TerminalOnPty, TheEndOfALibraryUpdateIsOneLineInTheInterfaceLanguage)
       {"English", R"({"Code":"UpdateDone","Ok":true,"Reason":""})", "The board library is up to date."},
       {"English", R"({"Code":"UpdateDone","Ok":false,"Reason":"KeyboardInterrupt"})",
        "The board library could not be updated: KeyboardInterrupt"},
-      {"Korean", R"({"Code":"UpdateDone","Ok":true,"Reason":""})", "보드 라이브러리를 최신으로 업데이트했습니다."},
+      {"Korean", R"({"Code":"UpdateDone","Ok":true,"Reason":""})", "보드 라이브러리가 최신입니다."},
       {"Korean", R"({"Code":"UpdateDone","Ok":false,"Reason":"x"})", "보드 라이브러리를 업데이트하지 못했습니다: x"},
   };
   for (const auto &Case : Cases) {
