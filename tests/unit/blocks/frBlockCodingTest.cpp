@@ -188,15 +188,26 @@ TEST(frBlockCoding, EachWheelTurnScrollsOneLine)
     }
 }
 
+// The block editor with a block set of one block, and what it said once that was loaded.
+class OneBlockLoaded : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Program.Write("VemtoCode/English-Toru/blockcodes/one.json", R"j([{"Type":0,"Codes":"print(1)"}])j");
+        Frame.LoadBlocks("one");
+        Loaded = Frame.Status();
+    }
+
+    TBlockProgramFolder Program;
+    TfrBlockCoding Frame;
+    std::string Loaded;
+};
+
 // The advice after a missed drop goes once a drop works, and what was said before it comes
 // back; a status said since the miss stays.
-TEST(frBlockCoding, TheMissedDropAdviceStandsUntilADropWorks)
+TEST_F(OneBlockLoaded, TheMissedDropAdviceStandsUntilADropWorks)
 {
-    TBlockProgramFolder Program;
-    Program.Write("VemtoCode/English-Toru/blockcodes/one.json", R"j([{"Type":0,"Codes":"print(1)"}])j");
-    TfrBlockCoding Frame;
-    Frame.LoadBlocks("one");
-    const std::string Loaded = Frame.Status();
     TBlockCoding &Canvas = Frame.BlockCoding();
     emit Canvas.DropMissed();
     const std::string Missed = Frame.Status();
@@ -217,13 +228,8 @@ TEST(frBlockCoding, TheMissedDropAdviceStandsUntilADropWorks)
     EXPECT_EQ(Frame.Status(), Later);
 }
 
-TEST(frBlockCoding, RunAndStopWithoutABoardSaySo)
+TEST_F(OneBlockLoaded, RunAndStopWithoutABoardSaySo)
 {
-    TBlockProgramFolder Program;
-    Program.Write("VemtoCode/English-Toru/blockcodes/one.json", R"j([{"Type":0,"Codes":"print(1)"}])j");
-    TfrBlockCoding Frame;
-    Frame.LoadBlocks("one");
-    const std::string Loaded = Frame.Status();
     Frame.btRunClick();
     const std::string NoBoard = Frame.Status();
     EXPECT_NE(NoBoard, Loaded);
