@@ -4,7 +4,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QScrollBar>
 #include <QSplitter>
 #include <QTimer>
 #include <QToolButton>
@@ -176,14 +175,10 @@ void TfrTerminal::AppendOutput(const std::string &AText)
   emit OutputAppended(AText);
 }
 
-// The output changes its width with the graph and so its wrapping: an output that followed its
-// end follows it again once it has been laid out anew.
 void TfrTerminal::SetPlotShown(bool AShown)
 {
   if (AShown == PlotShown())
     return;
-  QScrollBar *Bar = FMemo->verticalScrollBar();
-  const bool AtEnd = Bar->value() == Bar->maximum();
   if (AShown) {
     FPlot->show();
     const int Half = FSplitter->width() / 2;
@@ -193,8 +188,6 @@ void TfrTerminal::SetPlotShown(bool AShown)
   }
   setMinimumHeight(AShown ? PlotMinimumHeight : 0);
   FbtPlot->setChecked(AShown);
-  if (AtEnd)
-    QTimer::singleShot(0, Bar, [Bar] { Bar->setValue(Bar->maximum()); });
 }
 
 bool TfrTerminal::PlotShown() const { return !FPlot->isHidden(); }

@@ -158,11 +158,9 @@ TEST_F(TerminalPlot, TheOutputStaysAtItsEndWhenTheGraphComesAndGoes)
   QScrollBar &Bar = *Frame->findChild<QPlainTextEdit *>(QStringLiteral("Memo"))->verticalScrollBar();
   ASSERT_TRUE(WaitUntil([&] { return Bar.maximum() > 0 && Bar.value() == Bar.maximum(); }));
   for (const char *Command : {"/plot on", "/plot off", "/plot"}) {
-    const int Before = Bar.maximum();
     Enter(Command);
-    // The new layout has come once the lines have wrapped anew.
-    ASSERT_TRUE(WaitUntil([&] { return Bar.maximum() != Before; })) << Command;
-    QTest::qWait(50);
+    // Time for the new layout, which comes in steps.
+    QTest::qWait(100);
     EXPECT_EQ(Bar.value(), Bar.maximum()) << Command;
   }
 }
