@@ -303,17 +303,24 @@ TBoardRequest TBoardCode::WriteLn(const std::string &AText)
         // Each line goes twice: as a record that keeps it exactly (its line end, or none at the
         // file's end, and every character the wire or the output parser would change escaped)
         // and behind "> " for the terminal to show.
+        // A missing file is said so, in the interface language, and opens nothing.
         const std::string Name = do_FileName(AText, 5, true);
-        return {true, do_FixedProgram({"print(" + PythonString("### System.Start.View: " + Name, '"') + ")",
-                                       "f = open(" + PythonString(Name, '"') + ")",
-                                       "while True:",
-                                       "    line = f.readline()",
-                                       "    if not line:",
-                                       "        break",
-                                       std::string("    print(\"") + ViewRecord + R"PY(" + line.replace("\\", "\\\\").replace("\r", "\\r").replace("\n", "\\n").replace("\x00", "\\0").replace("\x04", "\\4").replace("\x08", "\\b")))PY",
-                                       "    print(\"> \" + line.rstrip(\"\\r\\n\"))",
-                                       "f.close()",
-                                       "print(\"### System.End.View\")"}),
+        const std::string Literal = PythonString(Name, '"');
+        return {true, do_FixedProgram({"try:",
+                                       "    f = open(" + Literal + ")",
+                                       "except OSError:",
+                                       "    f = None",
+                                       "    print(" + BoardText("BoardFileMissing", "보드에 %s 파일이 없습니다.", Literal) + ")",
+                                       "if f:",
+                                       "    print(" + PythonString("### System.Start.View: " + Name, '"') + ")",
+                                       "    while True:",
+                                       "        line = f.readline()",
+                                       "        if not line:",
+                                       "            break",
+                                       std::string("        print(\"") + ViewRecord + R"PY(" + line.replace("\\", "\\\\").replace("\r", "\\r").replace("\n", "\\n").replace("\x00", "\\0").replace("\x04", "\\4").replace("\x08", "\\b")))PY",
+                                       "        print(\"> \" + line.rstrip(\"\\r\\n\"))",
+                                       "    f.close()",
+                                       "    print(\"### System.End.View\")"}),
                 true};
     }
     if (AText == "turnoff_pins()")

@@ -174,7 +174,9 @@ TEST_F(SecondaryWindowsBoard, TheEditorOpensAFileOfTheBoard)
     Chooser.Answer(" missing ");
     In(EditorPage, "document.querySelector('[data-action=openBoard]').click()");
     EXPECT_TRUE(WaitUntil([&] { return Status().starts_with("The board was asked for missing."); }, TimeOutMs)) << Status();
-    EXPECT_TRUE(WaitForTerminal("OSError")) << TerminalText();
+    EXPECT_TRUE(WaitForTerminal(FillPlaces(GetLanguageString("BoardFileMissing", "보드에 %s 파일이 없습니다."), {"missing.py"})))
+        << TerminalText();
+    EXPECT_EQ(TerminalText().find("Traceback"), std::string::npos) << TerminalText();
     EXPECT_EQ(EditorPage.title(), "mine.py - Editor");
 
     Chooser.Answer("blink");

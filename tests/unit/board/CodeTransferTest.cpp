@@ -296,10 +296,13 @@ std::vector<std::string> DelProgram(const std::string &ALiteral)
 std::vector<std::string> ViewProgram(const std::string &AName)
 {
     // Typed inside the framing's single-quoted string: its backslashes are doubled.
-    std::vector<std::string> Lines{"print(\"### System.Start.View: " + AName + "\")", "f = open(\"" + AName + "\")", "while True:",
-                    "    line = f.readline()", "    if not line:", "        break",
-                    R"PY(    print("### System.View: " + line.replace("\\", "\\\\").replace("\r", "\\r").replace("\n", "\\n").replace("\x00", "\\0").replace("\x04", "\\4").replace("\x08", "\\b")))PY",
-                    "    print(\"> \" + line.rstrip(\"\\r\\n\"))", "f.close()", "print(\"### System.End.View\")"};
+    const std::string Name = "\"" + AName + "\"";
+    std::vector<std::string> Lines{"try:", "    f = open(" + Name + ")", "except OSError:", "    f = None",
+                    "    print(\"There is no file \" + " + Name + " + \" on the board.\")", "if f:",
+                    "    print(\"### System.Start.View: " + AName + "\")", "    while True:",
+                    "        line = f.readline()", "        if not line:", "            break",
+                    R"PY(        print("### System.View: " + line.replace("\\", "\\\\").replace("\r", "\\r").replace("\n", "\\n").replace("\x00", "\\0").replace("\x04", "\\4").replace("\x08", "\\b")))PY",
+                    "        print(\"> \" + line.rstrip(\"\\r\\n\"))", "    f.close()", "    print(\"### System.End.View\")"};
     for (std::string &Line : Lines)
         Line = ReplaceAll(Line, "\\", "\\\\");
     return Program(Lines);

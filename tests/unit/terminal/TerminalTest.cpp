@@ -727,8 +727,8 @@ TEST(TerminalOnBoard, TypedLineRunsOnTheBoard)
 }
 
 // The file commands answer in the interface language and show none of the link's own lines:
-// the count of /list, the lines of /view without their markers, what /del did or why it could
-// not, and no program of the link's.
+// the count of /list, the lines of /view without their markers, a file that is not there, what
+// /del did, and no program of the link's.
 TEST(TerminalOnBoard, FileCommandsAnswerInTheInterfaceLanguageOnly)
 {
   const struct {
@@ -736,10 +736,13 @@ TEST(TerminalOnBoard, FileCommandsAnswerInTheInterfaceLanguageOnly)
     std::vector<QString> Answers;
   } Cases[] = {
       {"English",
-       {"2 file(s)", "> x = '\\'", "Deleted a.py from the board.", "There is no file a.py on the board.", "1 file(s)"}},
-      {"Korean", {"파일 2개", "> x = '\\'", "보드에서 a.py 파일을 지웠습니다.", "보드에 a.py 파일이 없습니다.", "파일 1개"}},
+       {"2 file(s)", "> x = '\\'", "There is no file c.py on the board.", "Deleted a.py from the board.",
+        "There is no file a.py on the board.", "1 file(s)"}},
+      {"Korean",
+       {"파일 2개", "> x = '\\'", "보드에 c.py 파일이 없습니다.", "보드에서 a.py 파일을 지웠습니다.", "보드에 a.py 파일이 없습니다.",
+        "파일 1개"}},
   };
-  const char *const Commands[] = {"/list", "/view b.py", "/del a.py", "/del a.py", "/list"};
+  const char *const Commands[] = {"/list", "/view b.py", "/view c", "/del a.py", "/del a.py", "/list"};
   qputenv("VEMTO_PROGRAM_DIR", VEMTO_PROGRAM_DIR);
   for (const auto &Case : Cases) {
     SetCountry("Korea", Case.Language);
