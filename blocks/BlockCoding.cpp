@@ -253,6 +253,8 @@ void TBlockCoding::do_Drop(Qt::MouseButton AButton, Qt::KeyboardModifiers AShift
     update();
     if (Missed)
         emit DropMissed();
+    else
+        emit DropWorked();
 }
 
 bool TBlockCoding::do_MoveClear(TBlockBase &ABlock)

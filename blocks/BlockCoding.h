@@ -76,6 +76,8 @@ signals:
     // A block was dropped where it joins nothing but over another block, and was moved aside
     // so that it does not look as if it had joined.
     void DropMissed();
+    // A block was dropped where it joined a block or lies clear of the others.
+    void DropWorked();
 
 protected:
     bool event(QEvent *AEvent) override;

@@ -107,8 +107,16 @@ void TfrBlockCoding::do_CreateLayout()
     FScrollBox->setWidget(FBlockCoding);
     FScrollBox->viewport()->installEventFilter(this);
     FBlockCoding->installEventFilter(this);
+    // The advice after a missed drop stands until a drop works; what was said before it comes back.
     connect(FBlockCoding, &TBlockCoding::DropMissed, this, [this] {
-        do_ShowStatus(GetLanguageString("BlockDropMissed", "블록이 들어가지 않았습니다. 블록의 왼쪽 위 모서리를 빈 칸이나 블록의 아래쪽 절반 위에 놓으세요."));
+        const std::string Missed = do_DropMissedText();
+        if (Status() != Missed)
+            FStatusBeforeMiss = Status();
+        do_ShowStatus(Missed);
+    });
+    connect(FBlockCoding, &TBlockCoding::DropWorked, this, [this] {
+        if (Status() == do_DropMissedText())
+            do_ShowStatus(FStatusBeforeMiss);
     });
 }
 
@@ -217,6 +225,11 @@ void TfrBlockCoding::LoadBlocks(const std::string &AID)
         do_ShowStatus(GetLanguageString("BlockLoaded", "블록을 초록색 시작 블록 안에 쌓은 뒤 실행을 누르세요."));
     }
     show();
+}
+
+std::string TfrBlockCoding::do_DropMissedText()
+{
+    return GetLanguageString("BlockDropMissed", "블록이 들어가지 않았습니다. 블록의 왼쪽 위 모서리를 빈 칸이나 블록의 아래쪽 절반 위에 놓으세요.");
 }
 
 std::string TfrBlockCoding::Status() const

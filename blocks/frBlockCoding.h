@@ -66,6 +66,7 @@ private:
     // Draws the icons and button pictures for the screen's pixel density when it changed.
     void do_UpdatePictures();
     void do_ShowStatus(const std::string &AText);
+    static std::string do_DropMissedText();
     // The status of the program Run sent, as the run watch sees it.
     void do_ShowRunState();
     // Shows the load message in a box of its own beside the editor, where it can be read whole.
@@ -83,6 +84,8 @@ private:
     qreal FPictureRatio = 0;
     TBlockCoding *FBlockCoding = nullptr;
     std::string FLoadMessage;
+    // The status shown before a missed drop replaced it.
+    std::string FStatusBeforeMiss;
     TRunWatch FRun;
     QPointer<QMessageBox> FLoadBox;
 };

@@ -1,6 +1,7 @@
 #include "board/BoardCode.h"
 
 #include "board/CodePreparation.h"
+#include "core/MultiLanguage.h"
 #include "core/PromptLine.h"
 #include "core/Sys.h"
 #include "support/ZunaLibBase.h"
@@ -78,6 +79,22 @@ del _vemto_input, builtins
 // Stopping a lesson switches its outputs off where the board library is there to do it; a
 // board without it answers nothing rather than a NameError about a name the student never wrote.
 const char *const PinsOffLine = "turnoff_pins() if 'turnoff_pins' in globals() else None";
+
+// A Python expression for the board to print: the interface text of AKey with its "%s" filled
+// by the value of the Python expression AValue.
+std::string BoardText(const char *AKey, const char *ADefault, const std::string &AValue)
+{
+    const std::string Text = GetLanguageString(AKey, ADefault);
+    const auto At = Text.find("%s");
+    if (At == std::string::npos)
+        return TBoardCode::PythonString(Text, '"');
+    std::string Result = AValue;
+    if (At > 0)
+        Result = TBoardCode::PythonString(Text.substr(0, At), '"') + " + " + Result;
+    if (At + 2 < Text.size())
+        Result += " + " + TBoardCode::PythonString(Text.substr(At + 2), '"');
+    return Result;
+}
 
 } // namespace
 
@@ -278,7 +295,7 @@ TBoardRequest TBoardCode::WriteLn(const std::string &AText)
                                               "        continue",
                                               "    count = count + 1",
                                               "    print(f)",
-                                              "print(count, \"file(s)\")"}))
+                                              "print(" + BoardText("BoardFileCount", "파일 %s개", "str(count)") + ")"}))
             Entries.push_back(std::move(Entry));
         return {true, Entries, true};
     }
@@ -286,25 +303,45 @@ TBoardRequest TBoardCode::WriteLn(const std::string &AText)
         // Each line goes twice: as a record that keeps it exactly (its line end, or none at the
         // file's end, and every character the wire or the output parser would change escaped)
         // and behind "> " for the terminal to show.
+        // A missing file is said so, in the interface language, and opens nothing.
         const std::string Name = do_FileName(AText, 5, true);
-        return {true, do_FixedProgram({"print(" + PythonString("### System.Start.View: " + Name, '"') + ")",
-                                       "f = open(" + PythonString(Name, '"') + ")",
-                                       "while True:",
-                                       "    line = f.readline()",
-                                       "    if not line:",
-                                       "        break",
-                                       std::string("    print(\"") + ViewRecord + R"PY(" + line.replace("\\", "\\\\").replace("\r", "\\r").replace("\n", "\\n").replace("\x00", "\\0").replace("\x04", "\\4").replace("\x08", "\\b")))PY",
-                                       "    print(\"> \" + line.rstrip(\"\\r\\n\"))",
-                                       "f.close()",
-                                       "print(\"### System.End.View\")"}),
+        const std::string Literal = PythonString(Name, '"');
+        return {true, do_FixedProgram({"try:",
+                                       "    f = open(" + Literal + ")",
+                                       "except OSError:",
+                                       "    f = None",
+                                       "    print(" + BoardText("BoardFileMissing", "보드에 %s 파일이 없습니다.", Literal) + ")",
+                                       "if f:",
+                                       "    print(" + PythonString("### System.Start.View: " + Name, '"') + ")",
+                                       "    while True:",
+                                       "        line = f.readline()",
+                                       "        if not line:",
+                                       "            break",
+                                       std::string("        print(\"") + ViewRecord + R"PY(" + line.replace("\\", "\\\\").replace("\r", "\\r").replace("\n", "\\n").replace("\x00", "\\0").replace("\x04", "\\4").replace("\x08", "\\b")))PY",
+                                       "        print(\"> \" + line.rstrip(\"\\r\\n\"))",
+                                       "    f.close()",
+                                       "    print(\"### System.End.View\")"}),
                 true};
     }
     if (AText == "turnoff_pins()")
         return {false, {std::string(PinsOffLine) + LineEnd}, true};
     if (StartsWith(AText, "/run"))
-        return {true, {"import disk;disk.run(" + PythonString(do_FileName(AText, 4, true)) + ")" + LineEnd}};
-    if (StartsWith(AText, "/del"))
-        return {false, {"import os; os.remove(" + PythonString(do_FileName(AText, 4, false)) + ")" + LineEnd}};
+        return {true, {"import disk;disk.run(" + PythonString(do_FileName(AText, 4, true)) + ")" + LineEnd}, true};
+    if (StartsWith(AText, "/del")) {
+        // The student hears what became of the file; a missing one is no error of their program.
+        const std::string Name = do_FileName(AText, 4, false);
+        const std::string Literal = PythonString(Name, '"');
+        return {false,
+                do_FixedProgram({"import os",
+                                 "try:",
+                                 "    os.stat(" + Literal + ")",
+                                 "except OSError:",
+                                 "    print(" + BoardText("BoardFileMissing", "보드에 %s 파일이 없습니다.", Literal) + ")",
+                                 "else:",
+                                 "    os.remove(" + Literal + ")",
+                                 "    print(" + BoardText("BoardFileDeleted", "보드에서 %s 파일을 지웠습니다.", Literal) + ")"}),
+                true};
+    }
     return {false, {AText + LineEnd}, IsTransferLine(AText)};
 }
 

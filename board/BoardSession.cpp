@@ -16,8 +16,6 @@
 
 namespace {
 
-const char *const ViewStart = "### System.Start.View";
-const char *const ViewEnd = "### System.End.View";
 const char *const ViewLine = "> ";
 const char *const ContinuationPrompt = "... ";
 const char *const ResetLine = "import machine; machine.reset()";
@@ -136,7 +134,6 @@ void TBoardSession::do_Start(TMode AMode, const std::vector<std::string> &AEntri
     FEchoesSeen = 0;
     FPending.clear();
     FNoPromptBefore = 0;
-    FInView = false;
     FNeedBanner = false;
     FBannerSeen = false;
     FBoardError = false;
@@ -273,19 +270,11 @@ void TBoardSession::do_Line(const std::string &ALine)
     // The prompt shows what each f.write() answered: the count of characters written.
     if (FMode == smSave && !Text.empty() && Text.find_first_not_of("0123456789") == std::string::npos)
         return;
-    if (FMode == smView) {
-        if (Text.starts_with(ViewStart)) {
-            FInView = true;
-            return;
-        }
-        if (Text.starts_with(ViewEnd)) {
-            FInView = false;
-            return;
-        }
-        if (FInView && Text.starts_with(ViewLine)) {
-            do_Emit(Text.substr(2) + "\n");
-            return;
-        }
+    // The view program prints nothing but the file's lines behind "> " (its markers are the
+    // link's and never shown), or the board's error.
+    if (FMode == smView && Text.starts_with(ViewLine)) {
+        do_Emit(Text.substr(2) + "\n");
+        return;
     }
     // Only echoes and bare prompts are the board's own; a line the program printed is shown
     // as printed, even when it begins like a prompt.

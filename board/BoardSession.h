@@ -100,7 +100,6 @@ private:
     std::string FPending;
     // FPending holds no prompt before this place.
     std::size_t FNoPromptBefore = 0;
-    bool FInView = false;
     bool FNeedBanner = false;
     bool FBannerSeen = false;
     bool FBoardError = false;

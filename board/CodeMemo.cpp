@@ -3,6 +3,7 @@
 #include "board/PythonHighlighter.h"
 
 #include <QPainter>
+#include <QScrollBar>
 #include <QTextBlock>
 
 namespace {
@@ -35,6 +36,14 @@ TCodeMemo::TCodeMemo(QWidget *AParent)
   setUndoRedoEnabled(false);
   connect(this, &QPlainTextEdit::blockCountChanged, this, &TCodeMemo::do_UpdateMargins);
   connect(this, &QPlainTextEdit::updateRequest, this, &TCodeMemo::do_UpdateGutter);
+  // A new width or height lays the lines out anew: output shown up to its end is shown up to its
+  // end again, while output scrolled back stays where the reader is.
+  QScrollBar *Bar = verticalScrollBar();
+  connect(Bar, &QScrollBar::valueChanged, this, [this, Bar](int AValue) { FAtEnd = AValue == Bar->maximum(); });
+  connect(Bar, &QScrollBar::rangeChanged, this, [this, Bar](int, int AMaximum) {
+    if (FAtEnd)
+      Bar->setValue(AMaximum);
+  });
   do_UpdateMargins();
 }
 

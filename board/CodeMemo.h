@@ -44,4 +44,6 @@ private:
   TPythonHighlighter *FHighlighter;
   // The last piece ended in CR: a LF opening the next piece belongs to that line end.
   bool FPendingCR = false;
+  // The output is scrolled to its end, where it stays when it is laid out anew.
+  bool FAtEnd = true;
 };

@@ -90,15 +90,19 @@ void TPlotView::do_CreateLayout()
 
 void TPlotView::AppendOutput(const std::string &AText)
 {
-  if (isHidden())
-    return;
   const std::vector<std::vector<TPlotValue>> Lines = FReader.Read(AText);
   if (Lines.empty())
     return;
   for (const std::vector<TPlotValue> &Values : Lines)
     FData.Add(Values);
-  if (!Paused() && !FDrawTimer->isActive())
+  if (!isHidden() && !Paused() && !FDrawTimer->isActive())
     FDrawTimer->start();
+}
+
+void TPlotView::showEvent(QShowEvent *AEvent)
+{
+  QWidget::showEvent(AEvent);
+  do_Draw();
 }
 
 void TPlotView::Clear()

@@ -27,7 +27,8 @@ public:
   explicit TPlotView(QWidget *AParent = nullptr);
   ~TPlotView() override;
 
-  // Takes display text as the terminal appends it; ignored while the view is hidden.
+  // Takes display text as the terminal appends it; while the view is hidden the data is kept
+  // and drawn once it is shown again.
   void AppendOutput(const std::string &AText);
   // Forgets the data and empties the graph.
   void Clear();
@@ -38,6 +39,9 @@ public:
   // The chart's series, one for each of the data's series drawn so far.
   const std::vector<QLineSeries *> &Lines() const;
   QChart &Chart() const;
+
+protected:
+  void showEvent(QShowEvent *AEvent) override;
 
 private:
   void do_CreateLayout();

@@ -199,7 +199,7 @@ void TSerialLineParser::do_Line(const std::string &ALine, std::size_t AShown)
   else if (ALine.starts_with("### System.Start.View"))
     do_StartView(ALine);
   else if (ALine.starts_with("### System.End.View"))
-    do_EndView(ALine);
+    do_EndView();
   else if (ALine.starts_with(TBoardCode::ViewRecord))
     do_ViewRecord(ALine);
   else if (ALine.starts_with("### System.Start.Upload:"))
@@ -276,7 +276,6 @@ void TSerialLineParser::do_Banner(const std::string &ALine)
 
 void TSerialLineParser::do_StartView(const std::string &ALine)
 {
-  do_Show(ALine);
   FFilename = Trim(DelimitedItem(ALine, ':', 1));
   FSourceCode.clear();
   FViewData.clear();
@@ -310,9 +309,8 @@ void TSerialLineParser::do_ViewRecord(const std::string &ALine)
     FViewData += Record;
 }
 
-void TSerialLineParser::do_EndView(const std::string &ALine)
+void TSerialLineParser::do_EndView()
 {
-  do_Show(ALine);
   if (FViewRecorded)
     FSourceCode = FViewData;
   FSourceCode = ReplaceIgnoreCase(FSourceCode, "@MacAddress", GetMacAddress());

@@ -37,7 +37,7 @@ private:
   void do_BoardCall(const std::string &APages, const std::string &AScript, const std::string &ALine);
   void do_Banner(const std::string &ALine);
   void do_StartView(const std::string &ALine);
-  void do_EndView(const std::string &ALine);
+  void do_EndView();
   void do_ViewRecord(const std::string &ALine);
   void do_EndUpload(bool AUpdating);
   void do_OtherLine(const std::string &ALine, std::size_t AShown);

@@ -19,6 +19,7 @@
 #include "board/Serial.h"
 #include "core/Core.h"
 #include "core/MultiLanguage.h"
+#include "skin/SkinPainter.h"
 #include "support/DebugTools.h"
 #include "support/ZunaLibBase.h"
 
@@ -55,16 +56,6 @@ std::string Lowered(const std::string &AText)
   return Result;
 }
 
-QFont MemoFont()
-{
-  QFont Result;
-  Result.setFamilies({QStringLiteral("NanumGothicCoding"), QStringLiteral("DejaVu Sans Mono")});
-  Result.setStyleHint(QFont::Monospace);
-  Result.setFixedPitch(true);
-  Result.setPixelSize(MemoFontPixels);
-  return Result;
-}
-
 } // namespace
 
 TfrTerminal::TfrTerminal(QWidget *AParent)
@@ -89,7 +80,7 @@ void TfrTerminal::do_CreateLayout()
 {
   FMemo->setObjectName(QStringLiteral("Memo"));
   FMemo->setReadOnly(true);
-  FMemo->setFont(MemoFont());
+  FMemo->setFont(TSkinPainter::CodeFont(MemoFontPixels));
   FMemo->setTabStopDistance(4 * FMemo->fontMetrics().horizontalAdvance(u' '));
   FMemo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
   FMemo->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
@@ -189,7 +180,6 @@ void TfrTerminal::SetPlotShown(bool AShown)
   if (AShown == PlotShown())
     return;
   if (AShown) {
-    FPlot->Clear();
     FPlot->show();
     const int Half = FSplitter->width() / 2;
     FSplitter->setSizes({Half, FSplitter->width() - Half});
@@ -247,7 +237,7 @@ void TfrTerminal::rp_View(TJsonData &AJsonData)
 void TfrTerminal::rp_UpdateDone(TJsonData &AJsonData)
 {
   if (AJsonData.Values("Ok") == "true")
-    do_AppendLine(GetLanguageString("UpdateDone", "보드 라이브러리를 최신으로 업데이트했습니다."));
+    do_AppendLine(GetLanguageString("UpdateDone", "보드 라이브러리가 최신입니다."));
   else
     do_AppendLine(FillPlaces(GetLanguageString("UpdateFailed", "보드 라이브러리를 업데이트하지 못했습니다: %s"),
                              {AJsonData.Values("Reason")}));

@@ -45,7 +45,7 @@ public:
   // While the graph is shown the frame is at least this high, so that the graph has room.
   static constexpr int PlotMinimumHeight = 260;
 
-  // Shows the graph beside the output, empty, or hides it.
+  // Shows the graph beside the output, with what it has gathered, or hides it.
   void SetPlotShown(bool AShown);
   bool PlotShown() const;
   TPlotView &Plot() const;

@@ -140,6 +140,16 @@ QImage TSkinPainter::CaptionStrip(QSize ACell, const QColor &AFace, qreal ARatio
                      [AFace](int AState) { return FaceLook(AFace, AState); });
 }
 
+QFont TSkinPainter::CodeFont(int APixelSize)
+{
+    QFont Result;
+    Result.setFamilies({"DejaVu Sans Mono", "Liberation Mono", "Consolas", "NanumGothicCoding", "Monospace"});
+    Result.setStyleHint(QFont::Monospace);
+    Result.setFixedPitch(true);
+    Result.setPixelSize(APixelSize);
+    return Result;
+}
+
 QFont TSkinPainter::CaptionFont(int APixelSize)
 {
     QFont Result;

@@ -24,6 +24,9 @@ public:
 
     // A font that shows Korean captions, falling back to any sans-serif face.
     static QFont CaptionFont(int APixelSize);
+    // The font of code and of what boards print: a Latin monospace face first, as Korean faces
+    // draw the backslash as the won sign, with Korean from the Korean coding face.
+    static QFont CodeFont(int APixelSize);
 
     static QColor TitleColor() { return QColor(0x2f, 0x6f, 0xb3); }
     static QColor OutlineColor() { return QColor(0x1f, 0x4f, 0x85); }

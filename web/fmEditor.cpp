@@ -74,8 +74,9 @@ void TfmEditor::do_UploadEditor()
         TfmSkinnedWeb::TellUser("BoardNotConnected", "보드가 연결되어 있지 않습니다. 먼저 보드를 연결하세요.");
         return;
     }
-    const auto Answer = TFileChooser::InputText(this, GetLanguageString("EnterFilename"),
-                                                GetLanguageString("Filename"), "");
+    // The box offers the name the program has now (the page wrote it before asking).
+    const auto Answer = TFileChooser::InputText(this, GetLanguageString("EnterFilename"), GetLanguageString("Filename"),
+                                                TNamedShareMemory::Read("editor.filename"));
     if (!Answer)
         return;
     FFilename = Trim(*Answer);
@@ -88,6 +89,25 @@ void TfmEditor::do_UploadEditor()
     TSerial::Obj().SaveToFile(Name, TNamedShareMemory::Read("editor.text"), true);
     FUploading = Name;
     TellPage("file_uploaded", Name);
+}
+
+void TfmEditor::rp_OpenBoardFile(TJsonData &)
+{
+    if (!TSerial::Obj().Connected()) {
+        TfmSkinnedWeb::TellUser("BoardNotConnected", "보드가 연결되어 있지 않습니다. 먼저 보드를 연결하세요.");
+        return;
+    }
+    const auto Answer = TFileChooser::InputText(
+        this, GetLanguageString("EnterBoardFilename", "보드에서 열 파일의 이름을 입력하세요."), GetLanguageString("Filename"), "");
+    const std::string Name = Answer ? Trim(*Answer) : std::string();
+    if (Name.empty())
+        return;
+    // The terminal asks the board; the file comes back to this window as a viewed file does.
+    TJsonData View;
+    View.SetValues("Code", "View");
+    View.SetValues("Filename", Name);
+    TCore::Obj().View().AsyncBroadcast(View.Text());
+    TellPage("file_requested", Name);
 }
 
 // Only this editor's own save clears its unsaved mark.

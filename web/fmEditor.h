@@ -6,8 +6,8 @@
 
 // The code editor window: shows the common folder's editor page with the program handed over in
 // the shared texts "editor.filename" and "editor.text", opens files from the computer for the
-// pages, saves the editor's text on the computer and stores it on the board under a name the
-// student types.
+// pages and from the board, saves the editor's text on the computer and stores it on the board
+// under a name the student types.
 class TfmEditor : public TfmSkinnedWeb
 {
     Q_OBJECT
@@ -25,6 +25,8 @@ public:
     Q_INVOKABLE void rp_OpenFile(TJsonData &AJsonData);
     Q_INVOKABLE void rp_SaveFile(TJsonData &AJsonData);
     Q_INVOKABLE void rp_UploadEditor(TJsonData &AJsonData);
+    // Asks for the name of a file of the board and has it viewed, which shows it here.
+    Q_INVOKABLE void rp_OpenBoardFile(TJsonData &AJsonData);
     Q_INVOKABLE void rp_PortOpened(TJsonData &AJsonData);
     Q_INVOKABLE void rp_PortClosed(TJsonData &AJsonData);
     Q_INVOKABLE void rp_RunCode(TJsonData &AJsonData);

@@ -100,9 +100,7 @@ void TfmMainOfVemtoCode::do_CreateLayout()
     FfrWeb->setObjectName("frWeb");
     FfrTerminal = new TfrTerminal(FSplitter1);
     FfrTerminal->setObjectName("frTerminal");
-    QFont TerminalFont(TSkinPainter::CaptionFont(13));
-    TerminalFont.setFamilies({"NanumGothicCoding", "Monospace"});
-    FfrTerminal->setFont(TerminalFont);
+    FfrTerminal->setFont(TSkinPainter::CodeFont(13));
     FSplitter1->addWidget(FfrWeb);
     FSplitter1->addWidget(FfrTerminal);
     FSplitter1->setStretchFactor(0, 1);

@@ -1,6 +1,7 @@
 // vemto: drives a MicroPython board from the command line over the same link as the desktop
 // program; see Usage below.
 
+#include "board/BoardCode.h"
 #include "board/BoardFile.h"
 #include "board/BoardSession.h"
 #include "board/LibraryVersions.h"
@@ -10,6 +11,7 @@
 #include "core/Core.h"
 #include "core/Disk.h"
 #include "core/Globals.h"
+#include "core/MultiLanguage.h"
 #include "core/View.h"
 #include "platform/StandardStreams.h"
 #include "web/JavaScript.h"
@@ -287,7 +289,9 @@ public:
             // The file's bytes exactly: its last line without a line end, its CR LF.
             return do_Get(Argument.find('.') == std::string::npos ? Argument + ".py" : Argument, {});
         } else if (Command == "rm") {
-            FSession.Command("/del " + Argument);
+            // Silent when done and a board error (exit 1) when the file is missing, as rm is;
+            // the terminal's "/del" tells a student either way instead.
+            FSession.RunCode("import os\nos.remove(" + TBoardCode::PythonString(Argument) + ")\n");
         } else if (Command == "reset") {
             FSession.Reset();
         } else {
@@ -490,6 +494,10 @@ int main(int argc, char *argv[])
         return ecUsage;
     }
     QCoreApplication Application(argc, argv);
+    // A developer's tool: what the link says for itself (a file count, a board's start-up words)
+    // is in English, whatever the window's language.
+    SetCountry(GetCountry(), "English");
+    LoadLanguageStrings();
     if (Options->FastTransfer)
         SetFastTransfer(*Options->FastTransfer);
     const std::string &Command = Options->Words[0];

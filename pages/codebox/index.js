@@ -52,7 +52,8 @@ const theme = EditorView.theme({
   },
   "&.cm-focused": { outline: "2px solid #2f7fd8" },
   ".cm-scroller": {
-    fontFamily: "\"NanumGothicCoding\", \"Nanum Gothic Coding\", \"DejaVu Sans Mono\", monospace",
+    // Latin first: Korean faces draw the backslash as the won sign.
+    fontFamily: "\"DejaVu Sans Mono\", \"Liberation Mono\", \"Consolas\", \"NanumGothicCoding\", monospace",
     lineHeight: "1.45",
   },
   ".cm-gutters": { backgroundColor: "#f2f5f8", color: "#7a8794", borderRight: "1px solid #dde3ea" },

@@ -30,6 +30,8 @@ void THubRecorder::rp_Input(TJsonData &AJsonData) { Record(AJsonData); }
 void THubRecorder::rp_BoardFileSaved(TJsonData &AJsonData) { Record(AJsonData); }
 void THubRecorder::rp_StopStep(TJsonData &AJsonData) { Record(AJsonData); }
 
+void THubRecorder::rp_View(TJsonData &AJsonData) { Record(AJsonData); }
+
 void THubRecorder::rp_ShowEditor(TJsonData &AJsonData) { Record(AJsonData); }
 
 void THubRecorder::rp_Refresh(TJsonData &AJsonData) { Record(AJsonData); }

@@ -31,6 +31,7 @@ public:
   Q_INVOKABLE void rp_Input(TJsonData &AJsonData);
   Q_INVOKABLE void rp_BoardFileSaved(TJsonData &AJsonData);
   Q_INVOKABLE void rp_StopStep(TJsonData &AJsonData);
+  Q_INVOKABLE void rp_View(TJsonData &AJsonData);
 
   // The text form of every record received with the code ACode, oldest first.
   std::vector<std::string> Texts(const std::string &ACode) const;

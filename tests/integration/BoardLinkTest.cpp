@@ -273,24 +273,36 @@ TEST_P(TransferModeFixture, SavedFilesKeepEveryByte)
     }
 }
 
+// The count and what became of a deleted file are told in the interface language.
 TEST_F(BoardLinkFixture, ListRunAndDeleteWorkOnTheFlash)
 {
     StartBoard({{"blink.py", "print('blink ran')\n"}, {"data.txt", "x\n"}, {"disk.py", ReadFile(LibraryPath + "disk.py")}});
     struct {
+        const char *Language;
         std::string Command;
         std::string Output;
     } const Steps[] = {
-        {"/list", "blink.py\ndata.txt\ndisk.py\n3 file(s)\n"},
-        {"/run blink", "blink ran\n"},
-        {"/del data.txt", ""},
-        {"/list", "blink.py\ndisk.py\n2 file(s)\n"},
+        {"English", "/list", "blink.py\ndata.txt\ndisk.py\n3 file(s)\n"},
+        {"English", "/run blink", "blink ran\n"},
+        {"English", "/del data.txt", "Deleted data.txt from the board.\n"},
+        {"English", "/del data.txt", "There is no file data.txt on the board.\n"},
+        {"English", "/list", "blink.py\ndisk.py\n2 file(s)\n"},
+        {"Korean", "/list", "blink.py\ndisk.py\n파일 2개\n"},
+        {"Korean", "/del 보드.py", "보드에 보드.py 파일이 없습니다.\n"},
+        {"Korean", "/del blink.py", "보드에서 blink.py 파일을 지웠습니다.\n"},
+        {"Korean", "/list", "disk.py\n파일 1개\n"},
     };
     for (const auto &Step : Steps) {
+        SetCountry("Korea", Step.Language);
+        LoadLanguageStrings();
         FSession->Command(Step.Command);
-        EXPECT_EQ(Finish(), Step.Output) << Step.Command;
+        EXPECT_EQ(Finish(), Step.Output) << Step.Language << " " << Step.Command;
     }
+    SetCountry("Korea", "English");
+    LoadLanguageStrings();
     EXPECT_FALSE(FBoard->FlashFileExists("data.txt"));
-    EXPECT_TRUE(FBoard->FlashFileExists("blink.py"));
+    EXPECT_FALSE(FBoard->FlashFileExists("blink.py"));
+    EXPECT_TRUE(FBoard->FlashFileExists("disk.py"));
 }
 
 // Names with quotes, backslashes and Korean reach the board as the names they are, never as code.
@@ -306,7 +318,8 @@ TEST_F(BoardLinkFixture, FileNamesAreWrittenIntoBoardCodeAsLiterals)
         FSession->Command("/run " + Name);
         EXPECT_EQ(Finish(), "ran " + Name + "\n") << Name;
         FSession->Command("/del " + Name);
-        EXPECT_EQ(Finish(), "") << Name;
+        EXPECT_EQ(Finish(), FillPlaces(GetLanguageString("BoardFileDeleted", "보드에서 %s 파일을 지웠습니다."), {Name}) + "\n")
+            << Name;
         EXPECT_FALSE(FBoard->FlashFileExists(Name)) << Name;
     }
     const std::string Injection = "x', 'w'); print('INJECTED'); f = open('y.py";

@@ -43,6 +43,34 @@ protected:
         return Result;
     }
 
+    // Shows the editor window with the program AText named AName, as the pages do.
+    QWebEnginePage *ShowEditor(const std::string &AName, const std::string &AText)
+    {
+        TNamedShareMemory::Write("editor.filename", AName);
+        TNamedShareMemory::Write("editor.text", AText);
+        Page("App.run_cmd('Code=ShowEditor')");
+        if (!WaitUntil([&] { return Editor.isVisible() && Editor.frWeb().Page(); }, TimeOutMs))
+            return nullptr;
+        QWebEnginePage *Shown = Editor.frWeb().Page();
+        return WaitForEditorTitle(AName) ? Shown : nullptr;
+    }
+
+    bool WaitForEditorTitle(const std::string &AName)
+    {
+        return WaitUntil([&] { return Editor.frWeb().Page()->title() == QString::fromStdString(AName) + " - Editor"; },
+                         TimeOutMs);
+    }
+
+    // The editor's text, with the board's line ends made LF, once it holds AText.
+    std::string EditorText(const std::string &AText)
+    {
+        Editor.frWeb().Page()->runJavaScript("save_text()", [](const QVariant &) {});
+        WaitUntil([&] { return TNamedShareMemory::Read("editor.text").find(AText) != std::string::npos; }, TimeOutMs);
+        std::string Shown = TNamedShareMemory::Read("editor.text");
+        std::erase(Shown, '\r');
+        return Shown;
+    }
+
     TfmSimulation Simulation{&Window()};
     TfmMessage Message{&Window()};
     TfmEditor Editor;
@@ -103,12 +131,9 @@ TEST_F(SecondaryWindowsBoard, UploadEditorStoresTheProgramExactly)
 TEST_F(SecondaryWindowsBoard, SaveToBoardSaysWhereTheFileWent)
 {
     ConnectFromPage();
-    TNamedShareMemory::Write("editor.filename", "hello.py");
-    TNamedShareMemory::Write("editor.text", "print('안녕')\n");
-    Page("App.run_cmd('Code=ShowEditor')");
-    ASSERT_TRUE(WaitUntil([&] { return Editor.isVisible() && Editor.frWeb().Page(); }, TimeOutMs));
-    QWebEnginePage &EditorPage = *Editor.frWeb().Page();
-    ASSERT_TRUE(WaitUntil([&] { return EditorPage.title() == "hello.py - Editor"; }, TimeOutMs));
+    QWebEnginePage *const Shown = ShowEditor("hello.py", "print('안녕')\n");
+    ASSERT_NE(Shown, nullptr);
+    QWebEnginePage &EditorPage = *Shown;
     const auto Text = [&](const char *AId) {
         return In(EditorPage, QString("document.getElementById('%1').textContent").arg(AId)).toString().toStdString();
     };
@@ -116,6 +141,11 @@ TEST_F(SecondaryWindowsBoard, SaveToBoardSaysWhereTheFileWent)
     In(EditorPage, "document.querySelector('[data-action=saveBoard]').click()");
     EXPECT_TRUE(WaitUntil([&] { return Text("status") == "Saved on the board as greeting.py."; }, TimeOutMs))
         << Text("status");
+    // The name box offered the program's name, and the program goes by the name it got.
+    ASSERT_EQ(Chooser.Requests().size(), 1u);
+    EXPECT_EQ(Chooser.Requests()[0].Text, "hello.py");
+    EXPECT_EQ(Text("filename"), "greeting.py");
+    EXPECT_TRUE(WaitForEditorTitle("greeting.py")) << EditorPage.title().toStdString();
     EXPECT_EQ(Text("modified"), "");
     EXPECT_EQ(Board().ReadFlashFile("greeting.py"), "print('안녕')\n");
     EXPECT_TRUE(WaitForTerminal(FillPlaces(GetLanguageString("FileSavedToBoard", "보드에 저장했습니다: %s"), {"greeting.py"})))
@@ -127,14 +157,33 @@ TEST_F(SecondaryWindowsBoard, AFileViewedOnTheBoardOpensInTheEditor)
     ConnectFromPage();
     Page("App.run_cmd(" + JsString("Code=Input/Text=\\view blink.py") + ")");
     ASSERT_TRUE(WaitUntil([&] { return Editor.isVisible() && Editor.frWeb().Page(); }, TimeOutMs)) << TerminalText();
-    QWebEnginePage &EditorPage = *Editor.frWeb().Page();
-    ASSERT_TRUE(WaitUntil([&] { return EditorPage.title() == "blink.py - Editor"; }, TimeOutMs));
-    EditorPage.runJavaScript("save_text()", [](const QVariant &) {});
-    ASSERT_TRUE(WaitUntil([&] { return TNamedShareMemory::Read("editor.text").find("print('on')") != std::string::npos; },
-                          TimeOutMs));
-    std::string Shown = TNamedShareMemory::Read("editor.text");
-    std::erase(Shown, '\r');
-    EXPECT_EQ(Shown, Board().ReadFlashFile("blink.py"));
+    ASSERT_TRUE(WaitForEditorTitle("blink.py"));
+    EXPECT_EQ(EditorText("print('on')"), Board().ReadFlashFile("blink.py"));
+}
+
+// Open from board asks for a name and shows the board's file in the editor; a name the board
+// has no file of leaves the editor's program as it is and the terminal says why.
+TEST_F(SecondaryWindowsBoard, TheEditorOpensAFileOfTheBoard)
+{
+    ConnectFromPage();
+    QWebEnginePage *const Shown = ShowEditor("mine.py", "x = 1\n");
+    ASSERT_NE(Shown, nullptr);
+    QWebEnginePage &EditorPage = *Shown;
+    const auto Status = [&] { return In(EditorPage, "document.getElementById('status').textContent").toString().toStdString(); };
+
+    Chooser.Answer(" missing ");
+    In(EditorPage, "document.querySelector('[data-action=openBoard]').click()");
+    EXPECT_TRUE(WaitUntil([&] { return Status().starts_with("The board was asked for missing."); }, TimeOutMs)) << Status();
+    EXPECT_TRUE(WaitForTerminal(FillPlaces(GetLanguageString("BoardFileMissing", "보드에 %s 파일이 없습니다."), {"missing.py"})))
+        << TerminalText();
+    EXPECT_EQ(TerminalText().find("Traceback"), std::string::npos) << TerminalText();
+    EXPECT_EQ(EditorPage.title(), "mine.py - Editor");
+
+    Chooser.Answer("blink");
+    In(EditorPage, "document.querySelector('[data-action=openBoard]').click()");
+    ASSERT_TRUE(WaitForEditorTitle("blink.py")) << TerminalText();
+    EXPECT_EQ(EditorText("print('on')"), Board().ReadFlashFile("blink.py"));
+    EXPECT_EQ(Chooser.Requests().size(), 2u);
 }
 
 TEST_F(SecondaryWindowsBoard, ABoardThatGoesAwayShowsTheNotice)

@@ -483,8 +483,11 @@ TEST_F(StudentPages, TheLessonStaysWhereTheStudentIsAfterStop)
     EXPECT_TRUE(WaitForText("lab 2", ".lab-message", "The program was stopped.")) << Text("lab 2", ".lab-message");
 }
 
+// The page and the terminal say the same of the update's end.
 TEST_F(StudentPages, TheLibraryUpdateShowsItsProgressAndEnd)
 {
+    SetCountry("Korea", "Korean");
+    LoadLanguageStrings();
     ConnectToBoard();
     Show("VemtoCode/Korean-Toru/index.html");
     const std::pair<const char *, std::string> Steps[] = {
@@ -497,6 +500,8 @@ TEST_F(StudentPages, TheLibraryUpdateShowsItsProgressAndEnd)
     for (const auto &[Message, Said] : Steps) {
         Broadcast(Message);
         EXPECT_TRUE(WaitForText("document", ".board-note", Said)) << Text("document", ".board-note");
+        if (std::string_view(Message).find("UpdateDone") != std::string_view::npos)
+            EXPECT_TRUE(WaitForTerminal(Said)) << TerminalText();
     }
 }
 

@@ -7,7 +7,9 @@
 //                         dialog has just filled
 //   file_saved(name)      the text was saved on the computer under that name
 //   file_uploaded(name)   the text is on its way to the board under that name
-//   file_stored(name)     the board has saved the text under that name
+//   file_stored(name)     the board has saved the text under that name, which it now goes by
+//   file_requested(name)  the board was asked for its file of that name, which arrives as a
+//                         program shown over this one
 //   board_state(state)    "connected" or "none": whether a board is connected now
 //   board_sent()          a program went to the board, from this page or another one
 //   board_error(json)     the board's error (a BoardError message) ended the program it ran
@@ -23,6 +25,7 @@
       untitled: "untitled.py",
       notSaved: "not saved",
       open: "Open",
+      openBoard: "Open from board",
       saveFile: "Save to computer",
       saveBoard: "Save to board",
       run: "Run",
@@ -38,6 +41,7 @@
       saved: "Saved on the computer as %s.",
       uploading: "Saving on the board as %s. The terminal below the lessons shows the board's answer.",
       stored: "Saved on the board as %s.",
+      requested: "The board was asked for %s. It opens here when it arrives; the terminal says so if the board has no such file.",
       noApp: "This page is open outside VemtoCODE: files and the board cannot be reached here.",
       restore: "Changes to %s that were not saved are still here.",
       restoreButton: "Bring them back",
@@ -53,6 +57,7 @@
       untitled: "untitled.py",
       notSaved: "저장 안 됨",
       open: "열기",
+      openBoard: "보드에서 열기",
       saveFile: "컴퓨터에 저장",
       saveBoard: "보드에 저장",
       run: "실행",
@@ -68,6 +73,7 @@
       saved: "컴퓨터에 %s(으)로 저장했습니다.",
       uploading: "보드에 %s(으)로 저장하는 중입니다. 보드의 대답은 수업 페이지 아래 터미널에 나옵니다.",
       stored: "보드에 %s(으)로 저장했습니다.",
+      requested: "보드에 %s 파일을 달라고 했습니다. 도착하면 여기에 열립니다. 보드에 그 파일이 없으면 터미널에 나옵니다.",
       noApp: "이 페이지는 VemtoCODE 밖에서 열려 있어 파일과 보드를 쓸 수 없습니다.",
       restore: "저장하지 않은 %s의 바뀐 내용이 남아 있습니다.",
       restoreButton: "되살리기",
@@ -211,12 +217,18 @@
     status(fill(T.uploading, boardName));
   }
 
-  // The board has the text saved under that name: what was saved counts as saved.
+  // The board has the text saved under that name: what was saved counts as saved, and the
+  // program goes by that name from now on, as after saving on the computer.
   function file_stored(boardName) {
+    name = boardName;
     if (normal(shared("editor.text")) === box.text) saved = box.text;
     showState();
     keepDraft();
     status(fill(T.stored, boardName));
+  }
+
+  function file_requested(boardName) {
+    status(fill(T.requested, boardName));
   }
 
   function board_state(state) {
@@ -259,6 +271,14 @@
     command({ Code: "OpenFile", Tag: "editor", Handler: "open_file" });
   }
 
+  // The file comes back as a program shown over this one; unsaved changes stay offered back.
+  function openFromBoard() {
+    if (cannotSend()) return status(cannotSend(), true);
+    if (isModified() && !confirm(fill(T.discard, shownName()))) return;
+    save_text();
+    command({ Code: "OpenBoardFile" });
+  }
+
   function saveToComputer() {
     save_text();
     command({ Code: "SaveFile", Tag: "editor" });
@@ -293,6 +313,7 @@
 
   const ACTIONS = {
     open: [T.open, "", open],
+    openBoard: [T.openBoard, "", openFromBoard],
     saveFile: [T.saveFile, "", saveToComputer],
     saveBoard: [T.saveBoard, "", saveToBoard],
     run: [T.run, "F5", run],
@@ -311,7 +332,7 @@
   });
 
   Object.assign(window, {
-    save_text, open_file, file_saved, file_uploaded, file_stored, board_state, board_sent, board_error,
+    save_text, open_file, file_saved, file_uploaded, file_stored, file_requested, board_state, board_sent, board_error,
   });
   // A program shown over this one reloads the page: what was typed last goes to the draft.
   window.addEventListener("pagehide", () => {

@@ -85,7 +85,7 @@ const Vemto = (() => {
       updating: "Updating the board library...",
       updateProgress: "Updating the board library: {done} of {total} files ({file}).",
       updateOk: "The board library is up to date.",
-      updateFailed: "Updating the board library failed: {reason}",
+      updateFailed: "The board library could not be updated: {reason}",
       noLibraryYet: "The board has not told its MicroPython version yet. Wait a moment and try again.",
       noLibrary: "This program has no board library for the MicroPython version of this board.",
       linesProgress: "Typing line by line: statement {next} of {total}.",

@@ -125,7 +125,9 @@ TEST_F(BlockCanvas, AClickLeavesABlockWhereItIs)
 TEST_F(BlockCanvas, ADropThatJoinsNothingIsMovedClearOfOtherBlocks)
 {
     int Missed = 0;
+    int Worked = 0;
     QObject::connect(&Tree.Canvas(), &TBlockCoding::DropMissed, [&Missed] { ++Missed; });
+    QObject::connect(&Tree.Canvas(), &TBlockCoding::DropWorked, [&Worked] { ++Worked; });
     TBlockBase *Y = Tree.Loose(Tree.Make(tExecute, {"Y"}, "Y"), 420, 500);
     Tree.Loose(Tree.Make(tExecute, {"Z"}, "Z"), 840, 500);
     const struct
@@ -147,8 +149,16 @@ TEST_F(BlockCanvas, ADropThatJoinsNothingIsMovedClearOfOtherBlocks)
         EXPECT_TRUE(X->IsTopLevel());
         EXPECT_EQ(QPoint(X->X(), X->Y()), Case.Lands);
         EXPECT_EQ(Missed, Case.Missed);
+        EXPECT_EQ(Worked, 1 - Case.Missed);
+        Worked = 0;
         DragXTo({500, 800});
+        EXPECT_EQ(Worked, 1) << "a drop on free canvas works";
+        Worked = 0;
     }
+    DragXTo({40, 100});
+    EXPECT_EQ(Worked, 1) << "a drop that joins works";
+    EXPECT_EQ(Tree.Canvas().Code(), "S\r\nA\r\nB\r\nX");
+    DragXTo({500, 800});
     EXPECT_EQ(std::make_pair(Y->X(), Y->Y()), std::make_pair(420, 500));
     EXPECT_EQ(Tree.Canvas().Code(), "S\r\nA\r\nB");
 }

@@ -188,13 +188,48 @@ TEST(frBlockCoding, EachWheelTurnScrollsOneLine)
     }
 }
 
-TEST(frBlockCoding, RunAndStopWithoutABoardSaySo)
+// The block editor with a block set of one block, and what it said once that was loaded.
+class OneBlockLoaded : public ::testing::Test
 {
+protected:
+    void SetUp() override
+    {
+        Program.Write("VemtoCode/English-Toru/blockcodes/one.json", R"j([{"Type":0,"Codes":"print(1)"}])j");
+        Frame.LoadBlocks("one");
+        Loaded = Frame.Status();
+    }
+
     TBlockProgramFolder Program;
-    Program.Write("VemtoCode/English-Toru/blockcodes/one.json", R"j([{"Type":0,"Codes":"print(1)"}])j");
     TfrBlockCoding Frame;
-    Frame.LoadBlocks("one");
-    const std::string Loaded = Frame.Status();
+    std::string Loaded;
+};
+
+// The advice after a missed drop goes once a drop works, and what was said before it comes
+// back; a status said since the miss stays.
+TEST_F(OneBlockLoaded, TheMissedDropAdviceStandsUntilADropWorks)
+{
+    TBlockCoding &Canvas = Frame.BlockCoding();
+    emit Canvas.DropMissed();
+    const std::string Missed = Frame.Status();
+    EXPECT_NE(Missed, Loaded);
+    emit Canvas.DropMissed();
+    EXPECT_EQ(Frame.Status(), Missed);
+    emit Canvas.DropWorked();
+    EXPECT_EQ(Frame.Status(), Loaded);
+    emit Canvas.DropWorked();
+    EXPECT_EQ(Frame.Status(), Loaded);
+
+    emit Canvas.DropMissed();
+    TJsonData Error(R"j({"Code":"BoardError","Error":"E","Line":0,"Message":"later"})j");
+    Frame.rp_BoardError(Error);
+    const std::string Later = Frame.Status();
+    ASSERT_NE(Later, Missed);
+    emit Canvas.DropWorked();
+    EXPECT_EQ(Frame.Status(), Later);
+}
+
+TEST_F(OneBlockLoaded, RunAndStopWithoutABoardSaySo)
+{
     Frame.btRunClick();
     const std::string NoBoard = Frame.Status();
     EXPECT_NE(NoBoard, Loaded);

@@ -5,6 +5,7 @@
 #include "board/Transfer.h"
 #include "core/PromptLine.h"
 #include "core/Globals.h"
+#include "core/MultiLanguage.h"
 #include "support/ZunaLibBase.h"
 
 #include "SerialPty.h"
@@ -274,18 +275,34 @@ std::vector<std::string> ListProgram()
     std::vector<std::string> Entries{"import os\n\r"};
     for (const std::string &Entry :
          Program({"files = os.listdir(\"\")", "count = 0", "for f in files:", "    if f == \"system.run.temp.py\":",
-                  "        continue", "    count = count + 1", "    print(f)", "print(count, \"file(s)\")"}))
+                  "        continue", "    count = count + 1", "    print(f)", "print(str(count) + \" file(s)\")"}))
         Entries.push_back(Entry);
     return Entries;
+}
+
+// ALiteral is the name as it stands inside double quotes.
+std::vector<std::string> DelProgram(const std::string &ALiteral)
+{
+    const std::string Name = "\"" + ALiteral + "\"";
+    std::vector<std::string> Lines{"import os", "try:", "    os.stat(" + Name + ")", "except OSError:",
+                                   "    print(\"There is no file \" + " + Name + " + \" on the board.\")", "else:",
+                                   "    os.remove(" + Name + ")", "    print(\"Deleted \" + " + Name + " + \" from the board.\")"};
+    // Typed inside the framing's single-quoted string.
+    for (std::string &Line : Lines)
+        Line = ReplaceAll(ReplaceAll(Line, "\\", "\\\\"), "'", "\\'");
+    return Program(Lines);
 }
 
 std::vector<std::string> ViewProgram(const std::string &AName)
 {
     // Typed inside the framing's single-quoted string: its backslashes are doubled.
-    std::vector<std::string> Lines{"print(\"### System.Start.View: " + AName + "\")", "f = open(\"" + AName + "\")", "while True:",
-                    "    line = f.readline()", "    if not line:", "        break",
-                    R"PY(    print("### System.View: " + line.replace("\\", "\\\\").replace("\r", "\\r").replace("\n", "\\n").replace("\x00", "\\0").replace("\x04", "\\4").replace("\x08", "\\b")))PY",
-                    "    print(\"> \" + line.rstrip(\"\\r\\n\"))", "f.close()", "print(\"### System.End.View\")"};
+    const std::string Name = "\"" + AName + "\"";
+    std::vector<std::string> Lines{"try:", "    f = open(" + Name + ")", "except OSError:", "    f = None",
+                    "    print(\"There is no file \" + " + Name + " + \" on the board.\")", "if f:",
+                    "    print(\"### System.Start.View: " + AName + "\")", "    while True:",
+                    "        line = f.readline()", "        if not line:", "            break",
+                    R"PY(        print("### System.View: " + line.replace("\\", "\\\\").replace("\r", "\\r").replace("\n", "\\n").replace("\x00", "\\0").replace("\x04", "\\4").replace("\x08", "\\b")))PY",
+                    "        print(\"> \" + line.rstrip(\"\\r\\n\"))", "    f.close()", "    print(\"### System.End.View\")"};
     for (std::string &Line : Lines)
         Line = ReplaceAll(Line, "\\", "\\\\");
     return Program(Lines);
@@ -300,7 +317,17 @@ struct TCommandCase {
     bool Hidden;
 };
 
-class CodeTransferCommand : public ::testing::TestWithParam<TCommandCase> {};
+// The command words' programs print their answers in English here.
+class CodeTransferCommand : public ::testing::TestWithParam<TCommandCase>
+{
+protected:
+    void SetUp() override
+    {
+        qputenv("VEMTO_PROGRAM_DIR", VEMTO_PROGRAM_DIR);
+        SetCountry("Korea", "English");
+        LoadLanguageStrings();
+    }
+};
 
 TEST_P(CodeTransferCommand, QueuesTheCommandsProgram)
 {
@@ -317,9 +344,10 @@ INSTANTIATE_TEST_SUITE_P(
         TCommandCase{"ListingIsList", "/listing", true, ListProgram(), true},
         TCommandCase{"ViewAddsExtension", "/view  main ", true, ViewProgram("main.py"), true},
         TCommandCase{"ViewKeepsExtension", "/view a.txt", true, ViewProgram("a.txt"), true},
-        TCommandCase{"RunAddsExtension", "/run blink", true, {"import disk;disk.run('blink.py')\n\r"}, false},
-        TCommandCase{"RunKeepsExtension", "/run a.txt", true, {"import disk;disk.run('a.txt')\n\r"}, false},
-        TCommandCase{"DelKeepsNameAsIs", "/del x", false, {"import os; os.remove('x')\n\r"}, false},
+        TCommandCase{"RunAddsExtension", "/run blink", true, {"import disk;disk.run('blink.py')\n\r"}, true},
+        TCommandCase{"RunKeepsExtension", "/run a.txt", true, {"import disk;disk.run('a.txt')\n\r"}, true},
+        TCommandCase{"DelKeepsNameAsIs", "/del x", false, DelProgram("x"), true},
+        TCommandCase{"DelEscapesTheName", "/del it's \"q\".py", false, DelProgram("it's \\\"q\\\".py"), true},
         TCommandCase{"WordsAreCaseSensitive", "/LIST", false, {"/LIST\n\r"}, false},
         TCommandCase{"PlainLine", "print(1)", false, {"print(1)\n\r"}, false},
         TCommandCase{"StopCleanUpLine", "import gc; gc.collect()", false, {"import gc; gc.collect()\n\r"}, true},
@@ -423,7 +451,25 @@ TEST_F(CodeTransferOnPty, DelDoesNotInterruptTheQueue)
 {
     Unit.WriteLn("print(1)");
     Unit.WriteLn("/del x");
-    EXPECT_TRUE(BoardReads("print(1)\n\rimport os; os.remove('x')\n\r")) << Pty.Received();
+    EXPECT_TRUE(BoardReads("print(1)\n\r" + Joined(TBoardCode::WriteLn("/del x").Entries))) << Pty.Received();
+}
+
+// In Korean the answers reach the board's prompt as escapes, which it takes.
+TEST(CodeTransferWords, AnswersInKoreanAreTypedAsAscii)
+{
+    qputenv("VEMTO_PROGRAM_DIR", VEMTO_PROGRAM_DIR);
+    SetCountry("Korea", "Korean");
+    LoadLanguageStrings();
+    for (const char *Command : {"/list", "/del 보드.py"}) {
+        const std::vector<std::string> Entries = TBoardCode::WriteLn(Command).Entries;
+        std::string Sent;
+        for (const std::string &Entry : Entries)
+            Sent += Entry;
+        EXPECT_TRUE(TPromptLine::IsAscii(Sent)) << Command << "\n" << Sent;
+        EXPECT_NE(Sent.find(TPromptLine::Escape(U'파')), std::string::npos) << Command << "\n" << Sent;
+    }
+    SetCountry("Korea", "English");
+    LoadLanguageStrings();
 }
 
 // The program folder is a fresh one while the test runs, so the board library is read there.

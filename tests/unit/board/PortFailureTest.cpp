@@ -47,8 +47,18 @@ TEST_F(PortFailureTexts, SaysWhyThePortDidNotOpen)
        "COM9 포트가 없습니다. 보드의 케이블을 확인하거나 다른 포트를 고르세요."},
       {"Korean", "/dev/ttyS0", "Unable to open com port (Error: 13): Permission denied",
        "/dev/ttyS0 포트를 열 권한이 없습니다. 컴퓨터 관리자에게 시리얼 포트 사용 권한을 받으세요."},
-      {"English", "virtual", "no board answers", "The virtual board could not start (no board answers)."},
-      {"Korean", "virtual", "the virtual board's page stopped", "가상 보드를 시작할 수 없습니다. (the virtual board's page stopped)"},
+      // The virtual board's reasons are the link's English: the student reads them in the
+      // interface language, and a reason from the board's page as its MicroPython stopping.
+      {"English", "virtual", "no board answers", "The virtual board could not start (it did not answer)."},
+      {"Korean", "virtual", "no board answers", "가상 보드를 시작할 수 없습니다. (보드가 대답하지 않습니다)"},
+      {"Korean", "virtual", "Unable to open com port (Error: 1): the virtual board is in use",
+       "가상 보드를 시작할 수 없습니다. (이미 쓰고 있습니다)"},
+      {"English", "virtual", "Unable to open com port (Error: 1): the virtual board's files are missing from the program folder",
+       "The virtual board could not start (it cannot be set up from this program folder)."},
+      {"Korean", "virtual", "Unable to open com port (Error: 1): the virtual board's page stopped",
+       "가상 보드를 시작할 수 없습니다. (가상 보드의 마이크로파이썬이 멈췄습니다)"},
+      {"Korean", "virtual", "Unable to open com port (Error: 1): RuntimeError: memory access out of bounds",
+       "가상 보드를 시작할 수 없습니다. (가상 보드의 마이크로파이썬이 멈췄습니다)"},
   };
   for (const auto &Case : Cases) {
     UseLanguage(Case.Language);

@@ -356,8 +356,8 @@ TEST(SerialLineParserTest, HandsAViewedFileToTheEditor)
   TSerialLineParser Parser(Held);
   const TTexts Lines = {"### System.Start.View: main.py :x\r", "> print(1)\r",
                         "> id = '@MACADDRESS' + \"@MacAddress\"\r", "### System.End.View\r", "after\r"};
-  EXPECT_EQ(Feed(Parser, Lines), "### System.Start.View: main.py :x\r\n> print(1)\r\n"
-                                 "> id = '@MACADDRESS' + \"@MacAddress\"\r\n### System.End.View\r\nafter\r\n");
+  // The markers are the link's own: the terminal shows the file's lines only.
+  EXPECT_EQ(Feed(Parser, Lines), "> print(1)\r\n> id = '@MACADDRESS' + \"@MacAddress\"\r\nafter\r\n");
   EXPECT_EQ(Events.Codes(), TTexts{"ShowEditor"});
   EXPECT_EQ(TNamedShareMemory::Read("editor.filename"), "main.py");
   const std::string Mac = GetMacAddress();
@@ -373,8 +373,7 @@ TEST(SerialLineParserTest, AViewedFileIsTakenFromItsExactRecords)
   const TTexts Lines = {"### System.Start.View: a.py\r", "### System.View: a = 1\\r\\n\r", "> a = 1\r",
                         "### System.View: b = '\\\\n'\\n\r", "> b = '\\n'\r", "### System.View: c = 3\r",
                         "> c = 3\r", "### System.End.View\r"};
-  EXPECT_EQ(Feed(Parser, Lines), "### System.Start.View: a.py\r\n> a = 1\r\n> b = '\\n'\r\n> c = 3\r\n"
-                                 "### System.End.View\r\n");
+  EXPECT_EQ(Feed(Parser, Lines), "> a = 1\r\n> b = '\\n'\r\n> c = 3\r\n");
   EXPECT_EQ(Events.Codes(), TTexts{"ShowEditor"});
   EXPECT_EQ(TNamedShareMemory::Read("editor.text"), "a = 1\r\nb = '\\n'\nc = 3");
 }
@@ -393,7 +392,7 @@ TEST(SerialLineParserTest, AViewEndWithoutStartStillOpensTheEditor)
   TParserEvents Events;
   TSerialLineParser Parser(Held);
   TNamedShareMemory::Write("editor.filename", "old.py");
-  EXPECT_EQ(Feed(Parser, {"> x\r", "### System.End.View\r"}), "> x\r\n### System.End.View\r\n");
+  EXPECT_EQ(Feed(Parser, {"> x\r", "### System.End.View\r"}), "> x\r\n");
   EXPECT_EQ(Events.Codes(), TTexts{"ShowEditor"});
   EXPECT_EQ(TNamedShareMemory::Read("editor.filename"), "");
   EXPECT_EQ(TNamedShareMemory::Read("editor.text"), "");

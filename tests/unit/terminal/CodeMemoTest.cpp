@@ -1,5 +1,8 @@
 #include "board/CodeMemo.h"
+#include "common/Wait.h"
 
+#include <QScrollBar>
+#include <QTest>
 #include <QTextBlock>
 #include <gtest/gtest.h>
 #include <ostream>
@@ -173,6 +176,34 @@ TEST(CodeMemo, CaretFollowsTheEnd)
   Memo.MoveCaretToEnd();
   EXPECT_EQ(Memo.textCursor().position(), Memo.document()->characterCount() - 1);
   EXPECT_EQ(Memo.textCursor().blockNumber(), 2);
+}
+
+// Laid out anew at another size, output shown up to its end is shown up to its end again, and
+// output scrolled back to read stays scrolled back.
+TEST(CodeMemo, OutputAtItsEndStaysThereThroughAnyResize)
+{
+  TCodeMemo Memo;
+  Memo.resize(600, 300);
+  Memo.show();
+  QString Text;
+  for (int Line = 0; Line < 200; ++Line)
+    Text += QStringLiteral("line %1 ").arg(Line) + QString(120, u'x') + QStringLiteral("\r\n");
+  Memo.AppendText(Text);
+  Memo.MoveCaretToEnd();
+  QScrollBar &Bar = *Memo.verticalScrollBar();
+  ASSERT_TRUE(WaitUntil([&] { return Bar.maximum() > 0; }));
+  const QSize Sizes[] = {{300, 300}, {600, 300}, {600, 120}, {900, 400}};
+  for (const QSize &Size : Sizes) {
+    Memo.resize(Size);
+    // Time for the new layout, which comes in steps.
+    QTest::qWait(100);
+    EXPECT_EQ(Bar.value(), Bar.maximum()) << Size.width() << "x" << Size.height();
+  }
+  Bar.setValue(Bar.maximum() / 10);
+  Memo.resize(600, 120);
+  QTest::qWait(100);
+  EXPECT_GT(Bar.value(), 0);
+  EXPECT_LT(Bar.value(), Bar.maximum());
 }
 
 } // namespace

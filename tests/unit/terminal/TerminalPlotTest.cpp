@@ -4,6 +4,8 @@
 #include <QLegendMarker>
 #include <QLineEdit>
 #include <QLineSeries>
+#include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 #include <QValueAxis>
@@ -125,21 +127,42 @@ TEST_F(TerminalPlot, TheGraphScrollsThroughTheNewestLines)
   EXPECT_EQ(X.min(), static_cast<double>(Count - TPlotData::Window));
 }
 
-TEST_F(TerminalPlot, ShownGraphStartsEmptyAndHiddenGraphTakesNothing)
+// A graph shown again has what it drew and what the board printed while it was hidden; only
+// Clear empties it.
+TEST_F(TerminalPlot, AReopenedGraphShowsWhatItHadAndWhatCameSince)
 {
   Frame->SetPlotShown(true);
   Frame->AppendOutput("1\r\n2\r\n");
   ASSERT_TRUE(WaitForPoints(0, 2));
   Frame->SetPlotShown(false);
   Frame->AppendOutput("3\r\n");
-  EXPECT_EQ(Plot().Data().Lines(), 2u);
   Frame->SetPlotShown(true);
-  EXPECT_EQ(Plot().Data().Lines(), 0u);
-  EXPECT_TRUE(Lines().empty());
-  EXPECT_TRUE(Plot().Chart().series().isEmpty());
+  ASSERT_TRUE(WaitForPoints(0, 3));
+  EXPECT_EQ(PointsOf(*Lines()[0]), (TPoints{{1, 1}, {2, 2}, {3, 3}}));
   Frame->AppendOutput("4\r\n");
-  ASSERT_TRUE(WaitForPoints(0, 1));
-  EXPECT_EQ(PointsOf(*Lines()[0]), (TPoints{{1, 4}}));
+  ASSERT_TRUE(WaitForPoints(0, 4));
+  EXPECT_EQ(PointsOf(*Lines()[0]).back(), QPointF(4, 4));
+  Button("btPlotClear").click();
+  EXPECT_EQ(Plot().Data().Lines(), 0u);
+  EXPECT_TRUE(Plot().Chart().series().isEmpty());
+}
+
+// The output follows its end through the graph's coming and going, whose change of width wraps
+// its lines anew.
+TEST_F(TerminalPlot, TheOutputStaysAtItsEndWhenTheGraphComesAndGoes)
+{
+  std::string Long;
+  for (int Line = 0; Line < 200; ++Line)
+    Long += "line " + std::to_string(Line) + std::string(120, 'x') + "\r\n";
+  Frame->AppendOutput(Long);
+  QScrollBar &Bar = *Frame->findChild<QPlainTextEdit *>(QStringLiteral("Memo"))->verticalScrollBar();
+  ASSERT_TRUE(WaitUntil([&] { return Bar.maximum() > 0 && Bar.value() == Bar.maximum(); }));
+  for (const char *Command : {"/plot on", "/plot off", "/plot"}) {
+    Enter(Command);
+    // Time for the new layout, which comes in steps.
+    QTest::qWait(100);
+    EXPECT_EQ(Bar.value(), Bar.maximum()) << Command;
+  }
 }
 
 TEST_F(TerminalPlot, PauseFreezesTheDrawingWhileTheDataIsKept)

@@ -6,6 +6,7 @@
 #include "core/Globals.h"
 #include "core/JsonData.h"
 #include "core/MultiLanguage.h"
+#include "skin/SkinPainter.h"
 #include "common/BoardSimulator.h"
 #include "board/BoardCode.h"
 #include "common/Wait.h"
@@ -17,9 +18,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+#include <QGlyphRun>
+#include <QRawFont>
 #include <QTextBlock>
+#include <QTextLayout>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <map>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -149,11 +154,24 @@ INSTANTIATE_TEST_SUITE_P(
         TEnterCase{"pri", true, "pri\t", "", {}},
         TEnterCase{"/run blink", false, "\x03" + TBoardCode::InputLine() + "\n\rimport disk;disk.run('blink.py')\n\r", "",
                    {"/run blink"}},
-        TEnterCase{"/del x", false, "import os; os.remove('x')\n\r", "", {"/del x"}},
         TEnterCase{"HTTP://Vemto.com/A", false, "", "HTTP://Vemto.com/A", {}},
         TEnterCase{"/go www.vemto.com", false, "", "", {"/go www.vemto.com"}},
         TEnterCase{"/comlist", false, "", "", {"/comlist"}},
         TEnterCase{"/plot", false, "", "", {"/plot"}}));
+
+// "/del" goes without interrupting the board, as the program the link makes of it, whose
+// answers depend on the interface language.
+TEST_F(TerminalOnPty, DelSendsTheLinksProgramWithoutAStop)
+{
+  Enter("/del x");
+  std::string Program;
+  for (const std::string &Entry : TBoardCode::WriteLn("/del x").Entries)
+    Program += Entry;
+  EXPECT_EQ(Visible(Wire()), Visible(Program));
+  EXPECT_NE(Program.find("os.remove(\"x\")"), std::string::npos) << Visible(Program);
+  EXPECT_EQ(Input().text().toStdString(), "");
+  EXPECT_EQ(Frame->History(), TLines{"/del x"});
+}
 
 // /help lists the terminal's own commands in the interface language; a word it does not know
 // says so; neither reaches the board, connected or not.
@@ -431,7 +449,7 @@ TEST_F(TerminalOnPty, TheEndOfALibraryUpdateIsOneLineInTheInterfaceLanguage)
       {"English", R"({"Code":"UpdateDone","Ok":true,"Reason":""})", "The board library is up to date."},
       {"English", R"({"Code":"UpdateDone","Ok":false,"Reason":"KeyboardInterrupt"})",
        "The board library could not be updated: KeyboardInterrupt"},
-      {"Korean", R"({"Code":"UpdateDone","Ok":true,"Reason":""})", "보드 라이브러리를 최신으로 업데이트했습니다."},
+      {"Korean", R"({"Code":"UpdateDone","Ok":true,"Reason":""})", "보드 라이브러리가 최신입니다."},
       {"Korean", R"({"Code":"UpdateDone","Ok":false,"Reason":"x"})", "보드 라이브러리를 업데이트하지 못했습니다: x"},
   };
   for (const auto &Case : Cases) {
@@ -627,23 +645,125 @@ TEST(TerminalLayout, LanguageFileSetsTheInputCaption)
   EXPECT_EQ(Frame.findChild<QLabel *>(QStringLiteral("lbInput"))->text(), QStringLiteral("입력"));
 }
 
-// The real MicroPython board behind its pseudo-terminal: a typed line runs there and its output
-// comes back into the memo.
+// The families that draw each character of AText in AFont, one list per character.
+std::vector<QStringList> DrawingFamilies(const QFont &AFont, const QString &AText)
+{
+  QTextLayout Layout(AText, AFont);
+  Layout.beginLayout();
+  Layout.createLine();
+  Layout.endLayout();
+  std::vector<QStringList> Result;
+  for (int At = 0; At < AText.size(); ++At) {
+    QStringList Families;
+    for (const QGlyphRun &Run : Layout.glyphRuns(At, 1))
+      Families << Run.rawFont().familyName();
+    Result.push_back(Families);
+  }
+  return Result;
+}
+
+// Korean faces draw the backslash as the won sign: the output and the input line draw it from a
+// Latin monospace face, and Korean still from the Korean coding face.
+TEST(TerminalLayout, DrawsTheBackslashAsABackslashAndKoreanFromTheKoreanFace)
+{
+  TfrTerminal Frame;
+  Frame.setFont(TSkinPainter::CodeFont(13));
+  const QFont Fonts[] = {Frame.findChild<TCodeMemo *>(QStringLiteral("Memo"))->font(),
+                         Frame.findChild<QLineEdit *>(QStringLiteral("edMsg"))->font()};
+  for (const QFont &Font : Fonts) {
+    const std::vector<QStringList> Families = DrawingFamilies(Font, QStringLiteral("\\가x"));
+    ASSERT_EQ(Families.size(), 3u);
+    EXPECT_EQ(Families[0], QStringList{QStringLiteral("DejaVu Sans Mono")}) << Families[0].join(',').toStdString();
+    EXPECT_EQ(Families[1], QStringList{QStringLiteral("NanumGothicCoding")}) << Families[1].join(',').toStdString();
+    EXPECT_EQ(Families[2], QStringList{QStringLiteral("DejaVu Sans Mono")}) << Families[2].join(',').toStdString();
+  }
+}
+
+// A terminal whose link is connected to the real MicroPython board behind its pseudo-terminal.
+class TTerminalOnBoard {
+public:
+  explicit TTerminalOnBoard(std::map<std::string, std::string> AFiles = {}) : FBoard(Options(std::move(AFiles))) {}
+  ~TTerminalOnBoard() { TSerial::Obj().Close(); }
+
+  // Starts the board and connects the link to it; the failure's reason, or empty.
+  std::string Connect()
+  {
+    if (!FBoard.Start())
+      return FBoard.ErrorText();
+    TSerial::Obj().Connect(FBoard.PortName());
+    return TSerial::Obj().Connected() ? std::string() : "not connected: " + TSerial::Obj().LastError();
+  }
+
+  void Type(const QString &ALine)
+  {
+    auto &Input = *FFrame.findChild<QLineEdit *>(QStringLiteral("edMsg"));
+    Input.setText(ALine);
+    QTest::keyClick(&Input, Qt::Key_Return);
+  }
+
+  QString Shown() const { return FFrame.findChild<TCodeMemo *>(QStringLiteral("Memo"))->toPlainText(); }
+  TBoardSimulator &Board() { return FBoard; }
+
+private:
+  static TBoardSimulator::TOptions Options(std::map<std::string, std::string> AFiles)
+  {
+    TBoardSimulator::TOptions Result;
+    Result.FlashFiles = std::move(AFiles);
+    return Result;
+  }
+
+  TBoardSimulator FBoard;
+  TfrTerminal FFrame;
+};
+
+// A typed line runs on the board and its output comes back into the memo.
 TEST(TerminalOnBoard, TypedLineRunsOnTheBoard)
 {
-  TBoardSimulator Board;
-  ASSERT_TRUE(Board.Start()) << Board.ErrorText();
-  TfrTerminal Frame;
-  TSerial::Obj().Connect(Board.PortName());
-  ASSERT_TRUE(TSerial::Obj().Connected()) << TSerial::Obj().LastError();
-  auto &Memo = *Frame.findChild<TCodeMemo *>(QStringLiteral("Memo"));
-  auto &Input = *Frame.findChild<QLineEdit *>(QStringLiteral("edMsg"));
+  TTerminalOnBoard Terminal;
+  ASSERT_EQ(Terminal.Connect(), "");
+  Terminal.Type(QStringLiteral("print(6 * 7)"));
+  EXPECT_TRUE(WaitUntil([&] { return Terminal.Shown().contains(QStringLiteral("print(6 * 7)\n42\n>>> ")); }, 20000))
+      << Terminal.Shown().toStdString();
+}
 
-  Input.setText(QStringLiteral("print(6 * 7)"));
-  QTest::keyClick(&Input, Qt::Key_Return);
-  const bool Printed = WaitUntil([&] { return Memo.toPlainText().contains(QStringLiteral("print(6 * 7)\n42\n>>> ")); }, 20000);
-  TSerial::Obj().Close();
-  EXPECT_TRUE(Printed) << Memo.toPlainText().toStdString();
+// The file commands answer in the interface language and show none of the link's own lines:
+// the count of /list, the lines of /view without their markers, a file that is not there, what
+// /del did, and no program of the link's.
+TEST(TerminalOnBoard, FileCommandsAnswerInTheInterfaceLanguageOnly)
+{
+  const struct {
+    const char *Language;
+    std::vector<QString> Answers;
+  } Cases[] = {
+      {"English",
+       {"2 file(s)", "> x = '\\'", "There is no file c.py on the board.", "Deleted a.py from the board.",
+        "There is no file a.py on the board.", "1 file(s)"}},
+      {"Korean",
+       {"파일 2개", "> x = '\\'", "보드에 c.py 파일이 없습니다.", "보드에서 a.py 파일을 지웠습니다.", "보드에 a.py 파일이 없습니다.",
+        "파일 1개"}},
+  };
+  const char *const Commands[] = {"/list", "/view b.py", "/view c", "/del a.py", "/del a.py", "/list"};
+  qputenv("VEMTO_PROGRAM_DIR", VEMTO_PROGRAM_DIR);
+  for (const auto &Case : Cases) {
+    SetCountry("Korea", Case.Language);
+    LoadLanguageStrings();
+    TTerminalOnBoard Terminal({{"a.py", "print('a')\n"}, {"b.py", "x = '\\'\n"}});
+    ASSERT_EQ(Terminal.Connect(), "");
+    for (std::size_t Step = 0; Step < std::size(Commands); ++Step) {
+      const qsizetype Before = Terminal.Shown().size();
+      Terminal.Type(QString::fromLatin1(Commands[Step]));
+      EXPECT_TRUE(WaitUntil([&] { return Terminal.Shown().mid(Before).contains(Case.Answers[Step]); }, 20000))
+          << Case.Language << " " << Commands[Step] << "\n" << Terminal.Shown().toStdString();
+    }
+    const QString Shown = Terminal.Shown();
+    for (const char *Hidden : {"### ", "import os", "os.remove", "listdir", "Traceback", "_codes_"})
+      EXPECT_FALSE(Shown.contains(QString::fromLatin1(Hidden))) << Case.Language << " shows " << Hidden << "\n"
+                                                               << Shown.toStdString();
+    EXPECT_FALSE(Terminal.Board().FlashFileExists("a.py"));
+    EXPECT_TRUE(Terminal.Board().FlashFileExists("b.py"));
+  }
+  SetCountry("Korea", "English");
+  LoadLanguageStrings();
 }
 
 } // namespace

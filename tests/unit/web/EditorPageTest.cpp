@@ -136,6 +136,41 @@ TEST_F(EditorPage, SpeaksKorean)
     EXPECT_EQ(PageText(), "print('안녕')\n");
 }
 
+// Korean faces draw the backslash as the won sign: code, the status line that shows the board's
+// errors and the pages' code and error boxes take a Latin face first, which draws it, and
+// Korean from the Korean faces after it. The backslash is measured in each element's own
+// fonts and in the faces on their own.
+TEST_F(EditorPage, CodeAndErrorsDrawTheBackslashFromALatinFace)
+{
+    Show("blink.py", "print('\\n 한글')\n");
+    Run("document.body.insertAdjacentHTML('beforeend', '<pre id=\"probe-pre\">\\\\</pre><code id=\"probe-code\">\\\\</code>"
+        "<div class=\"message error\" id=\"probe-error\">\\\\</div>')");
+    const QString Measure = R"js((() => {
+        const element = document.querySelector(%1);
+        const style = getComputedStyle(element);
+        const context = document.createElement("canvas").getContext("2d");
+        const width = (family) => { context.font = style.fontSize + " " + family; return context.measureText("\\").width; };
+        return [width(style.fontFamily), width(%2), width(%3)];
+    })())js";
+    const struct {
+        const char *Selector;
+        const char *Latin;
+        const char *Korean;
+    } Cases[] = {
+        {"'.cm-scroller'", "'\"DejaVu Sans Mono\"'", "'NanumGothicCoding'"},
+        {"'#probe-pre'", "'\"DejaVu Sans Mono\"'", "'NanumGothicCoding'"},
+        {"'#probe-code'", "'\"DejaVu Sans Mono\"'", "'NanumGothicCoding'"},
+        {"'#probe-error'", "'\"DejaVu Sans\"'", "'NanumGothic'"},
+        {"'#status'", "'\"DejaVu Sans\"'", "'NanumGothic'"},
+    };
+    for (const auto &Case : Cases) {
+        const QVariantList Widths = Run(Measure.arg(Case.Selector, Case.Latin, Case.Korean)).toList();
+        ASSERT_EQ(Widths.size(), 3) << Case.Selector;
+        EXPECT_EQ(Widths[0].toDouble(), Widths[1].toDouble()) << Case.Selector;
+        EXPECT_NE(Widths[1].toDouble(), Widths[2].toDouble()) << Case.Selector << ": the faces cannot be told apart";
+    }
+}
+
 TEST_F(EditorPage, RunWithoutABoardSaysSoAndSendsNothing)
 {
     Show("blink.py", "print(1)\n");

@@ -224,12 +224,40 @@ TEST_F(EditorWindow, UploadWithoutABoardSaysSoAndAsksNothing)
     EXPECT_EQ(Messages(), std::vector<std::string>{"The board is not connected. Connect the board first."});
 }
 
+// Open from board has the terminal view the named file, which comes back as a viewed file does;
+// a cancelled or empty name box asks nothing, and without a board nothing is asked at all.
+TEST_F(EditorWindow, OpenBoardFileAsksForTheNameAndHasItViewed)
+{
+    TSerial::Obj().Close();
+    Deliver("OpenBoardFile");
+    EXPECT_TRUE(Chooser.Requests().empty());
+    EXPECT_EQ(Messages(), std::vector<std::string>{"The board is not connected. Connect the board first."});
+
+    TBoardPty Pty;
+    TSerial::Obj().Connect("/connect " + Pty.Name());
+    ASSERT_TRUE(TSerial::Obj().Connected()) << TSerial::Obj().LastError();
+    const std::optional<std::string> Answers[] = {std::nullopt, "   ", " 보드 파일.py "};
+    for (const auto &Answer : Answers) {
+        if (Answer)
+            Chooser.Answer(*Answer);
+        else
+            Chooser.Cancel();
+        Deliver("OpenBoardFile");
+    }
+    ASSERT_EQ(Chooser.Requests().size(), std::size(Answers));
+    EXPECT_EQ(Chooser.Requests()[0].Kind, TFileChooser::TKind::Text);
+    EXPECT_EQ(Chooser.Requests()[0].Caption, "Enter the name of the board's file to open.");
+    EXPECT_TRUE(WaitUntil([&] { return Recorder.Values("View", "Filename") == std::vector<std::string>{"보드 파일.py"}; }));
+    TSerial::Obj().Close();
+}
+
 TEST_F(EditorWindow, UploadNameRules)
 {
     TBoardPty Pty;
     Pty.SetEcho(true);
     TSerial::Obj().Connect("/connect " + Pty.Name());
     ASSERT_TRUE(TSerial::Obj().Connected()) << TSerial::Obj().LastError();
+    TNamedShareMemory::Write("editor.filename", "hello_kr.py");
     TNamedShareMemory::Write("editor.text", "print(1)\n");
 
     const struct {
@@ -262,7 +290,8 @@ TEST_F(EditorWindow, UploadNameRules)
     EXPECT_EQ(Chooser.Requests()[0].Kind, TFileChooser::TKind::Text);
     EXPECT_EQ(Chooser.Requests()[0].Caption, "Enter the file name.");
     EXPECT_EQ(Chooser.Requests()[0].Prompt, "File name");
-    EXPECT_EQ(Chooser.Requests()[0].Text, "");
+    // The box offers the name the page gave the program.
+    EXPECT_EQ(Chooser.Requests()[0].Text, "hello_kr.py");
 
     Chooser.Answer("  blink.txt ");
     Deliver("UploadEditor");
