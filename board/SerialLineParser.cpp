@@ -254,12 +254,11 @@ void TSerialLineParser::do_BoardError()
 {
   if (FTypedTraceback)
     return;
-  TJsonData Message;
-  Message.SetValues("Code", "BoardError");
-  Message.SetValues("Error", FTraceback.Error());
-  Message.SetIntegers("Line", FTraceback.Line());
-  Message.SetValues("Message", FTraceback.Message());
-  TCore::Obj().View().AsyncBroadcast(Message.Text());
+  // The board's words may hold backslashes ('C:\temp', '\xec'): they travel escaped, so that
+  // they arrive as the board printed them.
+  TCore::Obj().View().AsyncBroadcast("{\"Code\": \"BoardError\", \"Error\": \"" + JsonEscaped(FTraceback.Error()) +
+                                     "\", \"Line\": " + std::to_string(FTraceback.Line()) + ", \"Message\": \"" +
+                                     JsonEscaped(FTraceback.Message()) + "\"}");
 }
 
 void TSerialLineParser::do_Banner(const std::string &ALine)

@@ -280,8 +280,8 @@ void WriteControl(std::string &AOut, char AChar) {
 // breaks through a file. Backslashes are paired the way the reader will: a backslash that starts
 // an escape the reader knows is kept with its escape, so "\n" in a value arrives as a line feed;
 // every other backslash is doubled, so the text always parses again and such a value comes back
-// unchanged.
-void WriteString(std::string &AOut, const std::string &AText) {
+// unchanged. Written exactly, every backslash is doubled, so a value arrives as it stands.
+void WriteString(std::string &AOut, const std::string &AText, bool AExact) {
   AOut += '"';
   for (size_t I = 0; I < AText.size(); ++I) {
     char Char = AText[I];
@@ -291,6 +291,8 @@ void WriteString(std::string &AOut, const std::string &AText) {
       WriteControl(AOut, Char);
     } else if (Char != '\\') {
       AOut += Char;
+    } else if (AExact) {
+      AOut += "\\\\";
     } else {
       char Next = I + 1 < AText.size() ? AText[I + 1] : '\0';
       if (Next != '\0' && std::string_view("bfnrt/\\").find(Next) != std::string_view::npos) {
@@ -308,10 +310,10 @@ void WriteString(std::string &AOut, const std::string &AText) {
   AOut += '"';
 }
 
-void WriteValue(std::string &AOut, const TJsonValue &AValue) {
+void WriteValue(std::string &AOut, const TJsonValue &AValue, bool AExact) {
   switch (AValue.Kind) {
   case TKind::String:
-    WriteString(AOut, AValue.Text);
+    WriteString(AOut, AValue.Text, AExact);
     break;
   case TKind::Number:
     AOut += AValue.Text;
@@ -333,10 +335,10 @@ void WriteValue(std::string &AOut, const TJsonValue &AValue) {
       if (I > 0)
         AOut += ',';
       if (IsObject) {
-        WriteString(AOut, AValue.Names[I]);
+        WriteString(AOut, AValue.Names[I], AExact);
         AOut += ':';
       }
-      WriteValue(AOut, AValue.Items[I]);
+      WriteValue(AOut, AValue.Items[I], AExact);
     }
     AOut += IsObject ? '}' : ']';
     break;
@@ -344,9 +346,9 @@ void WriteValue(std::string &AOut, const TJsonValue &AValue) {
   }
 }
 
-std::string WriteJson(const TJsonValue &AValue) {
+std::string WriteJson(const TJsonValue &AValue, bool AExact = false) {
   std::string Result;
-  WriteValue(Result, AValue);
+  WriteValue(Result, AValue, AExact);
   return Result;
 }
 
@@ -475,6 +477,8 @@ TJsonData &TJsonData::operator=(TJsonData &&ASource) noexcept = default;
 TJsonData::~TJsonData() = default;
 
 std::string TJsonData::Text() const { return FJSONObject ? WriteJson(*FJSONObject) : std::string(); }
+
+std::string TJsonData::ExactText() const { return FJSONObject ? WriteJson(*FJSONObject, true) : std::string(); }
 
 void TJsonData::SetText(const std::string &AText) {
   FJSONObject.reset();

@@ -22,6 +22,9 @@ public:
 
   // "" when the record holds no object; see the writer in JsonData.cpp for the escaping rule.
   std::string Text() const;
+  // Standard JSON that reads back to exactly these values, backslashes included: for a page,
+  // which reads it as a script's object.
+  std::string ExactText() const;
   // Text that does not parse to a JSON object leaves the record without an object.
   void SetText(const std::string &AText);
   bool HasObject() const;

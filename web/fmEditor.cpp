@@ -153,7 +153,7 @@ void TfmEditor::rp_Input(TJsonData &)
 
 void TfmEditor::rp_BoardError(TJsonData &AJsonData)
 {
-    TellPage("board_error", AJsonData.Text());
+    TellPage("board_error", AJsonData.ExactText());
 }
 
 void TfmEditor::PageReady()

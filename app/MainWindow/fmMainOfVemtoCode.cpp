@@ -295,5 +295,5 @@ void TfmMainOfVemtoCode::ShowTitle()
 
 void TfmMainOfVemtoCode::TellPage(const TJsonData &AMessage)
 {
-    FfrWeb->RunJS("window.dispatchEvent(new CustomEvent('vemto', {detail: " + AMessage.Text() + "}));");
+    FfrWeb->RunJS("window.dispatchEvent(new CustomEvent('vemto', {detail: " + AMessage.ExactText() + "}));");
 }

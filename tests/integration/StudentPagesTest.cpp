@@ -396,6 +396,9 @@ TEST_F(StudentPages, AnErrorMarksItsLineAndIsExplained)
          "Line 4: SyntaxError: invalid syntax\nPython cannot read this line."},
         {R"({"Code":"BoardError","Error":"OSError","Line":0,"Message":"[Errno 2] ENOENT"})", 0,
          "OSError: [Errno 2] ENOENT"},
+        // The board's backslashes are shown as it printed them.
+        {R"({"Code":"BoardError","Error":"OSError","Line":0,"Message":"can't open 'C:\\temp\\new' '\\xec'"})", 0,
+         R"(OSError: can't open 'C:\temp\new' '\xec')"},
     };
     for (const auto &Error : Errors) {
         SCOPED_TRACE(Error.Message);

@@ -316,6 +316,20 @@ TEST(SerialLineParserTest, ReportsATracebackAsABoardError)
             "{\"Code\":\"BoardError\",\"Error\":\"NameError\",\"Line\":3,\"Message\":\"name 'x' isn't defined\"}");
 }
 
+// The error's message arrives as the board printed it, backslashes and quotes included.
+TEST(SerialLineParserTest, ABoardErrorKeepsTheBoardsBackslashes)
+{
+  TParserEvents Events;
+  TSerialLineParser Parser(Held);
+  const std::string Message = R"(can't open 'C:	emp
+ew' "ì")";
+  Feed(Parser, {"Traceback (most recent call last):\r", "  File \"<stdin>\", line 2, in <module>\r",
+                "OSError: " + Message + "\r", ">>> "});
+  ASSERT_EQ(Events.Codes(), TTexts{"BoardError"});
+  EXPECT_EQ(Events.FMessages.front().Values("Message"), Message);
+  EXPECT_EQ(Events.FMessages.front().Integers("Line"), 2);
+}
+
 TEST(SerialLineParserTest, AnnouncesABoardStart)
 {
   TParserEvents Events;

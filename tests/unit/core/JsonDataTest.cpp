@@ -221,6 +221,20 @@ TEST(JsonData, TextIsStandardJson) {
   EXPECT_EQ(Object.value("name\nwith\x02").toString().toStdString(), "v");
 }
 
+// The exact text reads back to the very values, backslashes included, by any JSON reader.
+TEST(JsonData, ExactTextKeepsEveryBackslash) {
+  const std::string Values[] = {"C:\\temp\\new", "a\\nb", "'\\xec\\x97'", "end\\", "\\u0041", "\"q\"\n\t"};
+  for (const std::string &Value : Values) {
+    TJsonData Data;
+    Data.SetValues("v", Value);
+    EXPECT_EQ(TJsonData(Data.ExactText()).Values("v"), Value) << Value;
+    QJsonParseError Error;
+    const QJsonDocument Document = QJsonDocument::fromJson(QByteArray::fromStdString(Data.ExactText()), &Error);
+    ASSERT_EQ(Error.error, QJsonParseError::NoError) << Data.ExactText();
+    EXPECT_EQ(Document.object().value("v").toString().toStdString(), Value);
+  }
+}
+
 TEST(JsonData, NamesAreWrittenByTheSameRule) {
   TJsonData Data;
   Data.SetValues("odd\\dname\"", "1");
