@@ -62,7 +62,7 @@ void TBoardSession::Send(const TBoardRequest &ARequest)
 {
     do_Start(smEcho, ARequest.Entries);
     if (ARequest.NeedStop)
-        TSerial::Obj().Stop();
+        TSerial::Obj().Interrupt();
     for (const std::string &Entry : ARequest.Entries)
         TSerial::Obj().Write(Entry);
 }
@@ -382,7 +382,7 @@ void TBoardSession::Abandon()
 {
     do_Start(smStop, {});
     FSilent = true;
-    TSerial::Obj().Stop();
+    TSerial::Obj().Interrupt();
     QEventLoop Loop;
     QTimer Timer;
     const auto Deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(AbandonTimeOut);

@@ -313,6 +313,13 @@ void TSerial::Notice(const std::string &AText)
     do_Unit().Notice(AText);
 }
 
+void TSerial::Interrupt()
+{
+    FStopEscalation.Cancel();
+    if (FSerialUnit)
+        FSerialUnit->Stop();
+}
+
 void TSerial::Stop()
 {
     if (!FSerialUnit)
@@ -382,6 +389,7 @@ void TSerial::do_TellStop(const char *AStep)
 
 void TSerial::TypeLn(const std::string &AText)
 {
+    FStopEscalation.Cancel();
     if (FSerialUnit)
         FSerialUnit->TypeLn(AText);
 }
@@ -400,24 +408,28 @@ void TSerial::WriteLn(const std::string &AText)
 
 void TSerial::Answer(const std::string &AText)
 {
+    FStopEscalation.Cancel();
     if (FSerialUnit)
         FSerialUnit->Answer(AText);
 }
 
 void TSerial::RunCode(const std::string &AText, bool ANeedStop)
 {
+    FStopEscalation.Cancel();
     if (FSerialUnit)
         FSerialUnit->RunCode(AText, ANeedStop);
 }
 
 void TSerial::SaveToFile(const std::string &AFilename, const std::string &AText, bool ANeedStop)
 {
+    FStopEscalation.Cancel();
     if (FSerialUnit)
         FSerialUnit->SaveToFile(AFilename, AText, ANeedStop);
 }
 
 void TSerial::Transfer(const std::shared_ptr<TTransfer> &ATransfer, bool ANeedStop)
 {
+    FStopEscalation.Cancel();
     if (FSerialUnit)
         FSerialUnit->Transfer(ATransfer, ANeedStop);
     else
@@ -426,12 +438,14 @@ void TSerial::Transfer(const std::shared_ptr<TTransfer> &ATransfer, bool ANeedSt
 
 void TSerial::UploadFile(const std::string &AFilename, bool ANeedStop)
 {
+    FStopEscalation.Cancel();
     if (FSerialUnit)
         FSerialUnit->UploadFile(AFilename, ANeedStop);
 }
 
 void TSerial::UploadFile(const std::string &AFilename, const std::string &AAs, bool ANeedStop)
 {
+    FStopEscalation.Cancel();
     if (FSerialUnit)
         FSerialUnit->UploadFile(AFilename, AAs, ANeedStop);
 }

@@ -70,9 +70,12 @@ public:
 
     // A sentence of the link's own for the terminal (when connected).
     void Notice(const std::string &AText);
-    // Interrupts whatever the board runs. When its prompt does not come back, Stop goes on by
-    // itself in the steps of TStopEscalation, each told to the terminal and, as "StopStep"
-    // with the step's name and words ("Msg"), to the hub.
+    // Interrupts whatever the board runs, before new work is sent to it.
+    void Interrupt();
+    // The student's Stop: interrupts whatever the board runs, and when its prompt does not come
+    // back, goes on by itself in the steps of TStopEscalation, each told to the terminal and,
+    // as "StopStep" with the step's name and words ("Msg"), to the hub. New work sent to the
+    // board (a program, a file, a typed line, an answer, Interrupt) ends the escalation.
     void Stop();
     void Write(const std::string &AText);
     void WriteLn(const std::string &AText);

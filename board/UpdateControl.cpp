@@ -112,7 +112,7 @@ void TUpdateControl::Update()
   do_StartWatchdog();
   // A program still running would take the exchange's lines as its input: it is stopped first.
   if (FUsesLink)
-    TSerial::Obj().Stop();
+    TSerial::Obj().Interrupt();
   do_Send("_codes_ = ''");
   for (const std::string &Line : SplitLines(Program))
     do_Send("_codes_ = _codes_ + '" + ReplaceAll(Line, "'", "\\'") + "\\n'");

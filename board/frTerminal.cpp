@@ -230,7 +230,7 @@ void TfrTerminal::rp_Run(TJsonData &AJsonData)
 
 void TfrTerminal::rp_View(TJsonData &AJsonData)
 {
-  TSerial::Obj().Stop();
+  TSerial::Obj().Interrupt();
   TSerial::Obj().WriteLn("/view " + AJsonData.Values("Filename"));
 }
 

@@ -238,7 +238,7 @@ void TMainBoardCommands::do_BoardStarted()
     FTickAfterBoot = 0;
     if (Now < Since || Now - Since > BootWindowMs)
         return;
-    TSerial::Obj().Stop();
+    TSerial::Obj().Interrupt();
     TSerial::Obj().WriteLn("turnoff_pins()");
 }
 
@@ -322,7 +322,7 @@ void TMainBoardCommands::rp_RunCode(TJsonData &AJsonData)
     if (Source.empty())
         return;
     FLineByLine.Cancel();
-    TSerial::Obj().Stop();
+    TSerial::Obj().Interrupt();
     TSerial::Obj().RunCode(ControlEscapes(ReplaceAll(Source, "\\n", "\r\n")), true);
 }
 
@@ -331,7 +331,7 @@ void TMainBoardCommands::rp_RunText(TJsonData &AJsonData)
     if (!do_NeedBoard("RunText"))
         return;
     FLineByLine.Cancel();
-    TSerial::Obj().Stop();
+    TSerial::Obj().Interrupt();
     // The lines are typed at the prompt, which keeps ASCII only: none goes unless all can.
     std::vector<std::string> Lines;
     TPromptLine::TState State;
@@ -356,7 +356,7 @@ void TMainBoardCommands::rp_RunLines(TJsonData &AJsonData)
     // carries unchanged ("\\", "/" and "%" included).
     const QByteArray Text = QByteArray::fromHex(QByteArray::fromStdString(AJsonData.Values("Hex")));
     FLineByLine.Cancel();
-    TSerial::Obj().Stop();
+    TSerial::Obj().Interrupt();
     // The stop brings the prompt back once before the first statement is typed. A program that
     // may ask first gets the line that lets input() take any answer: its echo and the prompt
     // it is typed behind are the link's own, and statements typed behind it wait their turn.

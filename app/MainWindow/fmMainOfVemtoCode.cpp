@@ -205,7 +205,7 @@ void TfmMainOfVemtoCode::FormClose()
         do_Finalize();
         return;
     }
-    TSerial::Obj().Stop();
+    TSerial::Obj().Interrupt();
     auto *Wait = new QTimer(this);
     Wait->setInterval(20);
     const uint32_t Since = TMainBoardCommands::SystemTick();

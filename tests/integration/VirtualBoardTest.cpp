@@ -443,6 +443,25 @@ TEST_F(VirtualBoardTest, StopBringsBackAProgramThatIgnoresCtrlC)
     EXPECT_EQ(KeptFile("main.py"), Main);
 }
 
+// A loop that sleeps is stopped by the first Ctrl-C, as the lesson's Stop sends it (with the
+// clean-up after it), in every way a program is sent: the stop goes no further. A program run
+// right after a stop is the board's to finish: the stop's later steps never reach it.
+TEST_P(VirtualBoardModeTest, AStopEndsWithThePromptAndSparesTheNextProgram)
+{
+    StartVirtual();
+    THubRecorder Hub;
+    FSession->RunCode("import time\nprint('blinking')\nfor i in range(20):\n    time.sleep(0.5)\n");
+    ASSERT_TRUE(Printed("blinking")) << FOutput;
+    FSession->Stop();
+    TSerial::Obj().WriteLn("import gc; gc.collect()");
+    Finish(TBoardSession::srStopped);
+    TSerial::Obj().Stop();
+    FSession->RunCode("import time\nfor i in range(4):\n    time.sleep(0.5)\n    print('tick', i)\n");
+    EXPECT_EQ(Finish(), "tick 0\ntick 1\ntick 2\ntick 3\n");
+    EXPECT_EQ(Hub.Values("StopStep", "Step"), std::vector<std::string>{});
+    EXPECT_EQ(Hub.Values("BoardError", "Error"), std::vector<std::string>{"KeyboardInterrupt"});
+}
+
 // Finding a board, or a board plugged in again, means a real one: the virtual board is
 // connected only when the student chooses it.
 TEST_F(VirtualBoardTest, ASearchForABoardLeavesTheVirtualBoardAlone)
