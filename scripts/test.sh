@@ -7,6 +7,12 @@ bash scripts/build.sh
 
 export QT_QPA_PLATFORM=offscreen
 export QTWEBENGINE_DISABLE_SANDBOX=1
+# Every case of a parameterized test prints as its name, so a failure names its case.
+if (cd build && ctest -N) | grep -q "byte object"; then
+  echo "parameterized cases without a name (give their type a PrintTo):" >&2
+  (cd build && ctest -N) | grep "byte object" >&2
+  exit 1
+fi
 (cd build && ctest --output-on-failure --timeout 300 -j 2)
 
 bash scripts/fuzz.sh "${FUZZ_SECONDS:-5}"

@@ -85,6 +85,8 @@ struct TProgramCase {
     std::string Output;
 };
 
+void PrintTo(const TProgramCase &ACase, std::ostream *AOut) { *AOut << ACase.Name; }
+
 class BoardProgramTest : public BoardLinkFixture,
                          public ::testing::WithParamInterface<std::tuple<TTransferMode, TProgramCase>>
 {

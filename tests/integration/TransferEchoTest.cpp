@@ -54,6 +54,8 @@ struct TProgramCase {
     std::string Output;
 };
 
+void PrintTo(const TProgramCase &ACase, std::ostream *AOut) { *AOut << ACase.Name; }
+
 class TransferEchoProgram : public TransferEchoOnBoard, public ::testing::WithParamInterface<TProgramCase>
 {
 };

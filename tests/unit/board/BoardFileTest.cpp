@@ -28,6 +28,8 @@ struct TDecodeCase {
     std::optional<std::string> File;
 };
 
+void PrintTo(const TDecodeCase &ACase, std::ostream *AOut) { *AOut << ACase.Name; }
+
 class BoardFileDecode : public ::testing::TestWithParam<TDecodeCase> {};
 
 } // namespace

@@ -52,6 +52,8 @@ struct TSplitCase {
     std::vector<std::string> Lines;
 };
 
+void PrintTo(const TSplitCase &ACase, std::ostream *AOut) { *AOut << ACase.Name; }
+
 class CodeTransferSplit : public ::testing::TestWithParam<TSplitCase> {};
 
 TEST_P(CodeTransferSplit, SplitsAtEveryLineEndKind)
@@ -75,6 +77,8 @@ struct TPrepareCase {
     std::string Line;
     std::string Prepared;
 };
+
+void PrintTo(const TPrepareCase &ACase, std::ostream *AOut) { *AOut << ACase.Name; }
 
 class CodeTransferPrepare : public ::testing::TestWithParam<TPrepareCase> {};
 
@@ -110,6 +114,8 @@ struct TSourceCase {
     std::string Source;
     std::vector<std::string> Lines;
 };
+
+void PrintTo(const TSourceCase &ACase, std::ostream *AOut) { *AOut << ACase.Name; }
 
 class CodeTransferSource : public ::testing::TestWithParam<TSourceCase> {};
 
@@ -150,6 +156,8 @@ struct TLiteralCase {
     char Quote;
     std::string Literal;
 };
+
+void PrintTo(const TLiteralCase &ACase, std::ostream *AOut) { *AOut << ACase.Name; }
 
 class CodeTransferLiteral : public ::testing::TestWithParam<TLiteralCase> {};
 
@@ -209,6 +217,8 @@ struct TDataCase {
     std::string Data;
     std::string Literal;
 };
+
+void PrintTo(const TDataCase &ACase, std::ostream *AOut) { *AOut << ACase.Name; }
 
 class CodeTransferData : public ::testing::TestWithParam<TDataCase> {};
 
@@ -316,6 +326,8 @@ struct TCommandCase {
     // The link's own lines, whose echo the terminal hides.
     bool Hidden;
 };
+
+void PrintTo(const TCommandCase &ACase, std::ostream *AOut) { *AOut << ACase.Name; }
 
 // The command words' programs print their answers in English here.
 class CodeTransferCommand : public ::testing::TestWithParam<TCommandCase>

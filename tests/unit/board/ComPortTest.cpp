@@ -133,6 +133,8 @@ struct TReceiveCase {
     std::string Expected;
 };
 
+void PrintTo(const TReceiveCase &ACase, std::ostream *AOut) { *AOut << ACase.Name; }
+
 class ComPortReceive : public ComPortOnPty, public ::testing::WithParamInterface<TReceiveCase> {};
 
 TEST_P(ComPortReceive, ArrivesOnTheHomeThreadAsUtf8)

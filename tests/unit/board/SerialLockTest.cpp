@@ -22,6 +22,8 @@ struct TInputCase {
     bool LockedAfter;
 };
 
+void PrintTo(const TInputCase &ACase, std::ostream *AOut) { *AOut << ACase.Name; }
+
 class SerialLockInput : public ::testing::TestWithParam<TInputCase> {};
 
 TEST_P(SerialLockInput, OpensOnlyOnTheBoardsAnswer)

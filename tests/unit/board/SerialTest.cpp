@@ -14,6 +14,8 @@ struct TConnectCase {
     std::string Prefix;
 };
 
+void PrintTo(const TConnectCase &ACase, std::ostream *AOut) { *AOut << ACase.Name; }
+
 class SerialConnect : public ::testing::TestWithParam<TConnectCase> {};
 
 TEST_P(SerialConnect, TakesThePortNameAfterTheFirstBlank)
@@ -100,6 +102,8 @@ struct TAnswerCase {
     std::string Answer; // what the board says to Ctrl-C
     std::string AnswerToCtrlB;
 };
+
+void PrintTo(const TAnswerCase &ACase, std::ostream *AOut) { *AOut << ACase.Name; }
 
 class SerialAnswers : public SerialAnswer, public ::testing::WithParamInterface<TAnswerCase> {};
 

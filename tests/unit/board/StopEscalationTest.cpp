@@ -32,6 +32,8 @@ struct TEscalationCase {
     std::vector<std::pair<long long, std::string>> Steps;
 };
 
+void PrintTo(const TEscalationCase &ACase, std::ostream *AOut) { *AOut << ACase.Name; }
+
 class StopEscalationSteps : public ::testing::TestWithParam<TEscalationCase> {};
 
 } // namespace

@@ -16,6 +16,8 @@ struct TEchoCase {
     std::string Held;
 };
 
+void PrintTo(const TEchoCase &ACase, std::ostream *AOut) { *AOut << ACase.Name; }
+
 class TransferEcho : public ::testing::TestWithParam<TEchoCase> {};
 
 // The board's text may arrive cut anywhere: every cut into two chunks shows the same.

@@ -29,6 +29,8 @@ struct TLineCase
     std::string Line;
 };
 
+void PrintTo(const TLineCase &ACase, std::ostream *AOut) { *AOut << ACase.Name; }
+
 const TLineCase LineCases[] = {
     {"DefaultPrefix", [] { DebugOutput("TSerial.Open - COM3"); }, "[Zuna] TSerial.Open - COM3"},
     {"OwnPrefix", [] { DebugOutput("text", "[Page] "); }, "[Page] text"},

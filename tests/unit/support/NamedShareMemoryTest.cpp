@@ -40,6 +40,8 @@ struct TTextCase
     std::string Text;
 };
 
+void PrintTo(const TTextCase &ACase, std::ostream *AOut) { *AOut << ACase.Name; }
+
 const TTextCase TextCases[] = {
     {"Ascii", "editor.filename", "main.py"},
     {"Empty", "editor.text", ""},
@@ -145,6 +147,8 @@ struct TProcessCase
     const char *Name;
     std::size_t Repeats;
 };
+
+void PrintTo(const TProcessCase &ACase, std::ostream *AOut) { *AOut << ACase.Name; }
 
 class SharedTextAcrossProcesses : public SharedText, public ::testing::WithParamInterface<TProcessCase>
 {

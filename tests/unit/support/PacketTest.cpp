@@ -23,6 +23,8 @@ struct TPacketCase
     void *Tag;
 };
 
+void PrintTo(const TPacketCase &ACase, std::ostream *AOut) { *AOut << ACase.Name; }
+
 const TPacketCase PacketCases[] = {
     {"EmptyText", [] { return std::make_unique<TMemory>(std::string()); }, 0, false, "", nullptr},
     {"Text", [] { return std::make_unique<TMemory>(std::string("print('안녕')")); }, 15, true, "print('안녕')", nullptr},

@@ -23,6 +23,8 @@ struct TOrderCase
     std::vector<int> Popped;
 };
 
+void PrintTo(const TOrderCase &ACase, std::ostream *AOut) { *AOut << ACase.Name; }
+
 const TOrderCase OrderCases[] = {
     {"PushesThenPops", "+1 +2 +3 - - -", {1, 2, 3}},
     {"Interleaved", "+1 +2 - +3 - +4 - -", {1, 2, 3, 4}},

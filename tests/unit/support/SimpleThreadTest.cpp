@@ -74,6 +74,8 @@ struct TErrorCase
     const char *Message;
 };
 
+void PrintTo(const TErrorCase &ACase, std::ostream *AOut) { *AOut << ACase.Name; }
+
 class SimpleThreadError : public ::testing::TestWithParam<TErrorCase>
 {
 };
@@ -199,6 +201,8 @@ struct TFormCase
     bool Registered;
     bool Traced;
 };
+
+void PrintTo(const TFormCase &ACase, std::ostream *AOut) { *AOut << ACase.Form; }
 
 class SimpleThreadForm : public ::testing::TestWithParam<TFormCase>
 {

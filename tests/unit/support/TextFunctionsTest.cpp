@@ -15,6 +15,8 @@ struct TTextCase
     std::string Expected;
 };
 
+void PrintTo(const TTextCase &ACase, std::ostream *AOut) { *AOut << ACase.Name; }
+
 std::string Appended(std::string AText, char AChar)
 {
     AppendIfMissing(AText, AChar);

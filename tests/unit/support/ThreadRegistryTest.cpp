@@ -41,6 +41,8 @@ struct TPriorityCase
     int Expected;
 };
 
+void PrintTo(const TPriorityCase &ACase, std::ostream *AOut) { *AOut << ACase.Name; }
+
 class ThreadRegistrySweep : public ThreadRegistry, public ::testing::WithParamInterface<TPriorityCase>
 {
 };

@@ -307,6 +307,8 @@ struct TOutputCase {
   std::vector<std::pair<std::string, TLines>> Steps; // board prints, then the memo shows
 };
 
+void PrintTo(const TOutputCase &ACase, std::ostream *AOut) { *AOut << ACase.Name; }
+
 class TerminalOutput : public TerminalOnPty, public ::testing::WithParamInterface<TOutputCase> {};
 
 TEST_P(TerminalOutput, AppendsWhatTheBoardPrintsAsRawText)

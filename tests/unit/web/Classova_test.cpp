@@ -14,6 +14,8 @@ struct TLoginCase {
   std::string Codes;
 };
 
+void PrintTo(const TLoginCase &ACase, std::ostream *AOut) { *AOut << ACase.Name; }
+
 class ClassovaLogin : public ::testing::TestWithParam<TLoginCase> {};
 
 TEST_P(ClassovaLogin, ReadsTheFieldsOfTheFirstIdLine)

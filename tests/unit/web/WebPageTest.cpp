@@ -54,6 +54,8 @@ struct TPopupCase {
     std::string Page;
 };
 
+void PrintTo(const TPopupCase &ACase, std::ostream *AOut) { *AOut << ACase.Name; }
+
 class WebPagePopup : public WebPageOnHome, public ::testing::WithParamInterface<TPopupCase> {};
 
 TEST_P(WebPagePopup, BecomesTheWebWindowWithItsTargetName)
@@ -130,6 +132,8 @@ struct TLeaveCase {
     bool Download;
     std::string Opened;
 };
+
+void PrintTo(const TLeaveCase &ACase, std::ostream *AOut) { *AOut << ACase.Name; }
 
 class WebPageLeave : public WebPageOnHome, public ::testing::WithParamInterface<TLeaveCase> {};
 

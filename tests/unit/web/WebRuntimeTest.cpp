@@ -20,6 +20,8 @@ struct TCacheCase {
     std::string Folder;
 };
 
+void PrintTo(const TCacheCase &ACase, std::ostream *AOut) { *AOut << ACase.Name; }
+
 class WebRuntimeCache : public ::testing::TestWithParam<TCacheCase> {};
 
 TEST_P(WebRuntimeCache, FolderIsNamedAfterTheFirstArgument)

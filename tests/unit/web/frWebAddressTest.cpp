@@ -24,6 +24,8 @@ struct TAddressCase {
     std::string Expected;
 };
 
+void PrintTo(const TAddressCase &ACase, std::ostream *AOut) { *AOut << ACase.Name; }
+
 class FrWebAddress : public ::testing::TestWithParam<TAddressCase> {};
 
 TEST_P(FrWebAddress, IsBuiltFromSettingsAndSession)
@@ -83,6 +85,8 @@ struct TBrowseCase {
     TBrowseAction Action;
 };
 
+void PrintTo(const TBrowseCase &ACase, std::ostream *AOut) { *AOut << ACase.Name; }
+
 class FrWebBrowse : public ::testing::TestWithParam<TBrowseCase> {};
 
 TEST_P(FrWebBrowse, DecidesWhereTheAddressGoes)
@@ -122,6 +126,8 @@ struct TLoadErrorCase {
     bool Error;
 };
 
+void PrintTo(const TLoadErrorCase &ACase, std::ostream *AOut) { *AOut << ACase.Name; }
+
 class FrWebLoadError : public ::testing::TestWithParam<TLoadErrorCase> {};
 
 TEST_P(FrWebLoadError, AsksForTheErrorPageOnlyUnderTheContentRoot)
@@ -148,6 +154,8 @@ struct TLoginCase {
     std::string Level;
     TLoginAction Action;
 };
+
+void PrintTo(const TLoginCase &ACase, std::ostream *AOut) { *AOut << ACase.Name; }
 
 class FrWebLogin : public ::testing::TestWithParam<TLoginCase> {};
 
@@ -178,6 +186,8 @@ struct TUrlCase {
     std::string Query;
     std::string Fragment;
 };
+
+void PrintTo(const TUrlCase &ACase, std::ostream *AOut) { *AOut << ACase.Name; }
 
 class FrWebUrl : public ::testing::TestWithParam<TUrlCase> {};
 
@@ -211,6 +221,8 @@ struct TFolderCase {
     std::string Folder;
     std::string Expected;
 };
+
+void PrintTo(const TFolderCase &ACase, std::ostream *AOut) { *AOut << ACase.Name; }
 
 class FrWebSamePage : public ::testing::TestWithParam<TFolderCase> {};
 

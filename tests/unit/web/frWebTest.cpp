@@ -155,6 +155,8 @@ struct TRunJSCase {
     bool DisableBrowsing;
 };
 
+void PrintTo(const TRunJSCase &ACase, std::ostream *AOut) { *AOut << ACase.Name; }
+
 class FrWebRunJS : public FrWebFrame, public ::testing::WithParamInterface<TRunJSCase> {};
 
 TEST_P(FrWebRunJS, HubScriptRunsWhileLoadURLObeysDisableBrowsing)
@@ -203,6 +205,8 @@ struct TScrollCase {
     bool Hide;
     const char *Overflow;
 };
+
+void PrintTo(const TScrollCase &ACase, std::ostream *AOut) { *AOut << ACase.Name; }
 
 class FrWebScroll : public FrWebFrame, public ::testing::WithParamInterface<TScrollCase> {};
 
@@ -256,6 +260,8 @@ struct TLoginPageCase {
     bool Mismatch;
     bool Home;
 };
+
+void PrintTo(const TLoginPageCase &ACase, std::ostream *AOut) { *AOut << ACase.Name; }
 
 class FrWebLoginPage : public FrWebFrame, public ::testing::WithParamInterface<TLoginPageCase> {};
 
