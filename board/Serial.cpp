@@ -188,6 +188,8 @@ bool TSerial::do_AwaitAnswer(TSerialUnit *AUnit)
     long long LastInterrupt = 0;
     // Set once the board was started again: how long its start may take.
     long long RestartLimit = -1;
+    // When the board was first heard.
+    long long HeardAt = -1;
     QEventLoop Loop;
     QTimer Timer;
     QObject::connect(&Timer, &QTimer::timeout, &Loop, [&] {
@@ -216,8 +218,13 @@ bool TSerial::do_AwaitAnswer(TSerialUnit *AUnit)
             LeftRaw = true;
             AUnit->Write(TSerialUnit::LeaveRaw);
         } else if (AUnit->BoardHeard() && Elapsed - LastInterrupt >= InterruptRepeatMs) {
-            LastInterrupt = Elapsed;
-            AUnit->Write(TBoardCode::CtrlC);
+            // boot.py is left to finish: main.py is what may never end.
+            if (HeardAt < 0)
+                HeardAt = Elapsed;
+            if (AUnit->BootScriptDone() || Elapsed - HeardAt >= BootScriptMs) {
+                LastInterrupt = Elapsed;
+                AUnit->Write(TBoardCode::CtrlC);
+            }
         }
     });
     Timer.start(static_cast<int>(TStopEscalation::BootInterruptMs));

@@ -27,6 +27,9 @@ public:
     // How often a board that speaks but shows no prompt (it is starting, its main.py runs) is
     // sent Ctrl-C again while connecting: one sent before its program started is lost.
     static constexpr int InterruptRepeatMs = 100;
+    // How long a board that has started speaking is left to run its boot.py before Ctrl-C goes
+    // out, unless the board library's boot.py says sooner that it is done.
+    static constexpr int BootScriptMs = 300;
     // LastError() of a port that opened but where no board answered.
     static constexpr const char *NoAnswer = "no board answers";
     // LastError() of a search that came to the virtual board.

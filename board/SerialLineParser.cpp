@@ -186,7 +186,7 @@ void TSerialLineParser::do_Line(const std::string &ALine, std::size_t AShown)
 
   if (ALine.starts_with("### System.Reboot"))
     TSerial::Obj().WriteLn("import machine; machine.reset()");
-  else if (ALine.starts_with("### System.Started"))
+  else if (ALine.starts_with(TBoardCode::StartedMarker))
     TCore::Obj().View().sp_VemtoBoardStarted();
   else if (ALine.starts_with("### System.MainIsRunning"))
     do_Show(GetLanguageString("MainIsRunning",

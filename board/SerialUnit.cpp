@@ -553,6 +553,8 @@ void TSerialUnit::on_FComPort_RxChar(int ACount)
         if (std::any_of(std::begin(Answers), std::end(Answers),
                         [&](const char *AAnswer) { return FHeard.find(AAnswer) != std::string::npos; }))
             FBoardAnswered = true;
+        if (FHeard.find(TBoardCode::StartedMarker) != std::string::npos)
+            FBootScriptDone = true;
     }
     FSerialLock->Input(Text);
     Text = FRawRepl->Input(Text);

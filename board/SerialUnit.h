@@ -76,6 +76,8 @@ public:
     // greeting or the banner of a start; and whether anything came at all.
     bool BoardAnswered() const { return FBoardAnswered; }
     bool BoardHeard() const { return FBoardHeard; }
+    // Whether the board library's boot.py has said it is done, so that main.py comes next.
+    bool BootScriptDone() const { return FBootScriptDone; }
     // Whether opening the port tells the hub "PortOpened" at once (the default); the facade
     // tells it itself once the board has answered.
     void SetAnnounceOpen(bool AValue) { FAnnounceOpen = AValue; }
@@ -147,6 +149,7 @@ private:
     std::string FHeard;
     std::atomic<bool> FBoardAnswered{false};
     std::atomic<bool> FBoardHeard{false};
+    std::atomic<bool> FBootScriptDone{false};
     bool FAnnounceOpen = true;
     std::atomic<bool> FIsTerminated{false};
     std::atomic<bool> FWorkerEnded{false};

@@ -142,12 +142,15 @@ export async function runBoard(host) {
   let captured = null;
   // Bytes of the VM's own output to leave out: the raw REPL's "OK", which raw-paste never says.
   let dropped = 0;
-  // The output the serial side has been told of; the page looks for more on its own as well.
+  // The output the serial side may send (it looks for it on its own, every few milliseconds),
+  // and the output it has been told of at a wait.
+  let released = outWrite;
   let announced = outWrite;
 
   function put(byte) {
     while (((outWrite - Atomics.load(ctrl, Ctrl.OUT_READ)) | 0) >= host.outputLimit) {
-      announce((outWrite - promptHeld()) | 0);
+      release((outWrite - promptHeld()) | 0);
+      announce();
       Atomics.wait(ctrl, Ctrl.OUT_READ, Atomics.load(ctrl, Ctrl.OUT_READ), 100);
     }
     outRing[outWrite & (OUT_SIZE - 1)] = byte;
@@ -178,13 +181,18 @@ export async function runBoard(host) {
   // The board is about to wait, or has answered: the serial side sends what is there at once.
   function flush() {
     releaseFrame();
+    release(outWrite);
     announce();
   }
 
-  function announce(upTo = outWrite) {
-    if (announced === upTo) return;
-    announced = upTo;
+  function release(upTo) {
+    released = upTo;
     Atomics.store(ctrl, Ctrl.OUT_SHOWN, upTo);
+  }
+
+  function announce() {
+    if (announced === released) return;
+    announced = released;
     post({ type: "out" });
   }
 
@@ -222,7 +230,7 @@ export async function runBoard(host) {
       emit(byte);
       atLineStart = byte === LF;
     }
-    announce((outWrite - promptHeld()) | 0);
+    release((outWrite - promptHeld()) | 0);
   }
 
   // What the VM prints leaves at once, as a board's UART sends it: a line without its end (a
@@ -233,7 +241,7 @@ export async function runBoard(host) {
   const PROMPT = [0x3e, 0x3e, 0x3e, 0x20];
   // How many of the last bytes printed may be a prompt, or its start.
   function promptHeld() {
-    const waiting = (outWrite - announced) | 0;
+    const waiting = (outWrite - released) | 0;
     for (let length = Math.min(PROMPT.length, waiting); length > 0; length--) {
       let same = true;
       for (let i = 0; i < length && same; i++) same = outRing[(outWrite - length + i) & (OUT_SIZE - 1)] === PROMPT[i];

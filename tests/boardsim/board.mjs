@@ -88,6 +88,14 @@ function queueOutput(bytes) {
   if (!outTimer) drainOutput();
 }
 
+// What the VM may send goes on the wire when it says so and, as a UART sends it, while it works.
+const OUTPUT_POLL_MS = 5;
+function takeOutput() {
+  const bytes = serial.output();
+  if (bytes.length) queueOutput(bytes);
+}
+setInterval(takeOutput, OUTPUT_POLL_MS);
+
 // ---- host to board ----
 let inQueue = new Uint8Array(0);
 const inRate = new TLineRate();
@@ -127,10 +135,7 @@ function startWorker(reason) {
   worker.stdout.on("data", (data) => process.stderr.write(data));
   worker.on("message", (message) => {
     if (current !== worker) return;
-    if (message.type === "out") {
-      const bytes = serial.output();
-      if (bytes.length) queueOutput(bytes);
-    }
+    if (message.type === "out") takeOutput();
     else if (message.type === "memory") serial.vmLoaded(message);
     else if (message.type === "reset") restartWorker(message.reason);
   });
