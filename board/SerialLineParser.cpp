@@ -172,6 +172,9 @@ bool TSerialLineParser::do_MayBecomeHidden() const
 
 void TSerialLineParser::do_Line(const std::string &ALine, std::size_t AShown)
 {
+  // A prompt ends a run of starts whether it came alone or with the rest of its line.
+  if (ALine.find(">>>") != std::string::npos)
+    FRomMessages.PromptSeen();
   // While the library updater runs, its exchange is kept out of view and an error report
   // belongs to its program, not to the user's.
   const bool Updating = TUpdateControl::Obj().Running();

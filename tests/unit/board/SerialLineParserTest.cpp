@@ -230,6 +230,9 @@ TEST(SerialLineParserTest, ExplainsTheBoardsStartUpWords)
   EXPECT_EQ(Feed(Parser, {Start, Start}), Start + Loop + "\r\n" + Start);
   EXPECT_EQ(Feed(Parser, {">>> "}), ">>> ");
   EXPECT_EQ(Feed(Parser, {"\r\n", Start, Start, Start}), "\r\n" + Start + Start + Start + Loop + "\r\n");
+  // A prompt that comes with the rest of its line in one piece ends the run of starts too.
+  TSerialLineParser Whole(Held);
+  EXPECT_EQ(Feed(Whole, {Start + Start + ">>> print(1)\r\n" + Start}), Start + Start + ">>> print(1)\r\n" + Start);
 }
 
 TEST(SerialLineParserTest, BroadcastsBoardEventsWithWhatTheBoardPrinted)
