@@ -91,7 +91,6 @@ void TBoardOutputPanel::Attach()
     FMemo->setTabStopDistance(Source->tabStopDistance());
     FSource = Source->document();
     connect(FSource, &QTextDocument::contentsChange, this, &TBoardOutputPanel::do_Copy);
-    connect(FTerminal, &TfrTerminal::OutputAppended, this, &TBoardOutputPanel::OutputAppended);
     do_CopyAll();
 }
 

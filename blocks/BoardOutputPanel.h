@@ -30,10 +30,6 @@ public:
     QString Text() const;
     QLineEdit &edInput() const { return *FedInput; }
 
-signals:
-    // What the board printed, as the terminal received it.
-    void OutputAppended(const std::string &AText);
-
 protected:
     void showEvent(QShowEvent *AEvent) override;
 

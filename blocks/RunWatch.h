@@ -2,9 +2,9 @@
 
 #include <string>
 
-// Follows one program a block window sent to the board, from what the board prints and the
-// error it reports, so that the window can say whether the program still runs, has ended,
-// was stopped or failed, and at which line.
+// Follows one program a block window sent to the board, from the link's word that it ended and
+// the error the board reports, so that the window can say whether the program still runs, has
+// ended, was stopped or failed, and at which line.
 class TRunWatch
 {
 public:
@@ -14,9 +14,9 @@ public:
     void Started();
     // The student asked the board to stop.
     void StopAsked();
-    // Text the board printed, in order; the board's normal prompt at the start of the last line
-    // means the program has ended. Answers whether the state changed.
-    bool Output(const std::string &AText);
+    // The link told that the program ended (the board is back at its prompt). Answers whether
+    // the state changed.
+    bool Ended();
     // The error that ended a program; a KeyboardInterrupt is the stop. Answers whether the
     // state changed.
     bool Error(const std::string &AError, const std::string &AMessage, int ALine);
@@ -28,8 +28,6 @@ public:
 
 private:
     TState FState = TState::rsIdle;
-    // The board's last line so far, for a prompt that arrives in pieces.
-    std::string FLastLine;
     std::string FErrorText;
     int FErrorLine = 0;
     bool FStopAsked = false;

@@ -16,7 +16,6 @@ TfmBlockCoding::TfmBlockCoding()
     FFrame->setObjectName("FFrame");
     FBoardOutput = new TBoardOutputPanel(FSplitter);
     FSplitter->setSizes({DesignHeight, TBoardOutputPanel::DefaultHeight});
-    connect(FBoardOutput, &TBoardOutputPanel::OutputAppended, FFrame, &TfrBlockCoding::BoardOutput);
 }
 
 TfmBlockCoding::~TfmBlockCoding() = default;

@@ -35,8 +35,8 @@ TfmVemtoBlock::TfmVemtoBlock() : TSkinnedForm("fmVemtoBlock", "VemtoBlock", {Des
     FfrWeb->SetDisableBrowsing(true);
     FBoardOutput = new TBoardOutputPanel(FSplitter);
     FSplitter->setSizes({DesignHeight, TBoardOutputPanel::DefaultHeight});
-    connect(FBoardOutput, &TBoardOutputPanel::OutputAppended, this, [this](const std::string &AText) {
-        if (FRun.Output(AText))
+    connect(&TSerial::Obj(), &TSerial::RunEnded, this, [this] {
+        if (FRun.Ended())
             do_TellPage("vemtoBlockEnded", {});
     });
     FtmStart = new QTimer(this);

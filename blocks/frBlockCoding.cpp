@@ -59,6 +59,7 @@ TfrBlockCoding::TfrBlockCoding(QWidget *AParent) : TMultiLanguageFrame(AParent)
     resize(DesignWidth, DesignHeight);
     do_CreateLayout();
     do_UpdatePictures();
+    connect(&TSerial::Obj(), &TSerial::RunEnded, this, &TfrBlockCoding::BoardRunEnded);
 }
 
 TfrBlockCoding::~TfrBlockCoding() = default;
@@ -294,9 +295,9 @@ void TfrBlockCoding::btStopClick()
     do_ShowStatus(GetLanguageString("BlockStopped", "보드의 프로그램을 멈췄습니다."));
 }
 
-void TfrBlockCoding::BoardOutput(const std::string &AText)
+void TfrBlockCoding::BoardRunEnded()
 {
-    if (FRun.Output(AText))
+    if (FRun.Ended())
         do_ShowRunState();
 }
 

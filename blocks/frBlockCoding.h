@@ -49,9 +49,8 @@ public:
     void btShowCodeClick();
     void btCloseClick();
 
-    // What the board printed, in order, as the terminal shows it: the status follows the
-    // program Run sent until it ends.
-    void BoardOutput(const std::string &AText);
+    // The link told that the program Run sent has ended: the status says so.
+    void BoardRunEnded();
     // The board's error report, shown while the editor is open.
     Q_INVOKABLE void rp_BoardError(TJsonData &AJsonData);
 

@@ -50,6 +50,7 @@ TBoardSession::TBoardSession(TOutput AOutput)
 {
     TSerial::Obj().SetShowTransferEcho(true);
     TCore::Obj().View().Add(this);
+    connect(&TSerial::Obj(), &TSerial::Output, this, &TBoardSession::on_Output);
 }
 
 TBoardSession::~TBoardSession()
@@ -151,20 +152,22 @@ void TBoardSession::Poll()
     // Board events were posted while the text now waiting was parsed; handling them first
     // lets a banner count before the prompt that followed it.
     QCoreApplication::sendPostedEvents();
-    if (FTransfer && FTransfer->State() != TTransfer::tsEcho) {
-        // The display text shows the same output, already handed on by the transfer.
-        TSerial::Obj().GetText();
+    TSerial::Obj().Drain();
+    if (FTransfer && FTransfer->State() != TTransfer::tsEcho)
         do_FollowTransfer();
+}
+
+void TBoardSession::on_Output(const std::string &AText)
+{
+    // The display text shows the same output as the transfer, which hands it on itself.
+    if (FTransfer && FTransfer->State() != TTransfer::tsEcho)
         return;
-    }
     TSerialUnit *Unit = TSerial::Obj().Unit();
     FQueueSent = FQueueSent || !Unit || Unit->SendBufferEmpty();
-    if (FMode == smStop && !FQueueSent) {
-        // What arrives before Ctrl-C has left was printed before it: leftovers.
-        TSerial::Obj().GetText();
+    // What arrives before Ctrl-C has left was printed before it: leftovers.
+    if (FMode == smStop && !FQueueSent)
         return;
-    }
-    Receive(TSerial::Obj().GetText());
+    Receive(AText);
 }
 
 void TBoardSession::Receive(const std::string &AText)

@@ -52,9 +52,9 @@ public:
     // Interrupts the board's program and ends once the board is back at its prompt.
     void Stop();
 
-    // Takes the link's display text and moves the command on; Wait() calls it.
+    // Has the link tell what the board said, and moves the command on; Wait() calls it.
     void Poll();
-    // Moves the command on with display text of the link, as Poll() takes it.
+    // Moves the command on with display text of the link, as its Output tells it.
     void Receive(const std::string &AText);
     TResult Result() const;
     // Runs the event loop until the command has ended or the time is up.
@@ -78,6 +78,7 @@ private:
     // over when it says so, not at a prompt.
     enum TMode { smEcho, smSave, smView, smUpdate, smUpdateByTransfer, smStop };
 
+    void on_Output(const std::string &AText);
     void do_Start(TMode AMode, const std::vector<std::string> &AEntries);
     void do_Transfer(TMode AMode, const std::shared_ptr<TTransfer> &ATransfer);
     void do_FollowTransfer();

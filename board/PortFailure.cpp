@@ -1,6 +1,5 @@
 #include "board/PortFailure.h"
 
-#include "board/Serial.h"
 #include "board/VirtualBoard.h"
 #include "core/MultiLanguage.h"
 #include "support/DebugTools.h"
@@ -29,7 +28,7 @@ std::string VirtualBoardReason(const std::string &ALastError)
     const char *Key;
     const char *Default;
   } Reasons[] = {
-      {{TSerial::NoAnswer}, "VirtualNoAnswer", "보드가 대답하지 않습니다"},
+      {{PortNoAnswer}, "VirtualNoAnswer", "보드가 대답하지 않습니다"},
       {{"is in use"}, "VirtualInUse", "이미 쓰고 있습니다"},
       {{"runs only in the desktop program", "files are missing", "no free local port"},
        "VirtualNotReady",
@@ -54,7 +53,7 @@ std::string PortFailureText(const std::string &APort, const std::string &ALastEr
   if (TVirtualBoard::IsVirtualPort(APort))
     return FillPlaces(GetLanguageString("VirtualBoardFailed", "가상 보드를 시작할 수 없습니다. (%s)"),
                       {VirtualBoardReason(ALastError)});
-  if (ALastError == TSerial::NoAnswer)
+  if (ALastError == PortNoAnswer)
     return FillPlaces(GetLanguageString("PortSilent", "%s 포트에서 보드가 대답하지 않습니다. 보드의 케이블을 확인하거나 다른 포트를 고르세요."),
                       {APort});
   switch (ErrorNumber(ALastError)) {

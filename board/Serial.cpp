@@ -2,15 +2,16 @@
 
 #include "board/BoardCode.h"
 #include "board/ComPort.h"
-#include "board/PortFailure.h"
 #include "board/SerialUnit.h"
-#include "board/Transfer.h"
 #include "board/VirtualBoard.h"
 #include "core/Core.h"
+#include "core/Globals.h"
 #include "core/JsonData.h"
 #include "core/MultiLanguage.h"
+#include "core/Sys.h"
 #include "core/View.h"
 #include "support/DebugTools.h"
+#include "support/NamedShareMemory.h"
 #include "support/ZunaLibBase.h"
 
 #include <QCoreApplication>
@@ -31,7 +32,11 @@ void CloseAtExit()
 
 } // namespace
 
-TSerial::TSerial() = default;
+TSerial::TSerial() : FDrainTimer(std::make_unique<QTimer>())
+{
+    FDrainTimer->setInterval(DrainInterval);
+    connect(FDrainTimer.get(), &QTimer::timeout, this, &TSerial::Drain);
+}
 
 // Waits for every worker to leave; each ends within a write time-out once asked to stop.
 TSerial::~TSerial()
@@ -134,8 +139,7 @@ void TSerial::do_Open(const std::string &APort, bool ATellFailure)
         bool &Connecting;
         ~TDone() { Connecting = false; }
     } Done{FConnecting};
-    auto Unit = std::make_unique<TSerialUnit>();
-    Unit->SetShowTransferEcho(FShowTransferEcho);
+    auto Unit = do_NewUnit();
     Unit->SetAnnounceOpen(false);
     try {
         Unit->SetPort(APort);
@@ -153,7 +157,7 @@ void TSerial::do_Open(const std::string &APort, bool ATellFailure)
         }
         if (Answered) {
             FLastError.clear();
-            TCore::Obj().View().sp_PortOpened();
+            do_PortChanged(Probed, true);
             return;
         }
         FLastError = NoAnswer;
@@ -247,6 +251,7 @@ void TSerial::Close()
         FSerialUnit->Close();
         do_Retire(std::move(FSerialUnit));
     }
+    FDrainTimer->stop();
     do_FreeEndedUnits();
 }
 
@@ -276,11 +281,155 @@ void TSerial::do_FreeEndedUnits()
 
 TSerialUnit &TSerial::do_Unit()
 {
-    if (!FSerialUnit) {
-        FSerialUnit = std::make_unique<TSerialUnit>();
-        FSerialUnit->SetShowTransferEcho(FShowTransferEcho);
-    }
+    if (!FSerialUnit)
+        FSerialUnit = do_NewUnit();
     return *FSerialUnit;
+}
+
+// A unit tells its port's changes from any thread and its reception on this one; both reach
+// this object's thread, where a retired unit is no longer heard.
+std::unique_ptr<TSerialUnit> TSerial::do_NewUnit()
+{
+    auto Unit = std::make_unique<TSerialUnit>(TSerialUnit::TListener{
+        [this](TSerialUnit *AUnit, bool AOpen) {
+            QMetaObject::invokeMethod(
+                this, [this, AUnit, AOpen] { do_PortChanged(AUnit, AOpen); }, Qt::QueuedConnection);
+        },
+        [this] { do_DrainSoon(); }});
+    Unit->SetShowTransferEcho(FShowTransferEcho);
+    Unit->SetExchange(FExchange);
+    FDrainTimer->start();
+    return Unit;
+}
+
+void TSerial::do_PortChanged(TSerialUnit *AUnit, bool AOpen)
+{
+    if (AUnit != FSerialUnit.get())
+        return;
+    if (AOpen) {
+        TCore::Obj().View().sp_PortOpened();
+        emit PortOpened();
+    } else {
+        Drain();
+        TCore::Obj().View().sp_PortClosed();
+        emit PortClosed();
+    }
+}
+
+void TSerial::do_DrainSoon()
+{
+    if (FDrainPosted)
+        return;
+    FDrainPosted = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            FDrainPosted = false;
+            Drain();
+        },
+        Qt::QueuedConnection);
+}
+
+void TSerial::Drain()
+{
+    // A subscriber that shows its own line drains first; what it is shown meanwhile is told once.
+    if (FDraining || !FSerialUnit)
+        return;
+    FDraining = true;
+    struct TDone {
+        bool &Draining;
+        ~TDone() { Draining = false; }
+    } Done{FDraining};
+    const std::string Text = FSerialUnit->GetText();
+    for (const TBoardFinding &Finding : FSerialUnit->TakeFindings())
+        do_Act(Finding);
+    do_FollowRun();
+    if (!Text.empty())
+        emit Output(Text);
+}
+
+namespace {
+
+// ASCII case folding leaves the bytes of other UTF-8 characters alone, so positions found in
+// the folded copy hold in the original.
+std::string ReplaceIgnoreCase(const std::string &AText, const std::string &AOld, const std::string &ANew)
+{
+    const auto Folded = [](std::string AValue) {
+        std::transform(AValue.begin(), AValue.end(), AValue.begin(),
+                       [](unsigned char C) { return static_cast<char>(std::tolower(C)); });
+        return AValue;
+    };
+    const std::string Text = Folded(AText);
+    const std::string Sought = Folded(AOld);
+    std::string Result;
+    std::string::size_type From = 0;
+    for (auto At = Text.find(Sought); At != std::string::npos; At = Text.find(Sought, From)) {
+        Result.append(AText, From, At - From);
+        Result += ANew;
+        From = At + Sought.size();
+    }
+    Result.append(AText, From);
+    return Result;
+}
+
+} // namespace
+
+void TSerial::do_Act(const TBoardFinding &AFinding)
+{
+    switch (AFinding.Kind) {
+    case TBoardFinding::bfMessage:
+        TCore::Obj().View().AsyncBroadcast(AFinding.Text);
+        emit BoardMessage(AFinding.Text);
+        break;
+    case TBoardFinding::bfReboot:
+        WriteLn("import machine; machine.reset()");
+        break;
+    case TBoardFinding::bfBanner:
+        SetBoardType(AFinding.Name);
+        SetBoardVersion(AFinding.Text);
+        TCore::Obj().View().sp_Refresh();
+        emit BannerSeen(AFinding.Name, AFinding.Text);
+        break;
+    case TBoardFinding::bfFileViewed:
+        // The editor opens the file with the computer's address where the file asks for it.
+        TNamedShareMemory::Write("editor.filename", AFinding.Name);
+        TNamedShareMemory::Write("editor.text", ReplaceIgnoreCase(AFinding.Text, "@MacAddress", GetMacAddress()));
+        TCore::Obj().View().sp_ShowEditor();
+        break;
+    }
+}
+
+void TSerial::do_WatchRun(const std::shared_ptr<TTransfer> &ATransfer)
+{
+    if (!ATransfer || !ATransfer->TakesInput())
+        return;
+    FRun = ATransfer;
+    FRunState = TTransfer::tsQueued;
+    do_FollowRun();
+}
+
+// A run is told from its transfer's own states: begun once the board runs it (or its lines go
+// in echo framing), ended once the board is back at its prompt.
+void TSerial::do_FollowRun()
+{
+    if (!FRun)
+        return;
+    const TTransfer::TState State = FRun->State();
+    const bool Ended = State == TTransfer::tsDone || (State == TTransfer::tsEcho && FRun->EchoEnded());
+    if (State == FRunState && !Ended)
+        return;
+    const bool Began = FRunState == TTransfer::tsRunning || FRunState == TTransfer::tsEcho;
+    FRunState = State;
+    if (!Began && State != TTransfer::tsSending && State != TTransfer::tsFailed)
+        emit RunStarted();
+    if (Ended) {
+        FRun.reset();
+        emit RunEnded();
+    } else if (State == TTransfer::tsFailed) {
+        const std::string Reason = FRun->Reason();
+        FRun.reset();
+        emit RunFailed(Reason);
+    }
 }
 
 void TSerial::SetShowTransferEcho(bool AValue)
@@ -305,9 +454,11 @@ std::vector<std::string> TSerial::PortList()
     return do_Unit().GetPortList();
 }
 
-std::string TSerial::GetText()
+void TSerial::SetExchange(TLineExchange *AExchange)
 {
-    return do_Unit().GetText();
+    FExchange = AExchange;
+    if (FSerialUnit)
+        FSerialUnit->SetExchange(AExchange);
 }
 
 bool TSerial::Connected()
@@ -424,7 +575,7 @@ void TSerial::RunCode(const std::string &AText, bool ANeedStop)
 {
     FStopEscalation.Cancel();
     if (FSerialUnit)
-        FSerialUnit->RunCode(AText, ANeedStop);
+        do_WatchRun(FSerialUnit->RunCode(AText, ANeedStop));
 }
 
 void TSerial::SaveToFile(const std::string &AFilename, const std::string &AText, bool ANeedStop)
@@ -437,10 +588,12 @@ void TSerial::SaveToFile(const std::string &AFilename, const std::string &AText,
 void TSerial::Transfer(const std::shared_ptr<TTransfer> &ATransfer, bool ANeedStop)
 {
     FStopEscalation.Cancel();
-    if (FSerialUnit)
+    if (FSerialUnit) {
         FSerialUnit->Transfer(ATransfer, ANeedStop);
-    else
+        do_WatchRun(ATransfer);
+    } else {
         ATransfer->Fail("no board is connected");
+    }
 }
 
 void TSerial::UploadFile(const std::string &AFilename, bool ANeedStop)

@@ -1,22 +1,31 @@
 #pragma once
 
+#include "board/BoardFinding.h"
+#include "board/PortFailure.h"
 #include "board/StopEscalation.h"
+#include "board/Transfer.h"
+
+#include <QObject>
 
 #include <memory>
 #include <string>
 #include <vector>
 
 class QTimer;
+class TLineExchange;
 class TSerialUnit;
-class TTransfer;
 
-// The one entry to the board for the whole program: holds at most one connection, replaces it
-// on every connect and forwards the board operations to it. Used from the GUI thread.
-class TSerial
+// The front of the board link and its one entry for the whole program: holds at most one
+// connection, replaces it on every connect and forwards the board operations to it. It tells
+// what happens by its signals (and the hub's messages for the pages); windows, the terminal and
+// the command-line tool subscribe, and nothing below it knows them. Used from the GUI thread.
+class TSerial : public QObject
 {
+    Q_OBJECT
+
 public:
     TSerial();
-    ~TSerial();
+    ~TSerial() override;
     TSerial(const TSerial &) = delete;
     TSerial &operator=(const TSerial &) = delete;
 
@@ -31,7 +40,10 @@ public:
     // out, unless the board library's boot.py says sooner that it is done.
     static constexpr int BootScriptMs = 300;
     // LastError() of a port that opened but where no board answered.
-    static constexpr const char *NoAnswer = "no board answers";
+    static constexpr const char *NoAnswer = PortNoAnswer;
+    // How often the link takes the board's text while a connection exists: the text of an
+    // unfinished line shows once the board has been quiet, and a run's end is seen.
+    static constexpr int DrainInterval = 20;
     // LastError() of a search that came to the virtual board.
     static constexpr const char *NotSearched = "the virtual board is connected only when chosen";
     // How long connecting waits for the board's answer; 0 takes an open port for a board (for
@@ -59,7 +71,10 @@ public:
     std::string Port();
     void SetPort(const std::string &AValue);
     std::vector<std::string> PortList();
-    std::string GetText();
+    // Takes what the board said since the last time and tells it: its findings acted on and
+    // told, then its text as Output. The link does it by itself as the board speaks and every
+    // DrainInterval; a window calls it to show its own lines after the board's.
+    void Drain();
     bool Connected();
     // Why the last Connect or Open failed, such as "Unable to open com port (Error: 16):
     // Device or resource busy"; empty after a successful one.
@@ -70,6 +85,9 @@ public:
     // asked for. Lasts across connections.
     void SetShowTransferEcho(bool AValue);
     bool ShowTransferEcho() const { return FShowTransferEcho; }
+    // The exchange that sees every board line before it is shown (the library updater's line
+    // exchange), or none. Lasts across connections.
+    void SetExchange(TLineExchange *AExchange);
 
     // A sentence of the link's own for the terminal (when connected).
     void Notice(const std::string &AText);
@@ -98,8 +116,30 @@ public:
     // The current unit, or none; for tests and diagnostics.
     TSerialUnit *Unit() const { return FSerialUnit.get(); }
 
+signals:
+    // The board's text for the terminal, in order, with the link's own notices among it.
+    void Output(const std::string &AText);
+    // A message of the board for the windows and pages (its events, its error, a call of a page
+    // function, a file saved), as broadcast on the hub.
+    void BoardMessage(const std::string &AMessage);
+    // The board's banner: its type and MicroPython version.
+    void BannerSeen(const std::string &AType, const std::string &AVersion);
+    void PortOpened();
+    void PortClosed();
+    // A program sent by RunCode or as a run transfer has begun on the board, has ended there and
+    // the board is back at its prompt, or did not get there (the board stopped answering).
+    void RunStarted();
+    void RunEnded();
+    void RunFailed(const std::string &AReason);
+
 private:
     TSerialUnit &do_Unit();
+    std::unique_ptr<TSerialUnit> do_NewUnit();
+    void do_PortChanged(TSerialUnit *AUnit, bool AOpen);
+    void do_DrainSoon();
+    void do_Act(const TBoardFinding &AFinding);
+    void do_WatchRun(const std::shared_ptr<TTransfer> &ATransfer);
+    void do_FollowRun();
     void do_Open(const std::string &APort, bool ATellFailure);
     bool do_AwaitAnswer(TSerialUnit *AUnit);
     void do_StopTick();
@@ -114,6 +154,13 @@ private:
     bool FProbing = false;
     bool FConnecting = false;
     bool FShowTransferEcho = false;
+    TLineExchange *FExchange = nullptr;
     TStopEscalation FStopEscalation;
     std::unique_ptr<QTimer> FStopTimer;
+    std::unique_ptr<QTimer> FDrainTimer;
+    bool FDrainPosted = false;
+    bool FDraining = false;
+    // The program run last and the last of its states told.
+    std::shared_ptr<TTransfer> FRun;
+    TTransfer::TState FRunState = TTransfer::tsQueued;
 };

@@ -9,16 +9,10 @@
 #include "board/BoardCode.h"
 #include "board/BoardEventCall.h"
 #include "board/BoardFile.h"
-#include "board/Serial.h"
-#include "board/UpdateControl.h"
-#include "core/Core.h"
-#include "core/Globals.h"
+#include "board/LineExchange.h"
 #include "core/JsonData.h"
 #include "core/MultiLanguage.h"
-#include "core/Sys.h"
-#include "core/View.h"
 #include "support/DebugTools.h"
-#include "support/NamedShareMemory.h"
 #include "support/ZunaLibBase.h"
 
 namespace {
@@ -34,23 +28,6 @@ std::string LowerCase(std::string AText)
   std::transform(AText.begin(), AText.end(), AText.begin(),
                  [](unsigned char C) { return static_cast<char>(std::tolower(C)); });
   return AText;
-}
-
-// ASCII case folding leaves the bytes of other UTF-8 characters alone, so positions found
-// in the folded copy hold in the original.
-std::string ReplaceIgnoreCase(const std::string &AText, const std::string &AOld, const std::string &ANew)
-{
-  const std::string Folded = LowerCase(AText);
-  const std::string Sought = LowerCase(AOld);
-  std::string Result;
-  std::string::size_type From = 0;
-  for (auto At = Folded.find(Sought); At != std::string::npos; At = Folded.find(Sought, From)) {
-    Result.append(AText, From, At - From);
-    Result += ANew;
-    From = At + Sought.size();
-  }
-  Result.append(AText, From);
-  return Result;
 }
 
 std::string JsonEscaped(const std::string &AText)
@@ -94,6 +71,7 @@ void TSerialLineParser::Clear()
   FViewData.clear();
   FViewRecorded = false;
   FTraceback.Clear();
+  FFindings.clear();
 }
 
 void TSerialLineParser::Execute(const std::string &AText)
@@ -130,6 +108,23 @@ void TSerialLineParser::Execute(const std::string &AText)
     do_ShowUnfinished();
 }
 
+std::vector<TBoardFinding> TSerialLineParser::TakeFindings()
+{
+  std::lock_guard Lock(FCS);
+  return std::exchange(FFindings, {});
+}
+
+void TSerialLineParser::do_Tell(TBoardFinding::TKind AKind, std::string AName, std::string AText)
+{
+  FFindings.push_back({AKind, std::move(AName), std::move(AText)});
+}
+
+bool TSerialLineParser::do_Exchanging() const
+{
+  TLineExchange *const Exchange = FExchange;
+  return Exchange && Exchange->Running();
+}
+
 std::string TSerialLineParser::GetText()
 {
   std::lock_guard Lock(FCS);
@@ -160,7 +155,7 @@ void TSerialLineParser::do_ShowUnfinished()
 
 bool TSerialLineParser::do_MayBecomeHidden() const
 {
-  if (TUpdateControl::Obj().Running())
+  if (do_Exchanging())
     return true;
   for (const std::string_view Start : {MarkerStart, BannerStart}) {
     const std::size_t Length = std::min(FBuffer.size(), Start.size());
@@ -177,8 +172,8 @@ void TSerialLineParser::do_Line(const std::string &ALine, std::size_t AShown)
     FRomMessages.PromptSeen();
   // While the library updater runs, its exchange is kept out of view and an error report
   // belongs to its program, not to the user's.
-  const bool Updating = TUpdateControl::Obj().Running();
-  if (TUpdateControl::Obj().Execute(ALine))
+  const bool Updating = do_Exchanging();
+  if (TLineExchange *const Exchange = FExchange; Exchange && Exchange->Execute(ALine))
     return;
   // A traceback is over only once the next line has come, which may be the echo of what
   // was sent after it: whose it is was decided as it began.
@@ -188,9 +183,9 @@ void TSerialLineParser::do_Line(const std::string &ALine, std::size_t AShown)
     do_BoardError();
 
   if (ALine.starts_with("### System.Reboot"))
-    TSerial::Obj().WriteLn("import machine; machine.reset()");
+    do_Tell(TBoardFinding::bfReboot, {}, {});
   else if (ALine.starts_with(TBoardCode::StartedMarker))
-    TCore::Obj().View().sp_VemtoBoardStarted();
+    do_Tell(TBoardFinding::bfMessage, {}, R"({"Code":"VemtoBoardStarted"})");
   else if (ALine.starts_with("### System.MainIsRunning"))
     do_Show(GetLanguageString("MainIsRunning",
                               "\"main.py\" 파일이 실행 중입니다. 멈추려면 멈추기를 누르거나 터미널에서 Ctrl+C를 누르세요.")
@@ -229,8 +224,9 @@ void TSerialLineParser::do_BoardEvent(const std::string &ALine)
     return;
   }
   // Every piece is escaped in full, so receivers get exactly what the board printed.
-  TCore::Obj().View().AsyncBroadcast("{\"Code\": \"System" + JsonEscaped(Name) + "\", \"Value\": \"" +
-                                     JsonEscaped(Value) + "\", \"Text\": \"" + JsonEscaped(ALine) + "\"}");
+  do_Tell(TBoardFinding::bfMessage, {},
+          "{\"Code\": \"System" + JsonEscaped(Name) + "\", \"Value\": \"" + JsonEscaped(Value) + "\", \"Text\": \"" +
+              JsonEscaped(ALine) + "\"}");
 }
 
 // A page script from the board is never run as it stands: a call of a function with literal
@@ -250,7 +246,7 @@ void TSerialLineParser::do_BoardCall(const std::string &APages, const std::strin
   Message.SetValues("Function", Call->Function());
   Message.SetValues("Arguments", Call->Arguments());
   Message.SetValues("Text", ALine);
-  TCore::Obj().View().AsyncBroadcast(Message.Text());
+  do_Tell(TBoardFinding::bfMessage, {}, Message.Text());
 }
 
 void TSerialLineParser::do_BoardError()
@@ -259,21 +255,18 @@ void TSerialLineParser::do_BoardError()
     return;
   // The board's words may hold backslashes ('C:\temp', '\xec'): they travel escaped, so that
   // they arrive as the board printed them.
-  TCore::Obj().View().AsyncBroadcast("{\"Code\": \"BoardError\", \"Error\": \"" + JsonEscaped(FTraceback.Error()) +
-                                     "\", \"Line\": " + std::to_string(FTraceback.Line()) + ", \"Message\": \"" +
-                                     JsonEscaped(FTraceback.Message()) + "\"}");
+  do_Tell(TBoardFinding::bfMessage, {},
+          "{\"Code\": \"BoardError\", \"Error\": \"" + JsonEscaped(FTraceback.Error()) + "\", \"Line\": " +
+              std::to_string(FTraceback.Line()) + ", \"Message\": \"" + JsonEscaped(FTraceback.Message()) + "\"}");
 }
 
 void TSerialLineParser::do_Banner(const std::string &ALine)
 {
-  SetBoardType(LowerCase(ALine).find("esp32") != std::string::npos ? "Toru" : "Kiva");
-
   std::string Version = Trim(TextAfterFirst(ALine, "MicroPython", true));
   Version = Trim(TextBeforeLast(Version, "on", true));
   // A release without a build suffix has no "-"; its version is the whole rest.
-  SetBoardVersion(TextUntil(Version, "-"));
-
-  TCore::Obj().View().sp_Refresh();
+  do_Tell(TBoardFinding::bfBanner, LowerCase(ALine).find("esp32") != std::string::npos ? "Toru" : "Kiva",
+          TextUntil(Version, "-"));
 }
 
 void TSerialLineParser::do_StartView(const std::string &ALine)
@@ -294,7 +287,7 @@ void TSerialLineParser::do_EndUpload(bool AUpdating)
   TJsonData Message;
   Message.SetValues("Code", "BoardFileSaved");
   Message.SetValues("Filename", Name);
-  TCore::Obj().View().AsyncBroadcast(Message.Text());
+  do_Tell(TBoardFinding::bfMessage, {}, Message.Text());
 }
 
 // One line of the viewed file, exactly; once records come, they alone make the file.
@@ -315,10 +308,7 @@ void TSerialLineParser::do_EndView()
 {
   if (FViewRecorded)
     FSourceCode = FViewData;
-  FSourceCode = ReplaceIgnoreCase(FSourceCode, "@MacAddress", GetMacAddress());
-  TNamedShareMemory::Write("editor.filename", FFilename);
-  TNamedShareMemory::Write("editor.text", FSourceCode);
-  TCore::Obj().View().sp_ShowEditor();
+  do_Tell(TBoardFinding::bfFileViewed, FFilename, FSourceCode);
   FFilename.clear();
   FSourceCode.clear();
   FViewData.clear();

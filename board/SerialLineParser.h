@@ -6,11 +6,16 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "board/BoardFinding.h"
 #include "board/RomMessages.h"
 #include "board/TracebackReader.h"
 
-// Turns the board's printed output into terminal text and events for the rest of the system.
+class TLineExchange;
+
+// Turns the board's printed output into terminal text and findings (events, the banner, a
+// viewed file) that its owner acts on; it calls nothing outside itself.
 class TSerialLineParser {
 public:
   // An unfinished line is shown once it holds this many characters not yet shown, as a
@@ -27,6 +32,10 @@ public:
   void Execute(const std::string &AText);
   // The display text gathered since the last call.
   std::string GetText();
+  // What the board told since the last call, in order.
+  std::vector<TBoardFinding> TakeFindings();
+  // The exchange that sees every complete line first, or none. Any thread.
+  void SetExchange(TLineExchange *AExchange) { FExchange = AExchange; }
   // Whether what the board does next answers a line the student typed at the prompt: its
   // error is the terminal's alone, and no window hears of it. Any thread.
   void SetTypedLine(bool AValue) { FTypedLine = AValue; }
@@ -45,6 +54,8 @@ private:
   void do_Show(std::string_view AText);
   void do_ShowUnfinished();
   bool do_MayBecomeHidden() const;
+  bool do_Exchanging() const;
+  void do_Tell(TBoardFinding::TKind AKind, std::string AName, std::string AText);
 
   // Recursive because a line's effects may reach the link, which clears this parser on open.
   std::recursive_mutex FCS;
@@ -69,4 +80,6 @@ private:
   std::string FUploadName;
   TTracebackReader FTraceback;
   TRomMessages FRomMessages;
+  std::vector<TBoardFinding> FFindings;
+  std::atomic<TLineExchange *> FExchange{nullptr};
 };

@@ -7,7 +7,6 @@
 #include "board/SerialLock.h"
 #include "board/Transfer.h"
 #include "board/TransferEcho.h"
-#include "core/Core.h"
 #include "core/Disk.h"
 #include "core/Globals.h"
 #include "core/MultiLanguage.h"
@@ -21,8 +20,8 @@
 #include <chrono>
 #include <cstring>
 
-TSerialUnit::TSerialUnit()
-    : FComPort(std::make_unique<TComPort>()),
+TSerialUnit::TSerialUnit(TListener AListener)
+    : FListener(std::move(AListener)), FComPort(std::make_unique<TComPort>()),
       FSerialLineParser(std::make_unique<TSerialLineParser>()),
       FSerialLock(std::make_unique<TSerialLock>(InputLockTimeout)),
       FTransferEcho(std::make_unique<TTransferEcho>(TSerialLock::SteadyTick)),
@@ -32,8 +31,6 @@ TSerialUnit::TSerialUnit()
     FComPort->OnRxChar = [this](TComPort *, int ACount) { on_FComPort_RxChar(ACount); };
     FComPort->OnAfterClose = [](TComPort *) {};
     FComPort->OnError = [this](TComPort *, int AError) { on_FComPort_Error(AError); };
-    // The worker broadcasts on the hub, which must first come to life here on the GUI thread.
-    TCore::Obj();
     FSimpleThread = std::make_unique<TSimpleThread>(
         "TSerial", TSimpleThreadEvent(this, &TSerialUnit::on_FSimpleThread_Execute));
 }
@@ -215,13 +212,16 @@ bool TSerialUnit::AtPrompt()
     return FTail.ends_with(">>> ") || FTail.ends_with("... ");
 }
 
-void TSerialUnit::RunCode(const std::string &AText, bool ANeedStop)
+std::shared_ptr<TTransfer> TSerialUnit::RunCode(const std::string &AText, bool ANeedStop)
 {
     std::lock_guard Lock(FCS);
-    if (FComPort->Connected()
-        && do_Fits(AText.size(), GetLanguageString("ProgramTooLarge",
-                                                   "The program is too large for the board (%s); it can be at most 1 MB.")))
-        Transfer(TTransfer::Run(AText), ANeedStop);
+    if (!FComPort->Connected()
+        || !do_Fits(AText.size(), GetLanguageString("ProgramTooLarge",
+                                                    "The program is too large for the board (%s); it can be at most 1 MB.")))
+        return nullptr;
+    auto Run = TTransfer::Run(AText);
+    Transfer(Run, ANeedStop);
+    return Run;
 }
 
 void TSerialUnit::SaveToFile(const std::string &AFilename, const std::string &AText, bool ANeedStop)
@@ -251,9 +251,52 @@ void TSerialUnit::Transfer(const std::shared_ptr<TTransfer> &ATransfer, bool ANe
         FSendBuffer.push_back({{}, false, false, ATransfer});
     } else {
         ATransfer->SetState(TTransfer::tsEcho);
-        do_Queue(ATransfer->EchoEntries(), false, true);
+        do_QueueEcho(ATransfer, false);
     }
     FSimpleThread->WakeUp();
+}
+
+// The transfer's lines as hidden entries, at the queue's end or (a transfer the raw REPL did
+// not take) at its front; the last one is marked, so that its echo and the prompt after it end
+// the transfer.
+void TSerialUnit::do_QueueEcho(const std::shared_ptr<TTransfer> &ATransfer, bool AFirst)
+{
+    const std::vector<std::string> &Entries = ATransfer->EchoEntries();
+    for (std::size_t Index = 0; Index < Entries.size(); ++Index) {
+        const std::size_t At = AFirst ? Entries.size() - 1 - Index : Index;
+        TSendEntry Entry{Entries[At], true};
+        if (At + 1 == Entries.size())
+            Entry.Ends = ATransfer;
+        if (AFirst)
+            FSendBuffer.push_front(std::move(Entry));
+        else
+            FSendBuffer.push_back(std::move(Entry));
+    }
+}
+
+// Runs under the tail's lock on every reception.
+void TSerialUnit::do_WatchEcho(const std::string &AText)
+{
+    if (!FEchoRun)
+        return;
+    FEchoHeard += AText;
+    if (!FEchoSeen) {
+        const auto At = FEchoHeard.find(FEchoLine);
+        if (At == std::string::npos) {
+            if (FEchoHeard.size() > FEchoLine.size())
+                FEchoHeard.erase(0, FEchoHeard.size() - FEchoLine.size());
+            return;
+        }
+        FEchoSeen = true;
+        FEchoHeard.erase(0, At + FEchoLine.size());
+    }
+    if (FEchoHeard.find(">>> ") != std::string::npos) {
+        FEchoRun->SetEchoEnded();
+        FEchoRun.reset();
+        return;
+    }
+    if (FEchoHeard.size() > 3)
+        FEchoHeard.erase(0, FEchoHeard.size() - 3);
 }
 
 // A text over the limit is refused at once, with the reason, its size filled in, in the terminal.
@@ -318,6 +361,16 @@ void TSerialUnit::SetShowTransferEcho(bool AValue)
     FShowTransferEcho = AValue;
     if (AValue)
         FTransferEcho->Clear();
+}
+
+std::vector<TBoardFinding> TSerialUnit::TakeFindings()
+{
+    return FSerialLineParser->TakeFindings();
+}
+
+void TSerialUnit::SetExchange(TLineExchange *AExchange)
+{
+    FSerialLineParser->SetExchange(AExchange);
 }
 
 std::string TSerialUnit::GetText()
@@ -411,7 +464,8 @@ void TSerialUnit::on_FSimpleThread_Execute(TSimpleThread *ASender)
             } else if (!FIsTerminated) {
                 std::lock_guard Lock(FCS);
                 FSendBuffer.clear();
-                TCore::Obj().View().sp_PortClosed();
+                if (FListener.PortChanged)
+                    FListener.PortChanged(this, false);
             }
         } catch (const std::exception &E) {
             DebugOutput("TSerialUnit.on_FSimpleThread_Execute - " + std::string(E.what()));
@@ -455,6 +509,13 @@ bool TSerialUnit::do_Send()
         // is unlocked, so that a prompt held for it is never let through in between.
         if (Entry.Hidden && !FShowTransferEcho)
             FTransferEcho->Expect(Entry.Text.substr(0, Entry.Text.find_last_not_of(TBoardCode::LineEnd) + 1));
+        if (Entry.Ends) {
+            std::lock_guard TailLock(FTailLock);
+            FEchoRun = Entry.Ends;
+            FEchoLine = Entry.Text.substr(0, Entry.Text.find_last_not_of(TBoardCode::LineEnd) + 1);
+            FEchoHeard.clear();
+            FEchoSeen = false;
+        }
     }
     struct TWritten {
         std::atomic<bool> &Writing;
@@ -486,9 +547,7 @@ void TSerialUnit::do_Transfer(const std::shared_ptr<TTransfer> &ATransfer, unsig
         DebugOutput("TSerialUnit.do_Transfer - the board's raw REPL did not answer; programs go line by line");
         FRawUnavailable = true;
         ATransfer->SetState(TTransfer::tsEcho);
-        const std::vector<std::string> &Entries = ATransfer->EchoEntries();
-        for (auto Entry = Entries.rbegin(); Entry != Entries.rend(); ++Entry)
-            FSendBuffer.push_front({*Entry, true});
+        do_QueueEcho(ATransfer, true);
         // A board that was busy (starting up, say) may still take the Ctrl-A and greet late:
         // Ctrl-B first takes it back to its normal prompt, where the lines are typed.
         do_LeaveRaw();
@@ -528,13 +587,14 @@ void TSerialUnit::do_PortLost()
         ++FStopGeneration;
     }
     FRawRepl->Wake();
-    TCore::Obj().View().sp_PortClosed();
+    if (FListener.PortChanged)
+        FListener.PortChanged(this, false);
 }
 
 void TSerialUnit::on_FComPort_AfterOpen()
 {
-    if (FAnnounceOpen)
-        TCore::Obj().View().sp_PortOpened();
+    if (FAnnounceOpen && FListener.PortChanged)
+        FListener.PortChanged(this, true);
 }
 
 void TSerialUnit::on_FComPort_RxChar(int ACount)
@@ -555,6 +615,7 @@ void TSerialUnit::on_FComPort_RxChar(int ACount)
             FBoardAnswered = true;
         if (FHeard.find(TBoardCode::StartedMarker) != std::string::npos)
             FBootScriptDone = true;
+        do_WatchEcho(Text);
     }
     FSerialLock->Input(Text);
     Text = FRawRepl->Input(Text);
@@ -566,6 +627,8 @@ void TSerialUnit::on_FComPort_RxChar(int ACount)
     // What the board said may be what the next entry waits for: its echo, its prompt, the end
     // of a program.
     FSimpleThread->WakeUp();
+    if (FListener.Received)
+        FListener.Received();
 }
 
 void TSerialUnit::do_Show(const std::string &AText)

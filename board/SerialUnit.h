@@ -2,12 +2,16 @@
 
 #include <atomic>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "board/BoardFinding.h"
+
 class TComPort;
+class TLineExchange;
 class TRawRepl;
 class TSerialLineParser;
 class TSerialLock;
@@ -23,6 +27,8 @@ struct TSendEntry {
     // Ctrl-B taking the board back from the raw REPL to its normal prompt.
     bool LeavesRaw = false;
     std::shared_ptr<TTransfer> Transfer = nullptr;
+    // The transfer in echo framing whose last line this is: the prompt after its echo ends it.
+    std::shared_ptr<TTransfer> Ends = nullptr;
 };
 
 // One connection to the board: the port, the send queue drained by the "TSerial" worker at
@@ -40,7 +46,14 @@ public:
     // Ctrl-B, which takes the board from its raw REPL back to the normal prompt.
     static constexpr const char *LeaveRaw = "\x02";
 
-    TSerialUnit();
+    // How a unit tells its owner what happened. PortChanged comes from any thread; Received
+    // comes on the port's home thread each time the board has said something.
+    struct TListener {
+        std::function<void(TSerialUnit *AUnit, bool AOpen)> PortChanged;
+        std::function<void()> Received;
+    };
+
+    explicit TSerialUnit(TListener AListener = {});
     ~TSerialUnit();
     TSerialUnit(const TSerialUnit &) = delete;
     TSerialUnit &operator=(const TSerialUnit &) = delete;
@@ -64,7 +77,8 @@ public:
     void TypeLn(const std::string &AText);
     // The line as it is, for the running program's input(); at the prompt, as a typed line.
     void Answer(const std::string &AText);
-    void RunCode(const std::string &AText, bool ANeedStop);
+    // Answers the run's transfer, or none when the program was refused (too large, no port).
+    std::shared_ptr<TTransfer> RunCode(const std::string &AText, bool ANeedStop);
     void SaveToFile(const std::string &AFilename, const std::string &AText, bool ANeedStop);
     void UploadFile(const std::string &AFilename, bool ANeedStop);
     void UploadFile(const std::string &AFilename, const std::string &AAs, bool ANeedStop);
@@ -78,8 +92,8 @@ public:
     bool BoardHeard() const { return FBoardHeard; }
     // Whether the board library's boot.py has said it is done, so that main.py comes next.
     bool BootScriptDone() const { return FBootScriptDone; }
-    // Whether opening the port tells the hub "PortOpened" at once (the default); the facade
-    // tells it itself once the board has answered.
+    // Whether opening the port is told at once (the default); the front tells it itself once
+    // the board has answered.
     void SetAnnounceOpen(bool AValue) { FAnnounceOpen = AValue; }
     // A sentence of the link's own for the terminal, shown after the board's text.
     void Notice(const std::string &AText);
@@ -89,6 +103,10 @@ public:
 
     // The board's display text, then any notices of the link itself.
     std::string GetText();
+    // What the board's output told since the last call (see TSerialLineParser).
+    std::vector<TBoardFinding> TakeFindings();
+    // The exchange that sees the board's lines first (see TSerialLineParser::SetExchange).
+    void SetExchange(TLineExchange *AExchange);
     // Whether the terminal shows the echo of the lines the link types for itself.
     void SetShowTransferEcho(bool AValue);
     const std::vector<std::string> &GetPortList();
@@ -118,6 +136,8 @@ private:
     void do_Show(const std::string &AText);
     void do_Stop();
     void do_Queue(const std::vector<std::string> &AEntries, bool ANeedStop, bool AHidden);
+    void do_QueueEcho(const std::shared_ptr<TTransfer> &ATransfer, bool AFirst);
+    void do_WatchEcho(const std::string &AText);
     bool do_PromptLine(const std::string &AText, std::string &AEntry);
     bool do_HiddenLineQueued();
     bool do_Fits(std::size_t ASize, const std::string &AMessage);
@@ -126,6 +146,7 @@ private:
     void do_DetachAndClose();
 
     std::recursive_mutex FCS;
+    const TListener FListener;
     std::unique_ptr<TComPort> FComPort;
     std::deque<TSendEntry> FSendBuffer;
     // Counts the stops: an entry being written when it changes is left unfinished.
@@ -147,6 +168,12 @@ private:
     std::string FTail;
     // The last characters received, long enough to hold any of the answers looked for.
     std::string FHeard;
+    // The transfer in echo framing whose last line went out last, the echo of that line, and
+    // whether it has come back.
+    std::shared_ptr<TTransfer> FEchoRun;
+    std::string FEchoLine;
+    std::string FEchoHeard;
+    bool FEchoSeen = false;
     std::atomic<bool> FBoardAnswered{false};
     std::atomic<bool> FBoardHeard{false};
     std::atomic<bool> FBootScriptDone{false};

@@ -114,6 +114,18 @@ void TTransfer::SetState(TState AState)
         FState = AState;
 }
 
+bool TTransfer::EchoEnded() const
+{
+    std::lock_guard Lock(FLock);
+    return FEchoEnded;
+}
+
+void TTransfer::SetEchoEnded()
+{
+    std::lock_guard Lock(FLock);
+    FEchoEnded = true;
+}
+
 std::string TTransfer::Reason() const
 {
     std::lock_guard Lock(FLock);

@@ -69,6 +69,10 @@ public:
 
     TState State() const;
     void SetState(TState AState);
+    // Whether the board is back at its prompt after a transfer sent in echo framing (tsEcho,
+    // which stays its state): the link saw the echo of its last line and a prompt after it.
+    bool EchoEnded() const;
+    void SetEchoEnded();
     // Why a failed transfer failed.
     std::string Reason() const;
     void Fail(const std::string &AReason);
@@ -91,6 +95,7 @@ private:
     TAnswer FAnswer;
     mutable std::mutex FLock;
     TState FState = tsQueued;
+    bool FEchoEnded = false;
     std::string FReason;
     std::string FErrorText;
     TOutput FOnOutput;

@@ -54,9 +54,14 @@ std::string WithoutLineEnd(const std::string &AText)
 
 }
 
+// The program's updater sees the board's lines before they are shown.
 TUpdateControl &TUpdateControl::Obj()
 {
-  static TUpdateControl Instance;
+  static TUpdateControl &Instance = []() -> TUpdateControl & {
+    static TUpdateControl Control;
+    TSerial::Obj().SetExchange(&Control);
+    return Control;
+  }();
   return Instance;
 }
 

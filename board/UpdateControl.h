@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "board/LineExchange.h"
 #include "board/TracebackReader.h"
 
 class QTimer;
@@ -17,7 +18,7 @@ class QTimer;
 // transfer, one visit to the raw REPL asks the board which files differ from the list's
 // versions and saves those as the editor saves, compressed where the board can inflate; else
 // through a line exchange with an updater program at the board's prompt.
-class TUpdateControl {
+class TUpdateControl : public TLineExchange {
 public:
   using TLineSender = std::function<void(const std::string &)>;
 
@@ -28,16 +29,16 @@ public:
 
   // Without a sender the lines go to the board through the serial link.
   explicit TUpdateControl(TLineSender ALineSender = {}, int AAnswerTimeout = AnswerTimeout);
-  ~TUpdateControl();
+  ~TUpdateControl() override;
 
   void Update();
   // Whether Update() goes through the link's fast transfer rather than the line exchange.
   bool ByTransfer() const;
   // AText is one board line with its line end. Answers whether it is the board's echo of a line
   // the exchange typed in (or the empty line that follows one), which is not for the user's eyes.
-  bool Execute(const std::string &AText);
+  bool Execute(const std::string &AText) override;
   // From Update until the exchange has ended or failed.
-  bool Running();
+  bool Running() override;
 
 private:
   void do_next_file();

@@ -72,6 +72,9 @@ TfrTerminal::TfrTerminal(QWidget *AParent)
   FTimer->setInterval(PollInterval);
   connect(FTimer, &QTimer::timeout, this, &TfrTerminal::TimerTimer);
   FTimer->start();
+  connect(&TSerial::Obj(), &TSerial::Output, this, &TfrTerminal::do_Received);
+  // A run's last words are on screen once it is told ended.
+  connect(&TSerial::Obj(), &TSerial::RunEnded, this, &TfrTerminal::TimerTimer);
 }
 
 TfrTerminal::~TfrTerminal() = default;
@@ -132,10 +135,12 @@ void TfrTerminal::do_CreateLayout()
 
 void TfrTerminal::Clear() { FMemo->Clear(); }
 
+void TfrTerminal::do_Received(const std::string &AText) { FReceived += AText; }
+
 void TfrTerminal::TimerTimer()
 {
   Guarded("TimerTimer", [this] {
-    const std::string Text = TSerial::Obj().GetText();
+    const std::string Text = std::exchange(FReceived, std::string());
     if (Text.empty())
       return;
     FTimer->stop();
@@ -428,7 +433,8 @@ void TfrTerminal::do_AddHistory(const std::string &AText)
 void TfrTerminal::do_AppendLine(const std::string &ALine)
 {
   // What the board printed before this line comes first.
-  if (const std::string Printed = TSerial::Obj().GetText(); !Printed.empty())
+  TSerial::Obj().Drain();
+  if (const std::string Printed = std::exchange(FReceived, std::string()); !Printed.empty())
     AppendOutput(Printed);
   FMemo->AppendLine(QString::fromStdString(ALine));
   FMemo->MoveCaretToEnd();

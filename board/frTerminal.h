@@ -28,7 +28,7 @@ class TfrTerminal : public TTerminalFrame {
 public:
   // Output beyond this many lines is dropped from the top.
   static constexpr int MaxLines = 1024;
-  // Of the output gathered between two polls only the newest this many bytes are shown, so
+  // Of the output gathered between two paints only the newest this many bytes are shown, so
   // that laying out a flood (long lines of many scripts cost the most) never holds the window
   // up for long; it is more than several screens full.
   static constexpr std::size_t MaxPollText = 64 * 1024;
@@ -37,7 +37,7 @@ public:
   ~TfrTerminal() override;
 
   void Clear();
-  // Takes the board's display text from the link and appends it to the output.
+  // Appends the board's text the link told since the last time to the output.
   void TimerTimer();
   // Appends display text as the board printed it, keeps the newest lines and follows the end.
   void AppendOutput(const std::string &AText);
@@ -83,6 +83,7 @@ private:
   void do_AddHistory(const std::string &AText);
   void do_AppendLine(const std::string &ALine);
   void do_Help(const std::string &AUnknown);
+  void do_Received(const std::string &AText);
   // "/list", "/view", "/run" and "/del", with or without their argument: words the link turns
   // into programs for the board.
   static bool IsBoardCommand(const std::string &ACommand);
@@ -91,6 +92,8 @@ private:
   QLineEdit *FedMsg;
   QLabel *FlbInput;
   QTimer *FTimer;
+  // The board's text told by the link and not yet shown: shown together on the next tick.
+  std::string FReceived;
   QSplitter *FSplitter;
   TPlotView *FPlot;
   QToolButton *FbtPlot;

@@ -99,7 +99,7 @@ void TMainBoardCommands::StopForClose()
     FLineByLine.Cancel();
 }
 
-void TMainBoardCommands::TerminalOutput(const std::string &AText)
+void TMainBoardCommands::BoardOutput(const std::string &AText)
 {
     FLineByLine.Output(AText);
 }

@@ -111,7 +111,7 @@ void TfmMainOfVemtoCode::do_CreateLayout()
     FtmClose->setSingleShot(true);
     FtmClose->setInterval(CloseDelayMs);
     connect(FtmClose, &QTimer::timeout, this, &TfmMainOfVemtoCode::tmCloseTimer);
-    connect(FfrTerminal, &TfrTerminal::OutputAppended, FBoardCommands.get(), &TMainBoardCommands::TerminalOutput);
+    connect(&TSerial::Obj(), &TSerial::Output, FBoardCommands.get(), &TMainBoardCommands::BoardOutput);
 
     FSplitter1->setSizes({height(), TerminalHeight});
 }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "board/Serial.h"
+#include "common/LinkOutput.h"
 
 // Every test executable runs inside a QApplication so that hub delivery, timers and widgets work.
 int main(int argc, char **argv)
@@ -18,5 +19,7 @@ int main(int argc, char **argv)
     // Most tests stand a bare pseudo-terminal in for the board, which answers no prompt: an
     // open port counts as a board there. Tests of connecting ask for the wait themselves.
     TSerial::SetAnswerWait(0);
+    // What the link tells is gathered from the start, as the program's terminal shows it.
+    TakeLinkOutput();
     return RUN_ALL_TESTS();
 }

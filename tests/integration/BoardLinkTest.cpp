@@ -11,15 +11,16 @@
 #include <vector>
 
 #include "board/BoardCode.h"
-#include "core/MultiLanguage.h"
 #include "board/BoardFile.h"
 #include "board/SerialUnit.h"
 #include "board/UpdateControl.h"
 #include "common/HubRecorder.h"
+#include "common/LinkOutput.h"
 #include "common/RandomBytes.h"
 #include "common/Wait.h"
 #include "core/Core.h"
 #include "core/JsonData.h"
+#include "core/MultiLanguage.h"
 #include "support/NamedShareMemory.h"
 
 namespace {
@@ -202,7 +203,7 @@ protected:
     bool ShownUntil(std::string &AShown, const std::string &AText)
     {
         return WaitUntil([&] {
-            AShown += TSerial::Obj().GetText();
+            AShown += TakeLinkOutput();
             return AShown.find(AText) != std::string::npos;
         }, CommandTimeOutMs);
     }

@@ -8,6 +8,7 @@
 #include "board/BoardCode.h"
 #include "board/SerialUnit.h"
 #include "common/HubRecorder.h"
+#include "common/LinkOutput.h"
 #include "common/Wait.h"
 #include "support/NamedShareMemory.h"
 
@@ -20,7 +21,7 @@ std::string ShownUntil(const std::string &AText)
 {
     std::string Shown;
     WaitUntil([&] {
-        Shown += TSerial::Obj().GetText();
+        Shown += TakeLinkOutput();
         return Shown.find(AText) != std::string::npos;
     }, 20000);
     return Shown;
@@ -66,7 +67,7 @@ TEST_F(BoardLinkFixture, TypedLinesWithKoreanReachThePromptExactly)
     FSession.reset();
     TSerial::Obj().WriteLn("");
     ASSERT_TRUE(WaitUntil([] {
-        TSerial::Obj().GetText();
+        TakeLinkOutput();
         return TSerial::Obj().Unit()->AtPrompt();
     }));
     TSerial::Obj().WriteLn("print(\"안녕\", len('보드'))  # 인사");

@@ -5,6 +5,7 @@
 
 #include "board/Serial.h"
 #include "common/BoardSimulator.h"
+#include "common/LinkOutput.h"
 #include "common/Wait.h"
 #include "core/Globals.h"
 
@@ -37,7 +38,7 @@ protected:
     {
         std::string Shown;
         const bool Done = WaitUntil([&] {
-            Shown += TSerial::Obj().GetText();
+            Shown += TakeLinkOutput();
             const auto Mark = Shown.find(AMark);
             return Mark != std::string::npos && Shown.ends_with(">>> ") && Shown.size() - 4 >= Mark + AMark.size();
         }, CommandTimeOutMs);

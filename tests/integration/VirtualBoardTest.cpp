@@ -15,6 +15,7 @@
 
 #include "board/VirtualBoard.h"
 #include "common/HubRecorder.h"
+#include "common/LinkOutput.h"
 #include "common/Wait.h"
 #include "core/Core.h"
 #include "core/JsonData.h"
@@ -412,7 +413,7 @@ TEST_F(VirtualBoardTest, ConnectInterruptsAMainPyThatNeverEnds)
     for (const auto &Case : Cases) {
         SCOPED_TRACE(Case.Loop);
         StartVirtual({{"main.py", Case.Loop}});
-        const std::string Shown = TSerial::Obj().GetText();
+        const std::string Shown = TakeLinkOutput();
         EXPECT_EQ(Shown.find("the virtual board started without it") != std::string::npos, Case.LeftOut) << Shown;
         FSession->RunCode("print(1 + 1)\n");
         EXPECT_EQ(Finish(), "2\n");
@@ -480,7 +481,7 @@ TEST_F(VirtualBoardTest, CtrlDAtThePromptSoftResets)
     std::string Shown;
     const auto ShownUntil = [&](const std::string &AText) {
         return WaitUntil([&] {
-            Shown += TSerial::Obj().GetText();
+            Shown += TakeLinkOutput();
             return Shown.find(AText) != std::string::npos;
         }, CommandTimeOutMs);
     };

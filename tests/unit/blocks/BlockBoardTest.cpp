@@ -9,25 +9,26 @@
 
 #include "BlockProgramFolder.h"
 #include "BlockTree.h"
-#include "common/VemtoBlockPage.h"
-#include "blocks/fmVemtoBlock.h"
-#include "common/HubRecorder.h"
-#include "core/Core.h"
-#include "web/JavaScript.h"
 #include "blocks/BlockIfElse.h"
 #include "blocks/BlockSetup.h"
-#include "blocks/JsonUtils.h"
-#include "blocks/frBlockCoding.h"
 #include "blocks/BoardOutputPanel.h"
+#include "blocks/JsonUtils.h"
 #include "blocks/fmBlockCoding.h"
+#include "blocks/fmVemtoBlock.h"
+#include "blocks/frBlockCoding.h"
 #include "board/CodeMemo.h"
-#include "board/frTerminal.h"
 #include "board/Serial.h"
 #include "board/SerialUnit.h"
+#include "board/frTerminal.h"
 #include "common/BoardSimulator.h"
+#include "common/HubRecorder.h"
+#include "common/LinkOutput.h"
+#include "common/VemtoBlockPage.h"
 #include "common/Wait.h"
+#include "core/Core.h"
 #include "core/JsonData.h"
 #include "support/ZunaLibBase.h"
+#include "web/JavaScript.h"
 
 namespace {
 
@@ -100,7 +101,7 @@ protected:
     bool WaitForOutput(const std::function<bool(const std::string &)> &ACondition, int ATimeOutMs = 30000)
     {
         return WaitUntil([&] {
-            Output += TSerial::Obj().GetText();
+            Output += TakeLinkOutput();
             return ACondition(Output);
         }, ATimeOutMs);
     }

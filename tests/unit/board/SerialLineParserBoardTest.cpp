@@ -9,8 +9,11 @@
 #include "board/UpdateControl.h"
 #include "common/BoardSimulator.h"
 #include "common/HubRecorder.h"
+#include "common/LinkOutput.h"
 #include "common/Wait.h"
 #include "core/Globals.h"
+#include "core/Sys.h"
+#include "support/NamedShareMemory.h"
 
 namespace {
 
@@ -48,7 +51,7 @@ TEST_F(SerialLineParserOnBoard, ARebootRequestRestartsTheBoardWhoseBannerSetsThe
   TSerial::Obj().WriteLn("print('### System.' + 'Reboot')");
   EXPECT_TRUE(WaitUntil([] { return GetBoardType() == "Toru" && GetBoardVersion() == "v1.9.4"; }, 30000))
       << GetBoardType() << " " << GetBoardVersion();
-  EXPECT_EQ(TSerial::Obj().GetText().find("MicroPython v"), std::string::npos);
+  EXPECT_EQ(TakeLinkOutput().find("MicroPython v"), std::string::npos);
 }
 
 // The board's own error reports name the error and the line of the program that was run.
@@ -93,7 +96,7 @@ TEST_F(SerialLineParserOnBoard, TheUpdaterStopsARunningProgramFirst)
     TSerial::Obj().RunCode("import time\nwhile True:\n    print('busy')\n    time.sleep(0.1)\n", true);
     std::string Shown;
     ASSERT_TRUE(WaitUntil([&Shown] {
-      Shown += TSerial::Obj().GetText();
+      Shown += TakeLinkOutput();
       return Shown.find("busy") != std::string::npos;
     })) << Fast;
     THubRecorder Recorder;
@@ -103,7 +106,7 @@ TEST_F(SerialLineParserOnBoard, TheUpdaterStopsARunningProgramFirst)
         << Fast;
     EXPECT_TRUE(WaitUntil([&] { return FBoard->ReadFlashFile("vemto.py") == Library; })) << Fast;
     EXPECT_TRUE(WaitUntil([&Shown] {
-      Shown += TSerial::Obj().GetText();
+      Shown += TakeLinkOutput();
       return Shown.ends_with(">>> ");
     })) << Fast;
     EXPECT_NE(Shown.find("KeyboardInterrupt"), std::string::npos) << Fast << ": " << Shown;
@@ -161,7 +164,7 @@ TEST_F(SerialLineParserOnBoard, TheUpdaterRewritesOnlyOutdatedBoardFiles)
     TSerial::Obj().WriteLn("");
     std::string Before;
     ASSERT_TRUE(WaitUntil([&Before] {
-      Before += TSerial::Obj().GetText();
+      Before += TakeLinkOutput();
       return Before.ends_with(">>> ");
     })) << Before;
 
@@ -172,7 +175,7 @@ TEST_F(SerialLineParserOnBoard, TheUpdaterRewritesOnlyOutdatedBoardFiles)
     EXPECT_EQ(FBoard->ReadFlashFile("tools.py"), "# Version: 2.0\nkept = True\n") << Mode.Name;
     std::string Shown;
     EXPECT_TRUE(WaitUntil([&Shown] {
-      Shown += TSerial::Obj().GetText();
+      Shown += TakeLinkOutput();
       return Shown.ends_with(">>> ");
     })) << Mode.Name;
     EXPECT_EQ(Shown.find("Traceback"), std::string::npos) << Mode.Name << ": " << Shown;
@@ -187,6 +190,53 @@ TEST_F(SerialLineParserOnBoard, TheUpdaterRewritesOnlyOutdatedBoardFiles)
     // The updater reports its files itself; "saved" for each would come after its own end.
     EXPECT_TRUE(Recorder.Texts("BoardFileSaved").empty()) << Mode.Name;
     TSerial::Obj().Close();
+  }
+  SetFastTransfer(true);
+}
+
+
+// The link's front acts on what the board's output told: a viewed file goes to the editor with
+// the computer's address where the file asks for it.
+TEST_F(SerialLineParserOnBoard, AViewedFileReachesTheEditorWithTheAddressFilledIn)
+{
+  Connect({});
+  TNamedShareMemory::Write("editor.filename", "");
+  THubRecorder Hub;
+  TSerial::Obj().RunCode("print('### System.Start.' + 'View: main.py')\nprint('> id = \"@MacAddress\"')\n"
+                         "print('### System.End.' + 'View')\n",
+                         true);
+  EXPECT_TRUE(WaitUntil([&] { return !Hub.Texts("ShowEditor").empty(); }, 30000));
+  EXPECT_EQ(TNamedShareMemory::Read("editor.filename"), "main.py");
+  EXPECT_EQ(TNamedShareMemory::Read("editor.text"), "id = \"" + GetMacAddress() + "\"\r\n");
+}
+
+// A run is told from its start to its end, or its failure, whichever way the program went.
+TEST_F(SerialLineParserOnBoard, TheFrontTellsARunFromItsStartToItsEnd)
+{
+  const struct {
+    const char *Name;
+    bool Fast;
+    std::string Source;
+  } Cases[] = {
+      {"raw REPL", true, "print('one')\n"},
+      {"raw REPL, an error", true, "print(1 / 0)\n"},
+      {"echo framing", false, "for i in range(3):\n    print(i)\n"},
+      {"echo framing, an error", false, "print(1 / 0)\n"},
+  };
+  Connect({});
+  for (const auto &Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    SetFastTransfer(Case.Fast);
+    std::vector<std::string> Told;
+    const auto Started = QObject::connect(&TSerial::Obj(), &TSerial::RunStarted, [&] { Told.push_back("started"); });
+    const auto Ended = QObject::connect(&TSerial::Obj(), &TSerial::RunEnded, [&] { Told.push_back("ended"); });
+    const auto Failed = QObject::connect(&TSerial::Obj(), &TSerial::RunFailed,
+                                         [&](const std::string &AReason) { Told.push_back("failed: " + AReason); });
+    TSerial::Obj().RunCode(Case.Source, true);
+    EXPECT_TRUE(WaitUntil([&] { return Told.size() >= 2; }, 30000));
+    EXPECT_EQ(Told, (std::vector<std::string>{"started", "ended"}));
+    for (const auto &Connection : {Started, Ended, Failed})
+      QObject::disconnect(Connection);
   }
   SetFastTransfer(true);
 }

@@ -1,50 +1,36 @@
 #include <gtest/gtest.h>
 
-#include <QObject>
 #include <chrono>
 #include <string>
 #include <vector>
 
-#include "BoardLibraryFolder.h"
-#include "common/HubRecorder.h"
-#include "common/Wait.h"
 #include "board/SerialLineParser.h"
-#include "core/Core.h"
 #include "core/Globals.h"
 #include "core/JsonData.h"
 #include "core/MultiLanguage.h"
-#include "core/Sys.h"
-#include "support/NamedShareMemory.h"
 
-// Records the hub messages the parser sends, in the order they arrive.
-class TParserEvents : public QObject {
-  Q_OBJECT
-
+// What the parser found, each as a hub message: a message as it stands, the other findings
+// by their kind ("Reboot", "Banner", "FileViewed") with their name and text.
+class TParserEvents {
 public:
-  // Starts after every message posted earlier has gone by.
-  TParserEvents()
-  {
-    TCore::Obj().View().Add(this);
-    Codes();
-    FMessages.clear();
-  }
-  ~TParserEvents() override { TCore::Obj().View().Remove(this); }
+  explicit TParserEvents(TSerialLineParser &AParser) : FParser(AParser) {}
 
-  Q_INVOKABLE void rp_SystemTemp(TJsonData &AJsonData) { FMessages.push_back(AJsonData); }
-  Q_INVOKABLE void rp_VemtoBoardStarted(TJsonData &AJsonData) { FMessages.push_back(AJsonData); }
-  Q_INVOKABLE void rp_Refresh(TJsonData &AJsonData) { FMessages.push_back(AJsonData); }
-  Q_INVOKABLE void rp_ShowEditor(TJsonData &AJsonData) { FMessages.push_back(AJsonData); }
-  Q_INVOKABLE void rp_BoardError(TJsonData &AJsonData) { FMessages.push_back(AJsonData); }
-  Q_INVOKABLE void rp_BoardCall(TJsonData &AJsonData) { FMessages.push_back(AJsonData); }
-  Q_INVOKABLE void rp_SystemRunJS(TJsonData &AJsonData) { FMessages.push_back(AJsonData); }
-  Q_INVOKABLE void rp_SystemMainJS(TJsonData &AJsonData) { FMessages.push_back(AJsonData); }
-
-  // The codes received once the hub has delivered everything posted so far.
+  // The codes of what was found since the last call.
   std::vector<std::string> Codes()
   {
-    TCore::Obj().View().AsyncBroadcast(R"({"Code":"Refresh","Last":"1"})");
-    WaitUntil([this] { return !FMessages.empty() && FMessages.back().Values("Last") == "1"; });
-    FMessages.pop_back();
+    FMessages.clear();
+    static const char *const Kinds[] = {"", "Reboot", "Banner", "FileViewed"};
+    for (const TBoardFinding &Finding : FParser.TakeFindings()) {
+      TJsonData Message;
+      if (Finding.Kind == TBoardFinding::bfMessage) {
+        Message.SetText(Finding.Text);
+      } else {
+        Message.SetValues("Code", Kinds[Finding.Kind]);
+        Message.SetValues("Name", Finding.Name);
+        Message.SetValues("Text", Finding.Text);
+      }
+      FMessages.push_back(Message);
+    }
     std::vector<std::string> Result;
     for (const TJsonData &Message : FMessages)
       Result.push_back(Message.Values("Code"));
@@ -52,6 +38,9 @@ public:
   }
 
   std::vector<TJsonData> FMessages;
+
+private:
+  TSerialLineParser &FParser;
 };
 
 namespace {
@@ -247,8 +236,8 @@ TEST(SerialLineParserTest, BroadcastsBoardEventsWithWhatTheBoardPrinted)
       {"### System.Line.Temp:\xEC\x98\xA8\xEB\x8F\x84 \"", "\xEC\x98\xA8\xEB\x8F\x84 \""},
   };
   for (const auto &Case : Cases) {
-    TParserEvents Events;
     TSerialLineParser Parser(Held);
+    TParserEvents Events(Parser);
     EXPECT_EQ(Feed(Parser, {Case.Line + "\r"}), "");
     ASSERT_EQ(Events.Codes(), TTexts{"SystemTemp"}) << Case.Line;
     const TJsonData &Event = Events.FMessages.front();
@@ -275,8 +264,8 @@ TEST(SerialLineParserTest, PageScriptsOfTheBoardBecomeCalls)
   };
   for (const auto &Case : Cases) {
     SCOPED_TRACE(Case.Line);
-    TParserEvents Events;
     TSerialLineParser Parser(Held);
+    TParserEvents Events(Parser);
     EXPECT_EQ(Feed(Parser, {Case.Line + "\r"}), "");
     ASSERT_EQ(Events.Codes(), TTexts{"BoardCall"});
     const TJsonData &Call = Events.FMessages.front();
@@ -294,8 +283,8 @@ TEST(SerialLineParserTest, PageScriptsThatAreNoCallAreShownAsText)
                                  "### System.Line.MainJS: App.run_code('import os') + 1",
                                  "### System.Line.RunJs:"}) {
     SCOPED_TRACE(Line);
-    TParserEvents Events;
     TSerialLineParser Parser(Held);
+    TParserEvents Events(Parser);
     EXPECT_EQ(Feed(Parser, {Line + "\r", ">>> "}), Line + "\r\n>>> ");
     EXPECT_EQ(Events.Codes(), TTexts{});
   }
@@ -303,8 +292,8 @@ TEST(SerialLineParserTest, PageScriptsThatAreNoCallAreShownAsText)
 
 TEST(SerialLineParserTest, ReportsATracebackAsABoardError)
 {
-  TParserEvents Events;
   TSerialLineParser Parser(Held);
+  TParserEvents Events(Parser);
   const std::string Report = "Traceback (most recent call last):\r"
                              "  File \"<stdin>\", line 1, in <module>\r"
                              "  File \"<string>\", line 3, in <module>\r"
@@ -322,8 +311,8 @@ TEST(SerialLineParserTest, ReportsATracebackAsABoardError)
 // The error's message arrives as the board printed it, backslashes and quotes included.
 TEST(SerialLineParserTest, ABoardErrorKeepsTheBoardsBackslashes)
 {
-  TParserEvents Events;
   TSerialLineParser Parser(Held);
+  TParserEvents Events(Parser);
   const std::string Message = R"(can't open 'C:	emp
 ew' "ì")";
   Feed(Parser, {"Traceback (most recent call last):\r", "  File \"<stdin>\", line 2, in <module>\r",
@@ -335,18 +324,14 @@ ew' "ì")";
 
 TEST(SerialLineParserTest, AnnouncesABoardStart)
 {
-  TParserEvents Events;
   TSerialLineParser Parser(Held);
+  TParserEvents Events(Parser);
   EXPECT_EQ(Feed(Parser, {"### System.Started\r"}), "");
   EXPECT_EQ(Events.Codes(), TTexts{"VemtoBoardStarted"});
 }
 
 TEST(SerialLineParserTest, TakesBoardTypeAndVersionFromTheBanner)
 {
-  TBoardLibraryFolder Program;
-  Program.AddLibrary("Toru", "v1.9.4");
-  Program.AddLibrary("Toru", "v1.12");
-  Program.AddLibrary("Kiva", "v1.9.4");
   const struct {
     std::string Banner;
     std::string Type;
@@ -355,66 +340,64 @@ TEST(SerialLineParserTest, TakesBoardTypeAndVersionFromTheBanner)
       {"MicroPython v1.9.4-8-ga9a3caad0 on 2018-05-11; ESP32 module with ESP32", "Toru", "v1.9.4"},
       {"MicroPython v1.12 on 2019-12-20; ESP32 module with ESP32", "Toru", "v1.12"},
       {"MicroPython v1.9.4-8-ga9a3caad0 on 2018-05-11; WiPy module with CC3200", "Kiva", "v1.9.4"},
-      {"MicroPython v1.11-498 on 2019-10-20; esp32 module with esp32", "Toru", "unknown"},
+      {"MicroPython v1.11-498 on 2019-10-20; esp32 module with esp32", "Toru", "v1.11"},
   };
   for (const auto &Case : Cases) {
-    TParserEvents Events;
     TSerialLineParser Parser(Held);
+    TParserEvents Events(Parser);
     EXPECT_EQ(Feed(Parser, {Case.Banner + "\r"}), "") << Case.Banner;
-    EXPECT_EQ(Events.Codes(), TTexts{"Refresh"}) << Case.Banner;
-    EXPECT_EQ(GetBoardType(), Case.Type) << Case.Banner;
-    EXPECT_EQ(GetBoardVersion(), Case.Version) << Case.Banner;
+    ASSERT_EQ(Events.Codes(), TTexts{"Banner"}) << Case.Banner;
+    EXPECT_EQ(Events.FMessages.front().Values("Name"), Case.Type) << Case.Banner;
+    EXPECT_EQ(Events.FMessages.front().Values("Text"), Case.Version) << Case.Banner;
   }
 }
 
 TEST(SerialLineParserTest, HandsAViewedFileToTheEditor)
 {
-  TParserEvents Events;
   TSerialLineParser Parser(Held);
+  TParserEvents Events(Parser);
   const TTexts Lines = {"### System.Start.View: main.py :x\r", "> print(1)\r",
                         "> id = '@MACADDRESS' + \"@MacAddress\"\r", "### System.End.View\r", "after\r"};
   // The markers are the link's own: the terminal shows the file's lines only.
   EXPECT_EQ(Feed(Parser, Lines), "> print(1)\r\n> id = '@MACADDRESS' + \"@MacAddress\"\r\nafter\r\n");
-  EXPECT_EQ(Events.Codes(), TTexts{"ShowEditor"});
-  EXPECT_EQ(TNamedShareMemory::Read("editor.filename"), "main.py");
-  const std::string Mac = GetMacAddress();
-  EXPECT_EQ(TNamedShareMemory::Read("editor.text"), "print(1)\r\nid = '" + Mac + "' + \"" + Mac + "\"\r\n");
+  ASSERT_EQ(Events.Codes(), TTexts{"FileViewed"});
+  EXPECT_EQ(Events.FMessages.front().Values("Name"), "main.py");
+  EXPECT_EQ(Events.FMessages.front().Values("Text"), "print(1)\r\nid = '@MACADDRESS' + \"@MacAddress\"\r\n");
 }
 
 // The view program prints each line of the file twice: a record that keeps it exactly (its line
 // end, or none, escaped), which is never shown, and the line behind "> " for the terminal.
 TEST(SerialLineParserTest, AViewedFileIsTakenFromItsExactRecords)
 {
-  TParserEvents Events;
   TSerialLineParser Parser(Held);
+  TParserEvents Events(Parser);
   const TTexts Lines = {"### System.Start.View: a.py\r", "### System.View: a = 1\\r\\n\r", "> a = 1\r",
                         "### System.View: b = '\\\\n'\\n\r", "> b = '\\n'\r", "### System.View: c = 3\r",
                         "> c = 3\r", "### System.End.View\r"};
   EXPECT_EQ(Feed(Parser, Lines), "> a = 1\r\n> b = '\\n'\r\n> c = 3\r\n");
-  EXPECT_EQ(Events.Codes(), TTexts{"ShowEditor"});
-  EXPECT_EQ(TNamedShareMemory::Read("editor.text"), "a = 1\r\nb = '\\n'\nc = 3");
+  ASSERT_EQ(Events.Codes(), TTexts{"FileViewed"});
+  EXPECT_EQ(Events.FMessages.front().Values("Text"), "a = 1\r\nb = '\\n'\nc = 3");
 }
 
 // The board has a saved file complete under its own name: the window that saved it hears where.
 TEST(SerialLineParserTest, TellsWhereAFileWasSaved)
 {
-  THubRecorder Hub;
   TSerialLineParser Parser(Held);
+  TParserEvents Events(Parser);
   EXPECT_EQ(Feed(Parser, {"### System.Start.Upload: 보드.py\r", "### System.End.Upload\r"}), "");
-  EXPECT_TRUE(WaitUntil([&] { return Hub.Values("BoardFileSaved", "Filename") == TTexts{"보드.py"}; }));
+  ASSERT_EQ(Events.Codes(), TTexts{"BoardFileSaved"});
+  EXPECT_EQ(Events.FMessages.front().Values("Filename"), "보드.py");
 }
 
 TEST(SerialLineParserTest, AViewEndWithoutStartStillOpensTheEditor)
 {
-  TParserEvents Events;
   TSerialLineParser Parser(Held);
-  TNamedShareMemory::Write("editor.filename", "old.py");
+  TParserEvents Events(Parser);
   EXPECT_EQ(Feed(Parser, {"> x\r", "### System.End.View\r"}), "> x\r\n");
-  EXPECT_EQ(Events.Codes(), TTexts{"ShowEditor"});
-  EXPECT_EQ(TNamedShareMemory::Read("editor.filename"), "");
-  EXPECT_EQ(TNamedShareMemory::Read("editor.text"), "");
+  ASSERT_EQ(Events.Codes(), TTexts{"FileViewed"});
+  EXPECT_EQ(Events.FMessages.front().Values("Name"), "");
+  EXPECT_EQ(Events.FMessages.front().Values("Text"), "");
 }
 
 }
 
-#include "SerialLineParserTest.moc"

@@ -173,7 +173,6 @@ TEST(Serial, QueriesOnAnEmptyFacadeCreateAnUnopenedUnit)
 {
     const std::vector<std::pair<const char *, std::function<void(TSerial &)>>> Queries{
         {"PortList", [](TSerial &ASerial) { ASerial.PortList(); }},
-        {"GetText", [](TSerial &ASerial) { EXPECT_EQ(ASerial.GetText(), ""); }},
         {"SetPort", [](TSerial &ASerial) { ASerial.SetPort("ttyUSB9"); }},
     };
     for (const auto &[Name, Query] : Queries) {

@@ -23,19 +23,15 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Records the link's hub messages as the hub delivers them.
-class TPortEvents : public QObject
-{
-    Q_OBJECT
-public:
-    TPortEvents() { TCore::Obj().View().Add(this); }
-    ~TPortEvents() override { TCore::Obj().View().Remove(this); }
+// Counts what a unit tells of its port, from whichever thread it tells it.
+struct TPortEvents {
+    TSerialUnit::TListener Listener()
+    {
+        return {[this](TSerialUnit *, bool AOpen) { ++(AOpen ? Opened : Closed); }, {}};
+    }
 
-    Q_INVOKABLE void rp_PortOpened(TJsonData &) { ++Opened; }
-    Q_INVOKABLE void rp_PortClosed(TJsonData &) { ++Closed; }
-
-    int Opened = 0;
-    int Closed = 0;
+    std::atomic<int> Opened{0};
+    std::atomic<int> Closed{0};
 };
 
 std::string Milliseconds(TSerialPty::TClock::duration ADuration)
@@ -49,9 +45,6 @@ class SerialUnitOnPty : public ::testing::Test
 protected:
     void SetUp() override
     {
-        // Hub messages of earlier tests may still be queued; count only this test's own.
-        ProcessEventsFor(20);
-        Events.Opened = Events.Closed = 0;
         Unit.SetPort(Pty.Name());
         Unit.Open();
     }
@@ -69,7 +62,7 @@ protected:
 
     TSerialPty Pty;
     TPortEvents Events;
-    TSerialUnit Unit;
+    TSerialUnit Unit{Events.Listener()};
 };
 
 TEST(SerialUnit, StopOnAClosedLinkQueuesCtrlCWhichOpenDiscards)
@@ -291,14 +284,9 @@ TEST(SerialUnitDeadlock, BoardAnswersWhileTheWorkerWrites)
     for (int Line = 0; Line < 40; ++Line)
         Program += "print('" + std::string(150, 'a' + Line % 26) + "')\n";
     Serial.RunCode(Program, false);
-    // The answers were queued behind the program, so the first answer shows everything went. The
-    // output is taken as the terminal takes it, which also shows what the link held back.
+    // The answers were queued behind the program, so the first answer shows everything went.
     const bool Answered = WaitUntil(
-        [&] {
-            Serial.GetText();
-            return Pty.Received().find("import machine; machine.reset()\n\r") != std::string::npos;
-        },
-        60000);
+        [&] { return Pty.Received().find("import machine; machine.reset()\n\r") != std::string::npos; }, 60000);
     Serial.Close();
     EXPECT_TRUE(Answered);
     EXPECT_NE(Pty.Received().find("exec(_codes_)\n\r"), std::string::npos);
@@ -306,4 +294,3 @@ TEST(SerialUnitDeadlock, BoardAnswersWhileTheWorkerWrites)
 
 } // namespace
 
-#include "SerialUnitTest.moc"
