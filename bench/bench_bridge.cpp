@@ -10,7 +10,7 @@
 
 #include "core/Disk.h"
 #include "web/AppBridge.h"
-#include "web/JavaScript.h"
+#include "core/JavaScript.h"
 #include "web/WebNavigation.h"
 
 namespace {

@@ -18,7 +18,7 @@
 
 #include "board/Serial.h"
 #include "board/SerialLineParser.h"
-#include "board/frTerminal.h"
+#include "terminal/frTerminal.h"
 #include "common/BoardSimulator.h"
 #include "common/Wait.h"
 #include "core/Core.h"

@@ -11,10 +11,11 @@
 
 #include "app/MainWindow/fmMainOfVemtoCode.h"
 #include "board/Serial.h"
-#include "board/frTerminal.h"
+#include "terminal/frTerminal.h"
 #include "common/BoardSimulator.h"
 #include "common/Wait.h"
 #include "core/Sys.h"
+#include "skin/ShellOpen.h"
 #include "web/WebPage.h"
 #include "web/frWeb.h"
 

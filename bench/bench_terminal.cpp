@@ -8,7 +8,7 @@
 #include <sys/resource.h>
 
 #include "board/SerialLineParser.h"
-#include "board/frTerminal.h"
+#include "terminal/frTerminal.h"
 
 namespace {
 

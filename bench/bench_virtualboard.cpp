@@ -15,7 +15,7 @@
 
 #include "board/BoardSession.h"
 #include "board/Serial.h"
-#include "board/VirtualBoard.h"
+#include "virtualboard/VirtualBoard.h"
 #include "common/Wait.h"
 #include "core/Globals.h"
 

@@ -10,9 +10,9 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 
-#include "board/CodeMemo.h"
+#include "terminal/CodeMemo.h"
 #include "board/Serial.h"
-#include "board/frTerminal.h"
+#include "terminal/frTerminal.h"
 #include "core/MultiLanguage.h"
 
 namespace {

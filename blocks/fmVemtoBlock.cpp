@@ -13,7 +13,7 @@
 #include "blocks/BoardOutputPanel.h"
 #include "board/Serial.h"
 #include "core/Disk.h"
-#include "core/FileChooser.h"
+#include "skin/FileChooser.h"
 #include "core/Globals.h"
 #include "support/DebugTools.h"
 #include "web/frWeb.h"

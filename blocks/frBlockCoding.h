@@ -8,7 +8,7 @@
 
 #include "blocks/RunWatch.h"
 #include "core/JsonData.h"
-#include "core/MultiLanguageFrame.h"
+#include "skin/MultiLanguageFrame.h"
 
 class QLabel;
 class QMessageBox;

@@ -1,6 +1,6 @@
 #include "board/PortFailure.h"
 
-#include "board/VirtualBoard.h"
+#include "board/NamedPorts.h"
 #include "core/MultiLanguage.h"
 #include "support/DebugTools.h"
 
@@ -18,30 +18,6 @@ int ErrorNumber(const std::string &ALastError)
   return At == std::string::npos ? 0 : std::atoi(ALastError.c_str() + At + Mark.size());
 }
 
-// Why the virtual board did not start, in the interface language. The link's text for it is
-// English meant for the debug output; a text not known here comes from the board's page, whose
-// MicroPython stopped.
-std::string VirtualBoardReason(const std::string &ALastError)
-{
-  const struct {
-    std::vector<const char *> Parts;
-    const char *Key;
-    const char *Default;
-  } Reasons[] = {
-      {{PortNoAnswer}, "VirtualNoAnswer", "보드가 대답하지 않습니다"},
-      {{"is in use"}, "VirtualInUse", "이미 쓰고 있습니다"},
-      {{"runs only in the desktop program", "files are missing", "no free local port"},
-       "VirtualNotReady",
-       "이 프로그램 폴더에서는 가상 보드를 준비할 수 없습니다"},
-  };
-  for (const auto &Reason : Reasons)
-    for (const char *Part : Reason.Parts)
-      if (ALastError.find(Part) != std::string::npos)
-        return GetLanguageString(Reason.Key, Reason.Default);
-  DebugOutput("PortFailureText - the virtual board stopped: " + ALastError);
-  return GetLanguageString("VirtualStopped", "가상 보드의 마이크로파이썬이 멈췄습니다");
-}
-
 } // namespace
 
 std::string PortFailureText(const std::string &APort, const std::string &ALastError)
@@ -49,10 +25,9 @@ std::string PortFailureText(const std::string &APort, const std::string &ALastEr
   if (APort.empty())
     return GetLanguageString("PortNotNamed", "연결할 포트를 고르세요.");
   std::string Text;
-  // The virtual board has no cable to check: what stopped it is all there is to say.
-  if (TVirtualBoard::IsVirtualPort(APort))
-    return FillPlaces(GetLanguageString("VirtualBoardFailed", "가상 보드를 시작할 수 없습니다. (%s)"),
-                      {VirtualBoardReason(ALastError)});
+  // A board inside the program has no cable to check: it says itself what stopped it.
+  if (const TNamedPort *Named = FindNamedPort(APort))
+    return Named->FailureText(ALastError);
   if (ALastError == PortNoAnswer)
     return FillPlaces(GetLanguageString("PortSilent", "%s 포트에서 보드가 대답하지 않습니다. 보드의 케이블을 확인하거나 다른 포트를 고르세요."),
                       {APort});

@@ -1,9 +1,9 @@
 #include "board/Serial.h"
 
 #include "board/BoardCode.h"
-#include "board/ComPort.h"
+#include "board/BoardPort.h"
 #include "board/SerialUnit.h"
-#include "board/VirtualBoard.h"
+#include "board/NamedPorts.h"
 #include "core/Core.h"
 #include "core/Globals.h"
 #include "core/JsonData.h"
@@ -106,7 +106,7 @@ void TSerial::Connect(const std::string &AText, bool ATellFailure)
         return;
     }
     const std::string Port = Trim(AText.find(' ') == std::string::npos ? AText : TextAfterFirst(AText, " "));
-    if (!ATellFailure && TVirtualBoard::IsVirtualPort(Port)) {
+    if (!ATellFailure && FindNamedPort(Port)) {
         FLastError = NotSearched;
         return;
     }
@@ -214,9 +214,9 @@ bool TSerial::do_AwaitAnswer(TSerialUnit *AUnit)
             return;
         }
         if (RestartLimit >= 0) {
-            // The virtual board starts without main.py: it needs none, and each would be a
+            // A board that starts without main.py by itself needs none, and each would be a
             // prompt of its own once it is there.
-            if (!TVirtualBoard::IsVirtualPort(AUnit->Port()))
+            if (!AUnit->RestartsWithoutMain())
                 AUnit->WriteNow(TBoardCode::CtrlC);
         } else if (!LeftRaw && Elapsed >= Wait / 2) {
             LeftRaw = true;
@@ -235,7 +235,7 @@ bool TSerial::do_AwaitAnswer(TSerialUnit *AUnit)
     Loop.exec();
     const bool Answered = FSerialUnit.get() == AUnit && AUnit->BoardAnswered() && AUnit->Connected();
     if (Answered && RestartLimit >= 0)
-        AUnit->Notice(TVirtualBoard::IsVirtualPort(AUnit->Port())
+        AUnit->Notice(AUnit->RestartsWithoutMain()
                           ? GetLanguageString("ConnectWithoutMainVirtual",
                                               "main.py did not stop, so the virtual board started without it. It is "
                                               "still on the board: change it and save it again, or delete it with /del main.py.")
@@ -501,7 +501,7 @@ void TSerial::do_StopTick()
         return;
     }
     const long long Now = SteadyMs();
-    const bool Virtual = TVirtualBoard::IsVirtualPort(FSerialUnit->Port());
+    const bool WithoutMain = FSerialUnit->RestartsWithoutMain();
     using TStep = TStopEscalation::TStep;
     switch (FStopEscalation.Next(Now, FSerialUnit->AtPrompt())) {
     case TStep::Waiting:
@@ -517,7 +517,7 @@ void TSerial::do_StopTick()
     case TStep::HardReset: {
         const bool Moved = FSerialUnit->HardReset();
         FStopEscalation.HardResetTried(Now, Moved);
-        do_TellStop(Virtual ? "Restart" : Moved ? "HardReset" : "PressReset");
+        do_TellStop(WithoutMain ? "Restart" : Moved ? "HardReset" : "PressReset");
         break;
     }
     case TStep::Stopped:
@@ -528,7 +528,7 @@ void TSerial::do_StopTick()
         do_TellStop("GaveUp");
         break;
     }
-    if (FStopEscalation.InterruptDue(Now) && !Virtual)
+    if (FStopEscalation.InterruptDue(Now) && !WithoutMain)
         FSerialUnit->WriteNow(TBoardCode::CtrlC);
 }
 

@@ -2,8 +2,7 @@
 
 #include <QSerialPortInfo>
 
-#include "board/VirtualBoard.h"
-#include "core/MultiLanguage.h"
+#include "board/NamedPorts.h"
 
 namespace {
 
@@ -38,8 +37,9 @@ std::vector<IPortInventory::TPortInfo> TSerialPortInventory::Ports()
     Port.SerialNumber = Info.serialNumber().toStdString();
     Result.push_back(std::move(Port));
   }
-  // The virtual board is always there, for whoever has no board at hand.
-  Result.push_back({TVirtualBoard::PortName, GetLanguageString("VirtualBoard", "가상 보드"), {}, {}});
+  // A board inside the program is always there, for whoever has no board at hand.
+  for (const TNamedPort &Named : NamedPorts())
+    Result.push_back({Named.Name, Named.Caption(), {}, {}});
   return Result;
 }
 

@@ -2,6 +2,7 @@
 
 #include "board/BoardCode.h"
 #include "board/ComPort.h"
+#include "board/NamedPorts.h"
 #include "board/RawRepl.h"
 #include "board/SerialLineParser.h"
 #include "board/SerialLock.h"
@@ -21,16 +22,13 @@
 #include <cstring>
 
 TSerialUnit::TSerialUnit(TListener AListener)
-    : FListener(std::move(AListener)), FComPort(std::make_unique<TComPort>()),
+    : FListener(std::move(AListener)), FComPort(MakeBoardPort("COM1")),
       FSerialLineParser(std::make_unique<TSerialLineParser>()),
       FSerialLock(std::make_unique<TSerialLock>(InputLockTimeout)),
       FTransferEcho(std::make_unique<TTransferEcho>(TSerialLock::SteadyTick)),
       FRawRepl(std::make_unique<TRawRepl>([this] { do_LeaveRaw(); }, TSerialLock::SteadyTick))
 {
-    FComPort->OnAfterOpen = [this](TComPort *) { on_FComPort_AfterOpen(); };
-    FComPort->OnRxChar = [this](TComPort *, int ACount) { on_FComPort_RxChar(ACount); };
-    FComPort->OnAfterClose = [](TComPort *) {};
-    FComPort->OnError = [this](TComPort *, int AError) { on_FComPort_Error(AError); };
+    do_Attach();
     FSimpleThread = std::make_unique<TSimpleThread>(
         "TSerial", TSimpleThreadEvent(this, &TSerialUnit::on_FSimpleThread_Execute));
 }
@@ -422,6 +420,8 @@ std::string TSerialUnit::Port()
     return FComPort->Port();
 }
 
+// A name of another kind (a board inside the program, a serial device) takes a port of that
+// kind; the former one is kept, closed, for a write that may still hold it.
 void TSerialUnit::SetPort(const std::string &AValue)
 {
     std::lock_guard Lock(FCS);
@@ -429,9 +429,28 @@ void TSerialUnit::SetPort(const std::string &AValue)
         return;
     const bool WasOpen = FComPort->Connected();
     FComPort->Close();
+    if (FindNamedPort(AValue) || FindNamedPort(FComPort->Port())) {
+        FFormerPorts.push_back(std::move(FComPort));
+        FComPort = MakeBoardPort(AValue);
+        do_Attach();
+    }
     FComPort->SetPort(AValue);
     if (WasOpen)
         FComPort->Open();
+}
+
+void TSerialUnit::do_Attach()
+{
+    FComPort->OnAfterOpen = [this](TBoardPort *) { on_FComPort_AfterOpen(); };
+    FComPort->OnRxChar = [this](TBoardPort *, int ACount) { on_FComPort_RxChar(ACount); };
+    FComPort->OnAfterClose = [](TBoardPort *) {};
+    FComPort->OnError = [this](TBoardPort *, int AError) { on_FComPort_Error(AError); };
+}
+
+bool TSerialUnit::RestartsWithoutMain()
+{
+    std::lock_guard Lock(FCS);
+    return FComPort->RestartsWithoutMain();
 }
 
 std::vector<std::string> TSerialUnit::SendBuffer()

@@ -10,7 +10,7 @@
 
 #include "board/BoardFinding.h"
 
-class TComPort;
+class TBoardPort;
 class TLineExchange;
 class TRawRepl;
 class TSerialLineParser;
@@ -68,8 +68,10 @@ public:
     // Written at once, past the queue and its pacing: Ctrl-C for a board that starts, which
     // must get it every few milliseconds, and the other keys of a stop. Any thread.
     void WriteNow(const std::string &AText);
-    // See TComPort::HardReset; the queue is emptied first.
+    // See TBoardPort::HardReset; the queue is emptied first.
     bool HardReset();
+    // See TBoardPort::RestartsWithoutMain.
+    bool RestartsWithoutMain();
     void Write(const std::string &AText);
     void WriteLn(const std::string &AText);
     // A line the student typed in the terminal: as WriteLn, and when it goes to the prompt, an
@@ -125,6 +127,7 @@ public:
     bool SendBufferEmpty();
 
 private:
+    void do_Attach();
     void on_FSimpleThread_Execute(TSimpleThread *ASender);
     void on_FComPort_AfterOpen();
     void on_FComPort_RxChar(int ACount);
@@ -147,7 +150,8 @@ private:
 
     std::recursive_mutex FCS;
     const TListener FListener;
-    std::unique_ptr<TComPort> FComPort;
+    std::unique_ptr<TBoardPort> FComPort;
+    std::vector<std::unique_ptr<TBoardPort>> FFormerPorts;
     std::deque<TSendEntry> FSendBuffer;
     // Counts the stops: an entry being written when it changes is left unfinished.
     std::atomic<unsigned> FStopGeneration{0};

@@ -1,11 +1,9 @@
 #pragma once
 
-#include <QObject>
 #include <initializer_list>
 #include <string>
 
-// The interface string table of the current language and applying a language file's
-// section to the components of a window or panel.
+// The interface string table of the current language.
 
 // Replaces the table by the "Strings" section of program folder + Language + ".ini";
 // empties it when that file does not exist. Qt's own words (the buttons of message boxes and
@@ -19,6 +17,3 @@ std::string GetLanguageString(const std::string &AKey);
 std::string FillPlaces(std::string AText, std::initializer_list<std::string> AValues);
 // Program folder + ALanguage + ".ini" when it exists, else program folder + "English.ini".
 std::string GetLanguageFile(const std::string &ALanguage);
-// Sets the text properties of AOwner's descendants from the language file's section named
-// after AOwner's class ("component.Property=text" lines), logging AOrigin + ".set_language".
-void ApplyLanguage(QObject &AOwner, const std::string &AOrigin, const std::string &ALanguage);

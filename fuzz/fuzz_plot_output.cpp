@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "board/PlotData.h"
-#include "board/PlotLineReader.h"
+#include "terminal/PlotData.h"
+#include "terminal/PlotLineReader.h"
 
 // Board output of any content, cut into two pieces at a place the input chooses: the graph's
 // data stays bounded in series, points and names, and holds only values an axis can span.

@@ -9,7 +9,7 @@
 #include <algorithm>
 
 #include "core/Disk.h"
-#include "core/FormUtils.h"
+#include "skin/FormUtils.h"
 #include "core/Globals.h"
 
 TSkinnedForm::TSkinnedForm(const char *AName, const std::string &ACaption, QSize ADesignSize)

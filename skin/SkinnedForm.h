@@ -4,7 +4,7 @@
 #include <string>
 
 #include "core/JsonData.h"
-#include "core/MultiLanguageForm.h"
+#include "skin/MultiLanguageForm.h"
 #include "skin/SkinFrame.h"
 
 class QSplitter;

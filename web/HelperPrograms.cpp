@@ -5,6 +5,7 @@
 
 #include "core/Disk.h"
 #include "core/Sys.h"
+#include "skin/ShellOpen.h"
 #include "support/DebugTools.h"
 #include "web/WebNavigation.h"
 

@@ -9,7 +9,7 @@
 #include "support/DebugTools.h"
 #include "support/NamedShareMemory.h"
 #include "support/ZunaLibBase.h"
-#include "web/JavaScript.h"
+#include "core/JavaScript.h"
 #include "web/QnaMaker.h"
 
 namespace {

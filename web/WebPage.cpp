@@ -10,7 +10,7 @@
 #include <QWebEngineSettings>
 
 #include "core/Core.h"
-#include "core/FileChooser.h"
+#include "skin/FileChooser.h"
 #include "core/MultiLanguage.h"
 #include "support/DebugTools.h"
 #include "web/AppBridge.h"

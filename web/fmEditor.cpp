@@ -4,7 +4,7 @@
 
 #include "board/Serial.h"
 #include "core/Core.h"
-#include "core/FileChooser.h"
+#include "skin/FileChooser.h"
 #include "core/Globals.h"
 #include "core/MultiLanguage.h"
 #include "support/DebugTools.h"

@@ -3,7 +3,7 @@
 #include <QPointer>
 #include <string>
 
-#include "core/MultiLanguageForm.h"
+#include "skin/MultiLanguageForm.h"
 
 class QTimer;
 class QWebEngineView;

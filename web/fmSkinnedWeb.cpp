@@ -12,8 +12,8 @@
 
 #include "core/Core.h"
 #include "core/Disk.h"
-#include "core/FileChooser.h"
-#include "core/FormUtils.h"
+#include "skin/FileChooser.h"
+#include "skin/FormUtils.h"
 #include "core/MultiLanguage.h"
 #include "support/DebugTools.h"
 #include "support/NamedShareMemory.h"

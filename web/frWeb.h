@@ -5,7 +5,7 @@
 #include <string>
 
 #include "core/JsonData.h"
-#include "core/MultiLanguageFrame.h"
+#include "skin/MultiLanguageFrame.h"
 
 class QMenu;
 class QUrl;

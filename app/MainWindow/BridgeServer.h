@@ -4,7 +4,7 @@
 #include <QObject>
 #include <string>
 
-#include "web/JavaScript.h"
+#include "core/JavaScript.h"
 
 class QLocalServer;
 class QLocalSocket;

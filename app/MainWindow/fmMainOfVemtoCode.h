@@ -7,7 +7,7 @@
 #include "app/MainWindow/UserState.h"
 #include "core/BoardState.h"
 #include "core/JsonData.h"
-#include "core/MultiLanguageForm.h"
+#include "skin/MultiLanguageForm.h"
 #include "skin/SkinFrame.h"
 
 class QKeyEvent;

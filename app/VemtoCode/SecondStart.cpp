@@ -4,7 +4,7 @@
 
 #include "core/Core.h"
 #include "support/DebugTools.h"
-#include "web/JavaScript.h"
+#include "core/JavaScript.h"
 
 TSecondStart::TSecondStart(QWidget &AMainWindow) : FMainWindow(AMainWindow)
 {

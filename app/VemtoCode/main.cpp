@@ -19,8 +19,9 @@
 #include "platform/TerminateSignals.h"
 #include "support/DebugTools.h"
 #include "support/NamedShareMemory.h"
+#include "virtualboard/VirtualPort.h"
 #include "web/Classova.h"
-#include "web/JavaScript.h"
+#include "core/JavaScript.h"
 #include "web/WebRuntime.h"
 #include "web/fmEditor.h"
 #include "web/fmMessage.h"
@@ -62,6 +63,8 @@ void StartModules(int AArgc, char **AArgv)
     LoadLanguageStrings();
     TJavaScript::Obj();
     TVemtoBoard::Obj();
+    // The virtual board is a port among the others, for whoever has no board at hand.
+    TVirtualPort::Register();
 }
 
 } // namespace

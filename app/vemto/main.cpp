@@ -14,7 +14,7 @@
 #include "core/MultiLanguage.h"
 #include "core/View.h"
 #include "platform/StandardStreams.h"
-#include "web/JavaScript.h"
+#include "core/JavaScript.h"
 
 #include <QCoreApplication>
 #include <QLocalSocket>

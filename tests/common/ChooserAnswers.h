@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/FileChooser.h"
+#include "skin/FileChooser.h"
 
 // Answers the windows' questions for a file or a name while it lives: each question takes the
 // next queued answer (a question with none left is cancelled) and is kept for the test to read.

@@ -1,6 +1,6 @@
 #include "common/MessageRecorder.h"
 
-#include "web/JavaScript.h"
+#include "core/JavaScript.h"
 
 TMessageRecorder::TMessageRecorder()
 {

@@ -3,6 +3,7 @@
 
 #include "board/Serial.h"
 #include "common/LinkOutput.h"
+#include "virtualboard/VirtualPort.h"
 
 // Every test executable runs inside a QApplication so that hub delivery, timers and widgets work.
 int main(int argc, char **argv)
@@ -16,6 +17,8 @@ int main(int argc, char **argv)
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
+    // The virtual board is a port among the others, as in the program.
+    TVirtualPort::Register();
     // Most tests stand a bare pseudo-terminal in for the board, which answers no prompt: an
     // open port counts as a board there. Tests of connecting ask for the wait themselves.
     TSerial::SetAnswerWait(0);

@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include "ProgramProcess.h"
-#include "web/JavaScript.h"
+#include "core/JavaScript.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 
 #include <vector>
 
-#include "board/VirtualBoard.h"
+#include "virtualboard/VirtualBoard.h"
 #include "common/HubRecorder.h"
 #include "common/LinkOutput.h"
 #include "common/Wait.h"

@@ -16,10 +16,10 @@
 #include "blocks/fmBlockCoding.h"
 #include "blocks/fmVemtoBlock.h"
 #include "blocks/frBlockCoding.h"
-#include "board/CodeMemo.h"
+#include "terminal/CodeMemo.h"
 #include "board/Serial.h"
 #include "board/SerialUnit.h"
-#include "board/frTerminal.h"
+#include "terminal/frTerminal.h"
 #include "common/BoardSimulator.h"
 #include "common/HubRecorder.h"
 #include "common/LinkOutput.h"
@@ -28,7 +28,7 @@
 #include "core/Core.h"
 #include "core/JsonData.h"
 #include "support/ZunaLibBase.h"
-#include "web/JavaScript.h"
+#include "core/JavaScript.h"
 
 namespace {
 

@@ -17,9 +17,9 @@
 #include "common/Wait.h"
 #include "core/Core.h"
 #include "core/Disk.h"
-#include "core/FormUtils.h"
+#include "skin/FormUtils.h"
 #include "core/JsonData.h"
-#include "web/JavaScript.h"
+#include "core/JavaScript.h"
 #include "web/frWeb.h"
 
 namespace {

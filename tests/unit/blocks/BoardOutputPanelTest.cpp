@@ -3,8 +3,8 @@
 #include <QScrollBar>
 
 #include "blocks/BoardOutputPanel.h"
-#include "board/CodeMemo.h"
-#include "board/frTerminal.h"
+#include "terminal/CodeMemo.h"
+#include "terminal/frTerminal.h"
 #include "common/Wait.h"
 
 namespace {

@@ -22,7 +22,7 @@ protected:
     void SetUp() override
     {
         Port.SetPort(Pty.Name());
-        Port.OnRxChar = [this](TComPort *ASender, int ACount) {
+        Port.OnRxChar = [this](TBoardPort *ASender, int ACount) {
             DeliveredOnThread = std::this_thread::get_id();
             std::string Text;
             ASender->ReadStr(Text, ACount);
@@ -99,8 +99,8 @@ TEST(ComPort, HooksRunOnOpenAndClose)
     TComPort Port;
     Port.SetPort(Pty.Name());
     std::vector<std::string> Calls;
-    Port.OnAfterOpen = [&](TComPort *) { Calls.push_back(Port.Connected() ? "open" : "open?"); };
-    Port.OnAfterClose = [&](TComPort *) { Calls.push_back(Port.Connected() ? "close?" : "close"); };
+    Port.OnAfterOpen = [&](TBoardPort *) { Calls.push_back(Port.Connected() ? "open" : "open?"); };
+    Port.OnAfterClose = [&](TBoardPort *) { Calls.push_back(Port.Connected() ? "close?" : "close"); };
     Port.Open();
     Port.Open();
     Port.Close();
@@ -176,7 +176,7 @@ TEST_F(ComPortOnPty, TheRestOfACharacterThatComesLateIsStillJoined)
 TEST_F(ComPortOnPty, ReadStrNeverCutsACharacter)
 {
     std::vector<std::string> Pieces;
-    Port.OnRxChar = [&](TComPort *ASender, int) {
+    Port.OnRxChar = [&](TBoardPort *ASender, int) {
         std::string Text;
         while (ASender->InputCount() > 0) {
             ASender->ReadStr(Text, 1);
@@ -204,7 +204,7 @@ TEST_F(ComPortOnPty, AFloodIsHandedOverInSlicesWithOtherWorkBetween)
 {
     std::vector<int> Counts;
     int SlicesBeforeOtherWork = -1;
-    Port.OnRxChar = [&](TComPort *ASender, int ACount) {
+    Port.OnRxChar = [&](TBoardPort *ASender, int ACount) {
         if (Counts.empty())
             QMetaObject::invokeMethod(
                 qApp, [&] { SlicesBeforeOtherWork = static_cast<int>(Counts.size()); }, Qt::QueuedConnection);
@@ -226,7 +226,7 @@ TEST_F(ComPortOnPty, AFloodIsHandedOverInSlicesWithOtherWorkBetween)
 TEST_F(ComPortOnPty, WriteFailsWhenTheBoardSideIsGone)
 {
     int ReportedError = 0;
-    Port.OnError = [&](TComPort *, int AErrors) { ReportedError = AErrors; };
+    Port.OnError = [&](TBoardPort *, int AErrors) { ReportedError = AErrors; };
     Pty.CloseBoardSide();
     try {
         Port.WriteStr("print(1)\n\r");
@@ -242,7 +242,7 @@ TEST_F(ComPortOnPty, WriteFailsWhenTheBoardSideIsGone)
 
 TEST_F(ComPortOnPty, CloseInsideReceptionDoesNotHang)
 {
-    Port.OnRxChar = [](TComPort *ASender, int) { ASender->Close(); };
+    Port.OnRxChar = [](TBoardPort *ASender, int) { ASender->Close(); };
     Pty.Send("bye");
     EXPECT_TRUE(WaitUntil([&] { return !Port.Connected(); }));
 }
@@ -255,7 +255,7 @@ TEST_F(ComPortOnPty, ReceptionNeedingTheWritersLockDoesNotDeadlock)
     Pty.SetResponder([](const std::string &AChunk) { return AChunk; });
     std::mutex WriterLock;
     std::atomic<int> Handled{0};
-    Port.OnRxChar = [&](TComPort *ASender, int ACount) {
+    Port.OnRxChar = [&](TBoardPort *ASender, int ACount) {
         std::string Text;
         ASender->ReadStr(Text, ACount);
         std::lock_guard Lock(WriterLock);

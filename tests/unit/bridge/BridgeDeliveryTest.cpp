@@ -10,7 +10,7 @@
 #include "BridgeTestSupport.h"
 #include "app/MainWindow/BridgeServer.h"
 #include "common/Wait.h"
-#include "web/JavaScript.h"
+#include "core/JavaScript.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <functional>
 
 #include "common/ChooserAnswers.h"
-#include "core/FileChooser.h"
+#include "skin/FileChooser.h"
 
 namespace {
 

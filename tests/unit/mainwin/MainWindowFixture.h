@@ -15,6 +15,7 @@
 #include "core/JsonData.h"
 #include "core/MultiLanguage.h"
 #include "core/Sys.h"
+#include "skin/ShellOpen.h"
 
 // One outside program start that ShellOpen was asked for.
 struct TShellCall {

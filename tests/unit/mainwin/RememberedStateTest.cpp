@@ -6,7 +6,7 @@
 #include "MainWindowFixture.h"
 #include "board/PortFailure.h"
 #include "board/Serial.h"
-#include "board/frTerminal.h"
+#include "terminal/frTerminal.h"
 #include "common/DebugCapture.h"
 #include "common/Wait.h"
 #include "core/Core.h"

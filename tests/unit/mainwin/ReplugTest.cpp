@@ -7,7 +7,7 @@
 
 #include "MainWindowFixture.h"
 #include "board/Serial.h"
-#include "board/frTerminal.h"
+#include "terminal/frTerminal.h"
 #include "common/BoardSimulator.h"
 #include "common/Wait.h"
 

@@ -7,11 +7,11 @@
 
 #include "MainWindowFixture.h"
 #include "board/Serial.h"
-#include "board/frTerminal.h"
+#include "terminal/frTerminal.h"
 #include "common/Wait.h"
 #include "core/Core.h"
 #include "core/Disk.h"
-#include "core/FormUtils.h"
+#include "skin/FormUtils.h"
 #include "core/Globals.h"
 #include "skin/BitmapButton.h"
 #include "support/ZunaLibBase.h"

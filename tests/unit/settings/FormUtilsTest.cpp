@@ -1,7 +1,7 @@
 #include "SettingsFixture.h"
 
 #include "core/Disk.h"
-#include "core/FormUtils.h"
+#include "skin/FormUtils.h"
 
 #include <QFileInfo>
 #include <QWidget>

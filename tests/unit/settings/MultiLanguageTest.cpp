@@ -6,8 +6,8 @@
 #include "core/Disk.h"
 #include "core/JsonData.h"
 #include "core/MultiLanguage.h"
-#include "core/MultiLanguageForm.h"
-#include "core/MultiLanguageFrame.h"
+#include "skin/MultiLanguageForm.h"
+#include "skin/MultiLanguageFrame.h"
 
 #include <QCoreApplication>
 #include <QLabel>

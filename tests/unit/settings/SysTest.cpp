@@ -2,6 +2,7 @@
 
 #include "common/Wait.h"
 #include "core/Sys.h"
+#include "skin/ShellOpen.h"
 
 #include <QDesktopServices>
 #include <QDir>

@@ -1,5 +1,6 @@
 #include "skin/BitmapButton.h"
 #include "core/MultiLanguage.h"
+#include "skin/ApplyLanguage.h"
 
 #include <QApplication>
 #include <QEnterEvent>

@@ -1,4 +1,4 @@
-#include "board/CodeMemo.h"
+#include "terminal/CodeMemo.h"
 #include "common/Wait.h"
 
 #include <QScrollBar>

@@ -1,4 +1,4 @@
-#include "board/PythonHighlighter.h"
+#include "terminal/PythonHighlighter.h"
 
 #include <QCoreApplication>
 #include <QAbstractTextDocumentLayout>

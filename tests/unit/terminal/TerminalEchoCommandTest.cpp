@@ -1,6 +1,6 @@
-#include "board/CodeMemo.h"
+#include "terminal/CodeMemo.h"
 #include "board/Serial.h"
-#include "board/frTerminal.h"
+#include "terminal/frTerminal.h"
 
 #include <QLineEdit>
 #include <QTest>

@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "board/PlotView.h"
+#include "terminal/PlotView.h"
 #include "board/Serial.h"
-#include "board/frTerminal.h"
+#include "terminal/frTerminal.h"
 #include "common/BoardSimulator.h"
 #include "common/Wait.h"
 

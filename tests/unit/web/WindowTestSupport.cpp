@@ -7,11 +7,11 @@
 #include "common/Wait.h"
 #include "core/Core.h"
 #include "core/Disk.h"
-#include "core/FormUtils.h"
+#include "skin/FormUtils.h"
 #include "core/Globals.h"
 #include "core/MultiLanguage.h"
 #include "core/Para.h"
-#include "web/JavaScript.h"
+#include "core/JavaScript.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 
 #include "core/JsonData.h"
 #include "core/Sys.h"
+#include "skin/ShellOpen.h"
 
 class QWebEnginePage;
 class QWebEngineView;

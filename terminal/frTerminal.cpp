@@ -1,4 +1,4 @@
-#include "board/frTerminal.h"
+#include "terminal/frTerminal.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -13,8 +13,8 @@
 #include <exception>
 #include <string_view>
 
-#include "board/CodeMemo.h"
-#include "board/PlotView.h"
+#include "terminal/CodeMemo.h"
+#include "terminal/PlotView.h"
 #include "board/PortFailure.h"
 #include "board/Serial.h"
 #include "core/Core.h"

@@ -1,4 +1,4 @@
-#include "web/JavaScript.h"
+#include "core/JavaScript.h"
 
 #include <QDir>
 #include <QFileInfo>

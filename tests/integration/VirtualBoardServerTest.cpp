@@ -5,9 +5,9 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
-#include "board/VirtualBoardFiles.h"
-#include "board/VirtualBoardGuard.h"
-#include "board/VirtualBoardServer.h"
+#include "virtualboard/VirtualBoardFiles.h"
+#include "virtualboard/VirtualBoardGuard.h"
+#include "virtualboard/VirtualBoardServer.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "board/CodeMemo.h"
+#include "terminal/CodeMemo.h"
 
-#include "board/PythonHighlighter.h"
+#include "terminal/PythonHighlighter.h"
 
 #include <QPainter>
 #include <QScrollBar>

@@ -1,4 +1,4 @@
-#include "board/VirtualBoardGuard.h"
+#include "virtualboard/VirtualBoardGuard.h"
 
 #include <QUrl>
 

@@ -1,4 +1,4 @@
-#include "board/VirtualBoard.h"
+#include "virtualboard/VirtualBoard.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -9,10 +9,10 @@
 #include <stdexcept>
 
 #include "board/BoardEventCall.h"
-#include "board/VirtualBoardChannel.h"
-#include "board/VirtualBoardFiles.h"
-#include "board/VirtualBoardGuard.h"
-#include "board/VirtualBoardServer.h"
+#include "virtualboard/VirtualBoardChannel.h"
+#include "virtualboard/VirtualBoardFiles.h"
+#include "virtualboard/VirtualBoardGuard.h"
+#include "virtualboard/VirtualBoardServer.h"
 #include "core/BrowserSwitches.h"
 #include "core/Core.h"
 #include "core/Disk.h"

@@ -1,10 +1,10 @@
-#include "board/VirtualBoardServer.h"
+#include "virtualboard/VirtualBoardServer.h"
 
 #include <QFile>
 #include <QTcpSocket>
 #include <QTimer>
 
-#include "board/VirtualBoardFiles.h"
+#include "virtualboard/VirtualBoardFiles.h"
 #include "support/DebugTools.h"
 
 namespace {

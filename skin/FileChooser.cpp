@@ -1,4 +1,4 @@
-#include "core/FileChooser.h"
+#include "skin/FileChooser.h"
 
 #include <QDir>
 #include <QFileDialog>

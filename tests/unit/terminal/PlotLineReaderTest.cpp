@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "board/PlotLineReader.h"
+#include "terminal/PlotLineReader.h"
 
 // Found by GoogleTest beside the type it prints.
 void PrintTo(const TPlotValue &AValue, std::ostream *AOut) { *AOut << AValue.Name << "=" << AValue.Value; }

@@ -1,4 +1,4 @@
-#include "board/VirtualBoardFiles.h"
+#include "virtualboard/VirtualBoardFiles.h"
 
 #include <QDir>
 #include <QDirIterator>

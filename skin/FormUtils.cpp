@@ -1,4 +1,4 @@
-#include "core/FormUtils.h"
+#include "skin/FormUtils.h"
 
 #include "core/Disk.h"
 #include "support/ZunaLibBase.h"

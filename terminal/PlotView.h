@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "board/PlotData.h"
-#include "board/PlotLineReader.h"
+#include "terminal/PlotData.h"
+#include "terminal/PlotLineReader.h"
 
 class QChart;
 class QChartView;

@@ -1,6 +1,6 @@
-#include "board/VirtualBoardChannel.h"
+#include "virtualboard/VirtualBoardChannel.h"
 
-#include "board/VirtualBoardFiles.h"
+#include "virtualboard/VirtualBoardFiles.h"
 #include "support/DebugTools.h"
 
 int TVirtualBoardChannel::flashBytes() const

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "board/PlotLineReader.h"
+#include "terminal/PlotLineReader.h"
 
 // The graph's data: the newest points of each series, against the count of data lines since
 // the last clear. Bounded in series and in points, whatever a program prints.

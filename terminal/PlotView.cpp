@@ -1,4 +1,4 @@
-#include "board/PlotView.h"
+#include "terminal/PlotView.h"
 
 #include <QChart>
 #include <QChartView>

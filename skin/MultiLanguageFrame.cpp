@@ -1,8 +1,9 @@
-#include "core/MultiLanguageFrame.h"
+#include "skin/MultiLanguageFrame.h"
 
 #include "core/Core.h"
 #include "core/Globals.h"
 #include "core/MultiLanguage.h"
+#include "skin/ApplyLanguage.h"
 
 TMultiLanguageFrame::TMultiLanguageFrame(QWidget *AParent)
     : QFrame(AParent)

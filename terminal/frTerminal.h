@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "core/JsonData.h"
-#include "core/MultiLanguageFrame.h"
+#include "skin/MultiLanguageFrame.h"
 
 class QKeyEvent;
 class QLabel;

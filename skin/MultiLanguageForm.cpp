@@ -1,8 +1,9 @@
-#include "core/MultiLanguageForm.h"
+#include "skin/MultiLanguageForm.h"
 
 #include "core/Core.h"
 #include "core/Globals.h"
 #include "core/MultiLanguage.h"
+#include "skin/ApplyLanguage.h"
 
 TMultiLanguageForm::TMultiLanguageForm(QWidget *AParent, Qt::WindowFlags AFlags)
     : QWidget(AParent, AFlags)

@@ -1,4 +1,4 @@
-#include "board/PlotData.h"
+#include "terminal/PlotData.h"
 
 #include <algorithm>
 

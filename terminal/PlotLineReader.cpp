@@ -1,4 +1,4 @@
-#include "board/PlotLineReader.h"
+#include "terminal/PlotLineReader.h"
 
 #include <cctype>
 #include <charconv>

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "board/PlotData.h"
+#include "terminal/PlotData.h"
 
 namespace {
 
