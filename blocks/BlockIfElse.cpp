@@ -28,7 +28,7 @@ TBlockIfElse::TBlockIfElse(TBlockCoding *ABlockCoding) : TBlockBase(ABlockCoding
     FTitleColor = QColor(255, 255, 255);
     FIconIndex = 3;
     FIf = NewBranch(ABlockCoding, *this, "");
-    FElse = NewBranch(ABlockCoding, *this, GetLanguageString("else", "아니면"));
+    FElse = NewBranch(ABlockCoding, *this, GetLanguageString("else"));
     TBlockIfElse::Arrange();
 }
 

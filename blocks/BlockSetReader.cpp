@@ -90,35 +90,35 @@ bool TBlockSetReader::ReadFile(const std::string &AFileName)
             Text = ReadContent(AFileName);
         } catch (const std::exception &E) {
             DebugOutput("TBlockSetReader.ReadFile - " + std::string(E.what()));
-            FProblems.push_back(FillPlaces(GetLanguageString("BlockSetNoFile", "%s 파일이 없습니다"), {AFileName}));
+            FProblems.push_back(FillPlaces(GetLanguageString("BlockSetNoFile"), {AFileName}));
             return false;
         }
         if (static_cast<std::int64_t>(Text.size()) > MaxFileSize) {
-            FProblems.push_back(FillPlaces(GetLanguageString("BlockSetTooLarge", "파일 크기가 %s로, 블록 묶음의 한도(1 MB)보다 큽니다"),
+            FProblems.push_back(FillPlaces(GetLanguageString("BlockSetTooLarge"),
                                            {SizeText(static_cast<std::int64_t>(Text.size()))}));
             return true;
         }
     } else {
         QFile File(QString::fromStdString(AFileName));
         if (!File.exists()) {
-            FProblems.push_back(FillPlaces(GetLanguageString("BlockSetNoFile", "%s 파일이 없습니다"), {AFileName}));
+            FProblems.push_back(FillPlaces(GetLanguageString("BlockSetNoFile"), {AFileName}));
             return false;
         }
         // The size decides before a byte is read, so a huge file costs neither time nor memory.
         if (File.size() > MaxFileSize) {
-            FProblems.push_back(FillPlaces(GetLanguageString("BlockSetTooLarge", "파일 크기가 %s로, 블록 묶음의 한도(1 MB)보다 큽니다"),
+            FProblems.push_back(FillPlaces(GetLanguageString("BlockSetTooLarge"),
                                            {SizeText(File.size())}));
             return true;
         }
         if (!File.open(QIODevice::ReadOnly)) {
             DebugOutput("TBlockSetReader.ReadFile - " + File.errorString().toStdString() + " (" + AFileName + ")");
-            FProblems.push_back(FillPlaces(GetLanguageString("BlockSetUnreadable", "%s 파일을 읽을 수 없습니다"), {AFileName}));
+            FProblems.push_back(FillPlaces(GetLanguageString("BlockSetUnreadable"), {AFileName}));
             return true;
         }
         // A file that grew since its size was asked is still read no further than the limit.
         const QByteArray Bytes = File.read(MaxFileSize + 1);
         if (Bytes.size() > MaxFileSize) {
-            FProblems.push_back(FillPlaces(GetLanguageString("BlockSetTooLarge", "파일 크기가 %s로, 블록 묶음의 한도(1 MB)보다 큽니다"),
+            FProblems.push_back(FillPlaces(GetLanguageString("BlockSetTooLarge"),
                                            {SizeText(Bytes.size())}));
             return true;
         }
@@ -142,9 +142,9 @@ void TBlockSetReader::ReadText(const std::string &AText)
         do_CheckObject(static_cast<int>(Index) + 1, AText, Spans[Index].First, Spans[Index].Last, Objects[Index]);
     if (const std::optional<std::size_t> Start = Splitter.Unfinished())
         do_AddBlockProblem(static_cast<int>(Objects.size()) + 1, TitleIn(AText.substr(*Start)),
-                           GetLanguageString("BlockCutOff", "파일이 이 블록 중간에서 끝납니다(잘린 파일)"));
+                           GetLanguageString("BlockCutOff"));
     if (Objects.empty() && FProblems.empty())
-        FProblems.push_back(GetLanguageString("BlockSetEmpty", "파일에 블록이 없습니다"));
+        FProblems.push_back(GetLanguageString("BlockSetEmpty"));
     FFailed = FDefinitions.empty();
 }
 
@@ -161,33 +161,33 @@ void TBlockSetReader::do_CheckObject(int ANumber, const std::string &AText, std:
             AFirst + (Error.error == QJsonParseError::NoError || Error.offset <= 0 ? 0 : static_cast<std::size_t>(Error.offset - 1));
         const auto [Line, Column] = LineAndColumn(AText, At);
         do_AddBlockProblem(ANumber, TitleIn(Raw),
-                           FillPlaces(GetLanguageString("BlockJsonError", "JSON 오류(%s번째 줄, %s번째 칸)"),
+                           FillPlaces(GetLanguageString("BlockJsonError"),
                                       {std::to_string(Line), std::to_string(Column)}));
         return;
     }
     const std::string Title = Definition.Values("Title");
     if (!HasMember(Definition, "Type")) {
-        do_AddBlockProblem(ANumber, Title, GetLanguageString("BlockNoType", "Type이 없습니다"));
+        do_AddBlockProblem(ANumber, Title, GetLanguageString("BlockNoType"));
         return;
     }
     const int Kind = KindOf(Definition);
     if (Kind < 0) {
         do_AddBlockProblem(ANumber, Title,
-                           FillPlaces(GetLanguageString("BlockUnknownType", "알 수 없는 Type %s(0~4만 씁니다)"),
+                           FillPlaces(GetLanguageString("BlockUnknownType"),
                                       {Definition.Values("Type")}));
         return;
     }
     if (!HasMember(Definition, "Title") || Trim(Title).empty())
-        do_AddBlockProblem(ANumber, Title, GetLanguageString("BlockNoTitle", "Title이 없습니다"));
+        do_AddBlockProblem(ANumber, Title, GetLanguageString("BlockNoTitle"));
     // A condition or a loop without its header line would make the whole program fail.
     const bool NeedsHeader = Kind >= 2;
     if (NeedsHeader && Trim(Definition.Values("Codes")).empty()) {
         do_AddBlockProblem(ANumber, Title,
-                           GetLanguageString("BlockNoCodesLeftOut", "Codes가 없어 빠졌습니다(조건과 반복 블록에는 첫 줄이 필요합니다)"));
+                           GetLanguageString("BlockNoCodesLeftOut"));
         return;
     }
     if (!HasMember(Definition, "Codes"))
-        do_AddBlockProblem(ANumber, Title, GetLanguageString("BlockNoCodes", "Codes가 없습니다"));
+        do_AddBlockProblem(ANumber, Title, GetLanguageString("BlockNoCodes"));
     FDefinitions.push_back(std::move(Definition));
 }
 
@@ -195,8 +195,8 @@ void TBlockSetReader::do_AddBlockProblem(int ANumber, const std::string &ATitle,
 {
     const std::string Block =
         Trim(ATitle).empty()
-            ? FillPlaces(GetLanguageString("BlockNumbered", "%s번 블록"), {std::to_string(ANumber)})
-            : FillPlaces(GetLanguageString("BlockNumberedTitled", "%s번 블록 \"%s\""), {std::to_string(ANumber), ATitle});
+            ? FillPlaces(GetLanguageString("BlockNumbered"), {std::to_string(ANumber)})
+            : FillPlaces(GetLanguageString("BlockNumberedTitled"), {std::to_string(ANumber), ATitle});
     FProblems.push_back(Block + ": " + AProblem);
 }
 
@@ -208,7 +208,7 @@ std::string TBlockSetReader::Message(const std::string &ASetName) const
     for (const std::string &Problem : FProblems)
         Problems += (Problems.empty() ? "" : "; ") + Problem;
     if (FFailed)
-        return FillPlaces(GetLanguageString("BlockSetFailed", "블록 묶음 \"%s\"을(를) 불러올 수 없습니다: %s"), {ASetName, Problems});
-    return FillPlaces(GetLanguageString("BlockSetProblems", "블록 묶음 \"%s\"에 문제가 있습니다(나머지 블록은 불러왔습니다): %s"),
+        return FillPlaces(GetLanguageString("BlockSetFailed"), {ASetName, Problems});
+    return FillPlaces(GetLanguageString("BlockSetProblems"),
                       {ASetName, Problems});
 }

@@ -71,8 +71,7 @@ TBoardOutputPanel::~TBoardOutputPanel() = default;
 void TBoardOutputPanel::showEvent(QShowEvent *AEvent)
 {
     QWidget::showEvent(AEvent);
-    FedInput->setPlaceholderText(QString::fromStdString(
-        GetLanguageString("BlockInputHint", "프로그램이 input()으로 물으면 여기에 답을 쓰고 Enter를 누르세요.")));
+    FedInput->setPlaceholderText(QString::fromStdString(GetLanguageString("BlockInputHint")));
     Attach();
 }
 
@@ -135,7 +134,7 @@ void TBoardOutputPanel::do_Enter()
 {
     if (!TSerial::Obj().Connected()) {
         QToolTip::showText(FedInput->mapToGlobal(QPoint(0, -FedInput->height())),
-                           QString::fromStdString(GetLanguageString("BlockNoBoard", "보드가 연결되어 있지 않습니다. 수업 페이지에서 보드를 연결한 뒤 다시 실행하세요.")),
+                           QString::fromStdString(GetLanguageString("BlockNoBoard")),
                            FedInput);
         return;
     }

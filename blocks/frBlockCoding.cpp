@@ -38,19 +38,6 @@ constexpr int CStatusGap = 10;
 // One wheel turn moves the canvas by one block bar.
 constexpr int CScrollLine = 32;
 
-std::string NoBoardText()
-{
-    return GetLanguageString("BlockNoBoard", "보드가 연결되어 있지 않습니다. 수업 페이지에서 보드를 연결한 뒤 다시 실행하세요.");
-}
-
-std::string WithName(std::string AText, const std::string &AName)
-{
-    const std::size_t At = AText.find("%s");
-    if (At != std::string::npos)
-        AText.replace(At, 2, AName);
-    return AText;
-}
-
 } // namespace
 
 TfrBlockCoding::TfrBlockCoding(QWidget *AParent) : TMultiLanguageFrame(AParent)
@@ -220,17 +207,17 @@ void TfrBlockCoding::LoadBlocks(const std::string &AID)
         do_ShowStatus(FLoadMessage);
         do_ShowLoadMessage();
     } else if (Count == 0) {
-        FLoadMessage = WithName(GetLanguageString("BlockSetMissing", "블록 묶음 \"%s\"을(를) 불러올 수 없습니다."), AID);
+        FLoadMessage = FillPlaces(GetLanguageString("BlockSetMissing"), {AID});
         do_ShowStatus(FLoadMessage);
     } else {
-        do_ShowStatus(GetLanguageString("BlockLoaded", "블록을 초록색 시작 블록 안에 쌓은 뒤 실행을 누르세요."));
+        do_ShowStatus(GetLanguageString("BlockLoaded"));
     }
     show();
 }
 
 std::string TfrBlockCoding::do_DropMissedText()
 {
-    return GetLanguageString("BlockDropMissed", "블록이 들어가지 않았습니다. 블록의 왼쪽 위 모서리를 빈 칸이나 블록의 아래쪽 절반 위에 놓으세요.");
+    return GetLanguageString("BlockDropMissed");
 }
 
 std::string TfrBlockCoding::Status() const
@@ -267,15 +254,15 @@ void TfrBlockCoding::btRunClick()
     TBlockScreen &Screen = FBlockCoding->BlockScreen();
     const TBlockSetup *Program = Screen.ProgramBlock();
     if (!TSerial::Obj().Connected()) {
-        do_ShowStatus(NoBoardText());
+        do_ShowStatus(GetLanguageString("BlockNoBoard"));
         return;
     }
     if (!Program) {
-        do_ShowStatus(GetLanguageString("BlockNoProgram", "아직 프로그램이 없습니다. 블록을 초록색 시작 블록 안에 넣으세요."));
+        do_ShowStatus(GetLanguageString("BlockNoProgram"));
         return;
     }
     if (Program->Blocks().empty()) {
-        do_ShowStatus(GetLanguageString("BlockEmptyStart", "초록색 시작 블록이 비어 있습니다. 블록을 그 안으로 끌어 넣은 뒤 실행을 누르세요."));
+        do_ShowStatus(GetLanguageString("BlockEmptyStart"));
         return;
     }
     TSerial::Obj().RunCode(FBlockCoding->Code(), true);
@@ -288,11 +275,11 @@ void TfrBlockCoding::btStopClick()
     TSerial::Obj().Stop();
     TSerial::Obj().WriteLn("turnoff_pins()");
     if (!TSerial::Obj().Connected()) {
-        do_ShowStatus(NoBoardText());
+        do_ShowStatus(GetLanguageString("BlockNoBoard"));
         return;
     }
     FRun.StopAsked();
-    do_ShowStatus(GetLanguageString("BlockStopped", "보드의 프로그램을 멈췄습니다."));
+    do_ShowStatus(GetLanguageString("BlockStopped"));
 }
 
 void TfrBlockCoding::BoardRunEnded()
@@ -305,25 +292,24 @@ void TfrBlockCoding::do_ShowRunState()
 {
     switch (FRun.State()) {
     case TRunWatch::TState::rsRunning: {
-        std::string Text = GetLanguageString("BlockRunning", "보드에서 실행 중입니다. 출력은 아래에 나옵니다.");
+        std::string Text = GetLanguageString("BlockRunning");
         if (const int LeftOut = FBlockCoding->BlockScreen().LeftOutCount(); LeftOut > 0)
-            Text += " " + FillPlaces(GetLanguageString("BlockLeftOut", "블록 %s개는 초록색 시작 블록 밖에 있어 빠졌습니다."),
-                                     {std::to_string(LeftOut)});
+            Text += " " + FillPlaces(GetLanguageString("BlockLeftOut"), {std::to_string(LeftOut)});
         do_ShowStatus(Text);
         break;
     }
     case TRunWatch::TState::rsDone:
-        do_ShowStatus(GetLanguageString("BlockDone", "프로그램이 끝났습니다."));
+        do_ShowStatus(GetLanguageString("BlockDone"));
         break;
     case TRunWatch::TState::rsStopped:
-        do_ShowStatus(GetLanguageString("BlockStopped", "보드의 프로그램을 멈췄습니다."));
+        do_ShowStatus(GetLanguageString("BlockStopped"));
         break;
     case TRunWatch::TState::rsFailed:
         if (FRun.ErrorLine() > 0)
-            do_ShowStatus(FillPlaces(GetLanguageString("BlockFailedAt", "프로그램이 %s번째 줄에서 오류로 멈췄습니다: %s"),
+            do_ShowStatus(FillPlaces(GetLanguageString("BlockFailedAt"),
                                      {std::to_string(FRun.ErrorLine()), FRun.ErrorText()}));
         else
-            do_ShowStatus(WithName(GetLanguageString("BlockBoardError", "보드에서 오류가 났습니다: %s"), FRun.ErrorText()));
+            do_ShowStatus(FillPlaces(GetLanguageString("BlockBoardError"), {FRun.ErrorText()}));
         break;
     case TRunWatch::TState::rsIdle:
         break;
@@ -353,7 +339,7 @@ void TfrBlockCoding::rp_BoardError(TJsonData &AJsonData)
     // Stop switches the pins off with a function of the board library, which a fresh board
     // lacks; what the student needs then is the library, not the name of the missing function.
     if (Error == "NameError" && AJsonData.Values("Message").find("'turnoff_pins'") != std::string::npos) {
-        do_ShowStatus(GetLanguageString("BlockNoLibrary", "멈췄습니다. 보드 라이브러리가 없습니다: 수업 페이지에서 \"보드 라이브러리 업데이트\"를 누르세요."));
+        do_ShowStatus(GetLanguageString("BlockNoLibrary"));
         return;
     }
     int Line = 0;
@@ -368,6 +354,5 @@ void TfrBlockCoding::rp_BoardError(TJsonData &AJsonData)
     }
     if (Error == "KeyboardInterrupt")
         return;
-    do_ShowStatus(WithName(GetLanguageString("BlockBoardError", "보드에서 오류가 났습니다: %s"),
-                           Error + ": " + AJsonData.Values("Message")));
+    do_ShowStatus(FillPlaces(GetLanguageString("BlockBoardError"), {Error + ": " + AJsonData.Values("Message")}));
 }

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QLibraryInfo>
 #include <QTranslator>
+#include <algorithm>
 #include <memory>
 #include <mutex>
 #include <utility>
@@ -15,22 +16,39 @@
 
 namespace {
 
-// Texts used when the language file has no value for a key.
-const std::vector<std::pair<std::string, std::string>> DefaultStrings = {
-    {"MainIsRunning", "\"main.py\" 파일이 실행 중입니다. 멈추려면 멈추기를 누르거나 터미널에서 Ctrl+C를 누르세요."},
-    {"Refresh", "새로고침"},
-    {"backward", "뒤로 가기"},
-    {"MismatchUserLevel", "사용자 래밸이 맞지 않습니다.\\n학생용 버전을 사용하세요."},
-    {"else", "아니면"},
-    {"FormatWarning", "포멧을 하면 이전의 데이터가 삭제됩니다.\r\n그래도 포멧을 진행하시겠습니까?"},
-    {"Logout", "시스템에서 로그아웃되었습니다."},
-    {"Disconnected", "보드 연결이 끊어졌습니다."},
-    {"Filename", "파일 이름"},
-    {"EnterFilename", "파일 이름을 입력하세요."},
-};
+const char *const English = "English";
+// A language's name is a file name of letters, never longer than this.
+constexpr std::size_t MaxLanguageName = 40;
 
 std::mutex StringsLock;
+// The "Strings" sections of the current language and of English, which has every key.
 std::vector<std::string> Strings;
+std::vector<std::string> EnglishStrings;
+
+std::string LanguageFileName(const std::string &ALanguage)
+{
+    return GetExecPath() + ALanguage + ".ini";
+}
+
+// The value of AKey (case ignored) in a section's "key=value" lines, "" when it has none.
+std::string ValueOf(const std::vector<std::string> &ALines, const std::string &AKey)
+{
+    for (const std::string &Line : ALines)
+        if (SameText(TextUntil(Line, "="), AKey))
+            return TextAfterFirst(Line, "=");
+    return "";
+}
+
+// The value of AKey in the first of the sections that has one, "" when none has.
+std::string FirstValue(std::initializer_list<const std::vector<std::string> *> ASections, const std::string &AKey)
+{
+    for (const std::vector<std::string> *Lines : ASections) {
+        std::string Value = ValueOf(*Lines, AKey);
+        if (!Value.empty())
+            return Value;
+    }
+    return "";
+}
 
 std::string ReplaceLineBreaks(std::string AText)
 {
@@ -65,13 +83,14 @@ void TranslateQt(const std::string &ALanguage)
 
 void LoadLanguageStrings()
 {
-    const std::string File = GetExecPath() + GetLanguage() + ".ini";
     std::vector<std::string> Lines;
-    if (FileExists(File))
-        IniSection(File, "Strings", Lines);
+    std::vector<std::string> EnglishLines;
+    IniSection(LanguageFileName(GetLanguage()), "Strings", Lines);
+    IniSection(LanguageFileName(English), "Strings", EnglishLines);
     {
         std::lock_guard<std::mutex> Lock(StringsLock);
         Strings = std::move(Lines);
+        EnglishStrings = std::move(EnglishLines);
     }
     TranslateQt(GetLanguage());
 }
@@ -81,21 +100,28 @@ std::string GetLanguageString(const std::string &AKey, const std::string &ADefau
     std::string Value;
     {
         std::lock_guard<std::mutex> Lock(StringsLock);
-        for (const std::string &Line : Strings)
-            if (SameText(TextUntil(Line, "="), AKey)) {
-                Value = TextAfterFirst(Line, "=");
-                break;
-            }
+        Value = ValueOf(Strings, AKey);
     }
     return ReplaceLineBreaks(Value.empty() ? ADefault : Value);
 }
 
 std::string GetLanguageString(const std::string &AKey)
 {
-    for (const auto &[Key, Default] : DefaultStrings)
-        if (SameText(Key, AKey))
-            return GetLanguageString(AKey, Default);
-    return GetLanguageString(AKey, "");
+    std::string Value;
+    {
+        std::lock_guard<std::mutex> Lock(StringsLock);
+        Value = FirstValue({&Strings, &EnglishStrings}, AKey);
+    }
+    return ReplaceLineBreaks(Value);
+}
+
+std::string GetLanguageStringOf(const std::string &ALanguage, const std::string &AKey)
+{
+    std::vector<std::string> Lines;
+    std::vector<std::string> EnglishLines;
+    IniSection(LanguageFileName(ALanguage), "Strings", Lines);
+    IniSection(LanguageFileName(English), "Strings", EnglishLines);
+    return ReplaceLineBreaks(FirstValue({&Lines, &EnglishLines}, AKey));
 }
 
 std::string FillPlaces(std::string AText, std::initializer_list<std::string> AValues)
@@ -113,6 +139,23 @@ std::string FillPlaces(std::string AText, std::initializer_list<std::string> AVa
 
 std::string GetLanguageFile(const std::string &ALanguage)
 {
-    const std::string File = GetExecPath() + ALanguage + ".ini";
-    return FileExists(File) ? File : GetExecPath() + "English.ini";
+    const std::string File = LanguageFileName(ALanguage);
+    return FileExists(File) ? File : LanguageFileName(English);
+}
+
+bool ReadLanguageSection(const std::string &ALanguage, const std::string &ASection, std::vector<std::string> &ALines)
+{
+    ALines.clear();
+    const bool Named = !ALanguage.empty() && ALanguage.size() <= MaxLanguageName
+                       && std::all_of(ALanguage.begin(), ALanguage.end(),
+                                      [](unsigned char C) { return (C >= 'A' && C <= 'Z') || (C >= 'a' && C <= 'z'); });
+    if (!Named)
+        return false;
+    const std::string File = LanguageFileName(ALanguage);
+    std::vector<std::string> Texts;
+    IniSection(File, "Strings", Texts);
+    if (Texts.empty())
+        return false;
+    IniSection(File, ASection, ALines);
+    return true;
 }

@@ -159,7 +159,5 @@ TPromptLine::TResult TPromptLine::Prepare(const std::string &ALine, TState &ASta
 
 std::string TPromptLine::RefusedText(const TResult &AResult, const std::string &ALine)
 {
-    return FillPlaces(GetLanguageString("PromptRefused",
-                                        "The board's prompt takes \"%s\" only inside quotes, so this line was not sent: %s"),
-                      {AResult.Refused, ALine});
+    return FillPlaces(GetLanguageString("PromptRefused"), {AResult.Refused, ALine});
 }

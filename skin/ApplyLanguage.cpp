@@ -71,13 +71,11 @@ QObject *FindComponent(QObject &AOwner, const std::string &AName)
     return nullptr;
 }
 
-} // namespace
-
-void ApplyLanguage(QObject &AOwner, const std::string &AOrigin, const std::string &ALanguage)
+// Sets AOwner's components from the section of AFile named after AOwner's class.
+void ApplySection(QObject &AOwner, const std::string &AFile)
 {
-    DebugOutput(AOrigin + ".set_language - " + ALanguage);
     std::vector<std::string> Lines;
-    IniSection(GetLanguageFile(ALanguage), AOwner.metaObject()->className(), Lines);
+    IniSection(AFile, AOwner.metaObject()->className(), Lines);
     for (const std::string &Line : Lines) {
         const std::string Name = TextUntil(Line, "=");
         if (Name.find('.') == std::string::npos)
@@ -86,4 +84,17 @@ void ApplyLanguage(QObject &AOwner, const std::string &AOrigin, const std::strin
         if (Component)
             SetTextProperty(*Component, TextAfterFirst(Name, "."), TextAfterFirst(Line, "="));
     }
+}
+
+} // namespace
+
+void ApplyLanguage(QObject &AOwner, const std::string &AOrigin, const std::string &ALanguage)
+{
+    DebugOutput(AOrigin + ".set_language - " + ALanguage);
+    const std::string EnglishFile = GetLanguageFile("English");
+    const std::string OwnFile = GetLanguageFile(ALanguage);
+    // English first: what the language leaves out then reads in English, not as designed.
+    ApplySection(AOwner, EnglishFile);
+    if (OwnFile != EnglishFile)
+        ApplySection(AOwner, OwnFile);
 }

@@ -1,11 +1,14 @@
 #include "web/JSExtension.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <type_traits>
 #include <utility>
 
 #include "board/ComPort.h"
 #include "core/Disk.h"
 #include "core/JsonData.h"
+#include "core/MultiLanguage.h"
 #include "support/DebugTools.h"
 #include "support/NamedShareMemory.h"
 #include "support/ZunaLibBase.h"
@@ -162,6 +165,20 @@ std::string TJSExtension::ask_to_ai(const std::string &question)
     return Result;
 }
 
+std::string TJSExtension::language_section(const std::string &language, const std::string &section)
+{
+    std::vector<std::string> Lines;
+    if (!ReadLanguageSection(language, section, Lines))
+        DebugOutput("TJSExtension.language_section - refused, not a language: " + language);
+    QJsonObject Texts;
+    for (const std::string &Line : Lines) {
+        const QString Key = QString::fromStdString(TextUntil(Line, "="));
+        if (!Texts.contains(Key))
+            Texts.insert(Key, QString::fromStdString(TextAfterFirst(Line, "=")));
+    }
+    return QJsonDocument(Texts).toJson(QJsonDocument::Compact).toStdString();
+}
+
 const std::vector<TJSExtension::TFunction> &TJSExtension::Functions()
 {
     static const std::vector<TFunction> List = {
@@ -177,6 +194,7 @@ const std::vector<TJSExtension::TFunction> &TJSExtension::Functions()
         Entry("SetString", &TJSExtension::SetString),
         Entry("GetString", &TJSExtension::GetString),
         Entry("ask_to_ai", &TJSExtension::ask_to_ai),
+        Entry("language_section", &TJSExtension::language_section),
     };
     return List;
 }

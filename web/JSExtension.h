@@ -32,6 +32,9 @@ public:
     static void SetString(const std::string &name, const std::string &text);
     static std::string GetString(const std::string &name);
     static std::string ask_to_ai(const std::string &question);
+    // The texts of one section of a language file as a JSON object of key and text, as written
+    // there; {} when language names no language file or the file has no such section.
+    static std::string language_section(const std::string &language, const std::string &section);
 
     // Every App function, in the order above.
     static const std::vector<TFunction> &Functions();

@@ -57,7 +57,7 @@ void TLoadWatch::on_LoadingChanged(const QWebEngineLoadingInfo &AInfo)
         if (AInfo.errorCode() != AbortedError) {
             DebugOutput("TLoadWatch - " + AInfo.errorString().toStdString() + " ("
                         + AInfo.url().toString().toStdString() + ")");
-            do_ShowProblem(GetLanguageString("PageNotLoaded", "페이지를 불러오지 못했습니다."), AInfo.url());
+            do_ShowProblem(GetLanguageString("PageNotLoaded"), AInfo.url());
         }
         break;
     }
@@ -69,8 +69,7 @@ void TLoadWatch::on_Timer()
         return;
     DebugOutput("TLoadWatch - no answer in time (" + FLoading.toString().toStdString() + ")");
     FPage->triggerAction(QWebEnginePage::Stop);
-    do_ShowProblem(GetLanguageString("PageTimedOut", "페이지가 응답하지 않아 불러오기를 멈췄습니다."),
-                   FLoading);
+    do_ShowProblem(GetLanguageString("PageTimedOut"), FLoading);
 }
 
 void TLoadWatch::do_ShowProblem(const std::string &AMessage, const QUrl &AUrl)

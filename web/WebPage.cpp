@@ -60,8 +60,7 @@ TWebPage::TWebPage(QWebEngineProfile &AProfile, QObject *AOwner)
     connect(this, &QWebEnginePage::newWindowRequested, this, &TWebPage::do_NewWindow);
     // The page of a script that stopped answering is replaced by the reason, in every window.
     connect(FWatchdog, &TPageWatchdog::Hung, this, [this](const QUrl &AUrl) {
-        setHtml(TLoadWatch::ProblemPage(
-            QString::fromStdString(GetLanguageString("PageHung", "페이지가 응답하지 않아 페이지를 멈췄습니다.")), AUrl));
+        setHtml(TLoadWatch::ProblemPage(QString::fromStdString(GetLanguageString("PageHung")), AUrl));
     });
 }
 

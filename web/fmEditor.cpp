@@ -21,15 +21,13 @@ void TellUploadProblem(TUploadName::TProblem AProblem, const std::string &AName)
 {
     switch (AProblem) {
     case TUploadName::TProblem::Empty:
-        TfmSkinnedWeb::TellUser("UploadNameEmpty", "파일 이름이 비어 있어 보드에 저장하지 않았습니다.");
+        TfmSkinnedWeb::TellUser("UploadNameEmpty");
         break;
     case TUploadName::TProblem::BadCharacters:
-        TfmSkinnedWeb::TellUser("UploadNameInvalid",
-             "파일 이름은 영문자, 숫자, \"_\", \"-\", \".\"만 쓸 수 있습니다 (예: blink.py). 보드에 저장하지 않았습니다: %s",
-             AName);
+        TfmSkinnedWeb::TellUser("UploadNameInvalid", AName);
         break;
     case TUploadName::TProblem::LibraryFile:
-        TfmSkinnedWeb::TellUser("UploadNameReserved", "%s 파일은 보드 라이브러리가 씁니다. 다른 이름을 고르세요.", AName);
+        TfmSkinnedWeb::TellUser("UploadNameReserved", AName);
         break;
     case TUploadName::TProblem::None:
         break;
@@ -71,7 +69,7 @@ void TfmEditor::rp_UploadEditor(TJsonData &)
 void TfmEditor::do_UploadEditor()
 {
     if (!TSerial::Obj().Connected()) {
-        TfmSkinnedWeb::TellUser("BoardNotConnected", "보드가 연결되어 있지 않습니다. 먼저 보드를 연결하세요.");
+        TfmSkinnedWeb::TellUser("BoardNotConnected");
         return;
     }
     // The box offers the name the program has now (the page wrote it before asking).
@@ -94,11 +92,11 @@ void TfmEditor::do_UploadEditor()
 void TfmEditor::rp_OpenBoardFile(TJsonData &)
 {
     if (!TSerial::Obj().Connected()) {
-        TfmSkinnedWeb::TellUser("BoardNotConnected", "보드가 연결되어 있지 않습니다. 먼저 보드를 연결하세요.");
+        TfmSkinnedWeb::TellUser("BoardNotConnected");
         return;
     }
     const auto Answer = TFileChooser::InputText(
-        this, GetLanguageString("EnterBoardFilename", "보드에서 열 파일의 이름을 입력하세요."), GetLanguageString("Filename"), "");
+        this, GetLanguageString("EnterBoardFilename"), GetLanguageString("Filename"), "");
     const std::string Name = Answer ? Trim(*Answer) : std::string();
     if (Name.empty())
         return;

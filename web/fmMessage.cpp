@@ -42,7 +42,7 @@ TfmMessage::~TfmMessage()
 
 void TfmMessage::rp_PortClosed(TJsonData &)
 {
-    setWindowTitle(QString::fromStdString(GetLanguageString("MessageCaption", "알림")));
+    setWindowTitle(QString::fromStdString(GetLanguageString("MessageCaption")));
     FlbMsg->setText(QString::fromStdString(GetLanguageString("Disconnected")));
     // A notice already showing keeps its end: a second report does not lengthen it.
     if (!FTimer->isActive())

@@ -8,7 +8,6 @@
 #include <QWebEngineView>
 #include <regex>
 
-#include "core/Disk.h"
 #include "core/Globals.h"
 #include "core/MultiLanguage.h"
 #include "support/DebugTools.h"
@@ -34,7 +33,7 @@ bool SizeableDialogs()
 
 std::string Caption(const std::string &ALanguage)
 {
-    return ReadIniStr(GetLanguageFile(ALanguage), "Strings", "SimulationCaption", "Simulation");
+    return GetLanguageStringOf(ALanguage, "SimulationCaption");
 }
 
 } // namespace
@@ -119,7 +118,7 @@ void TfmSimulation::tmStartTimer()
         return;
     if (FPageURL.empty()) {
         FPage->setHtml(TLoadWatch::ProblemPage(
-            QString::fromStdString(GetLanguageString("SimulationNotFound", "시뮬레이션 페이지를 찾을 수 없습니다.")),
+            QString::fromStdString(GetLanguageString("SimulationNotFound")),
             QUrl()));
         return;
     }

@@ -47,27 +47,17 @@ std::string OfferedName(const std::string &AName)
     return Name == "." || Name == ".." ? std::string() : Name;
 }
 
-// The interface text of AKey with its "%s" filled with AName.
-std::string NamedText(const std::string &AKey, const std::string &ADefault, const std::string &AName)
-{
-    std::string Text = GetLanguageString(AKey, ADefault);
-    const std::size_t At = Text.find("%s");
-    if (At != std::string::npos)
-        Text.replace(At, 2, AName);
-    return Text;
-}
-
 void TellProblem(TEditorFile::TProblem AProblem, const std::string &AName)
 {
     switch (AProblem) {
     case TEditorFile::TProblem::Missing:
-        TfmSkinnedWeb::TellUser("FileNotOpened", "파일을 열 수 없습니다: %s", AName);
+        TfmSkinnedWeb::TellUser("FileNotOpened", AName);
         break;
     case TEditorFile::TProblem::TooLarge:
-        TfmSkinnedWeb::TellUser("EditorFileTooLarge", "파일이 너무 커서 열 수 없습니다 (1 MB까지): %s", AName);
+        TfmSkinnedWeb::TellUser("EditorFileTooLarge", AName);
         break;
     case TEditorFile::TProblem::NotText:
-        TfmSkinnedWeb::TellUser("FileNotText", "UTF-8 텍스트 파일이 아니어서 열 수 없습니다: %s", AName);
+        TfmSkinnedWeb::TellUser("FileNotText", AName);
         break;
     case TEditorFile::TProblem::None:
         break;
@@ -179,16 +169,15 @@ void TfmSkinnedWeb::SaveSharedFile(const std::string &ATag, const char *AFilter,
         return;
     // Names that begin with a dot are the hidden settings files of programs and the desktop.
     if (BareName(*Chosen).starts_with('.')
-        && !TFileChooser::Confirm(this, GetLanguageString("HiddenFileTitle", "숨김 파일"),
-                                  NamedText("HiddenFileName", "\"%s\" 이름은 점으로 시작하는 숨김 파일입니다. 이 이름으로 저장할까요?",
-                                               BareName(*Chosen))))
+        && !TFileChooser::Confirm(this, GetLanguageString("HiddenFileTitle"),
+                                  FillPlaces(GetLanguageString("HiddenFileName"), {BareName(*Chosen)})))
         return;
     const std::string Text = TNamedShareMemory::Read(ATag + ".text");
     SaveTextToUTF8(*Chosen, Text);
     // The writer only logs its failures; the file's size tells whether the text arrived.
     const QFileInfo Written(QString::fromStdString(*Chosen));
     if (!Written.isFile() || Written.size() != static_cast<qint64>(Text.size())) {
-        TellUser("FileNotSaved", "파일을 저장하지 못했습니다: %s", *Chosen);
+        TellUser("FileNotSaved", *Chosen);
         return;
     }
     const std::string Name = BareName(*Chosen);
@@ -205,9 +194,9 @@ void TfmSkinnedWeb::TellPage(const std::string &AFunction, const std::string &AA
                   + Argument.mid(1, Argument.size() - 2).toStdString() + ")");
 }
 
-void TfmSkinnedWeb::TellUser(const std::string &AKey, const std::string &ADefault, const std::string &AName)
+void TfmSkinnedWeb::TellUser(const std::string &AKey, const std::string &AName)
 {
-    TCore::Obj().View().sp_SystemMessage(NamedText(AKey, ADefault, AName), 0);
+    TCore::Obj().View().sp_SystemMessage(FillPlaces(GetLanguageString(AKey), {AName}), 0);
 }
 
 void TfmSkinnedWeb::rp_Finalize(TJsonData &)

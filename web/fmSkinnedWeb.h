@@ -34,7 +34,7 @@ public:
     TLoadWatch &LoadWatch() const { return *FLoadWatch; }
 
     // Shows the student a message in the interface language, "%s" standing for AName.
-    static void TellUser(const std::string &AKey, const std::string &ADefault, const std::string &AName = "");
+    static void TellUser(const std::string &AKey, const std::string &AName = "");
 
     Q_INVOKABLE void rp_Finalize(TJsonData &AJsonData);
 

@@ -130,7 +130,7 @@ void TMainBoardCommands::rp_PortOpened(TJsonData &)
     FLostPort.reset();
     FtmReplug->stop();
     if (std::exchange(FReconnecting, false))
-        TSerial::Obj().Notice(FillPlaces(GetLanguageString("BoardReconnected", "%s 포트에 보드가 다시 꽂혀 다시 연결했습니다."), {Port}));
+        TSerial::Obj().Notice(FillPlaces(GetLanguageString("BoardReconnected"), {Port}));
 }
 
 void TMainBoardCommands::rp_PortClosed(TJsonData &)
@@ -270,8 +270,7 @@ void TMainBoardCommands::rp_VemtoCodeConnect(TJsonData &AJsonData)
     std::string Names;
     for (const std::string &Name : Tried)
         Names += (Names.empty() ? "" : ", ") + Name;
-    TSerial::ReportConnectFailed(Tried.front(), FillPlaces(GetLanguageString("NoBoardAnswers",
-        "어느 포트에서도 보드가 대답하지 않습니다 (%s). 보드의 케이블을 확인하고 다시 해 보세요."), {Names}));
+    TSerial::ReportConnectFailed(Tried.front(), FillPlaces(GetLanguageString("NoBoardAnswers"), {Names}));
 }
 
 void TMainBoardCommands::rp_VemtoCodeReboot(TJsonData &)

@@ -105,9 +105,7 @@ void TMainPageCommands::rp_InstallDriver(TJsonData &)
     ShellOpen(GetExecPath() + "driver\\" + System + "\\" + Installer);
 #else
     // The bridges' drivers (cp210x, ch341) come with the system's kernel.
-    TMainBoxes::ShowInformation(GetLanguageString(
-        "DriverBuiltIn", "The board's USB serial driver is built into this system; "
-                         "there is nothing to install."));
+    TMainBoxes::ShowInformation(GetLanguageString("DriverBuiltIn"));
 #endif
     TCore::Obj().Option().SetIsDriverInstalled(true);
 }
@@ -140,7 +138,7 @@ void TMainPageCommands::rp_LoadURL(TJsonData &AJsonData)
 void TMainPageCommands::rp_Logout(TJsonData &)
 {
     TClassova::Obj().Logout();
-    TMainBoxes::ShowInformation(GetLanguageString("Logout", "시스템에서 로그아웃되었습니다."));
+    TMainBoxes::ShowInformation(GetLanguageString("Logout"));
     FWindow.frWeb().GoLogin();
 }
 

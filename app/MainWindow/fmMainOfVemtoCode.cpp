@@ -259,7 +259,7 @@ void TfmMainOfVemtoCode::do_StartPages()
     // A lesson page whose script never ends is stopped; the student is told and taken home.
     connect(&FfrWeb->Page()->Watchdog(), &TPageWatchdog::Hung, this, [this] {
         FfrWeb->GoHome();
-        TMainBoxes::ShowNotice(GetLanguageString("PageHungHome", "수업 페이지가 응답하지 않아 페이지를 멈추고 처음 페이지를 보여 줍니다."));
+        TMainBoxes::ShowNotice(GetLanguageString("PageHungHome"));
     });
     connect(FfrWeb->Page(), &QWebEnginePage::loadFinished, this, [this](bool) {
         FBoardCommands->StartPortWatch();

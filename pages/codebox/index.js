@@ -60,6 +60,45 @@ const theme = EditorView.theme({
   ".cm-vemto-error": { backgroundColor: "#ffe1e1", boxShadow: "inset 4px 0 #d93025" },
 });
 
+// CodeMirror's own words (the find bar, folding, what screen readers hear) by the keys of the
+// CodeBox section of the language files, which pages read with common/js/texts.js; a page
+// without it keeps CodeMirror's English.
+const PHRASE_KEYS = {
+  "Find": "find",
+  "Replace": "replaceWith",
+  "next": "next",
+  "previous": "previous",
+  "all": "all",
+  "match case": "matchCase",
+  "regexp": "regexp",
+  "by word": "byWord",
+  "replace": "replace",
+  "replace all": "replaceAll",
+  "close": "close",
+  "Go to line": "goToLine",
+  "go": "go",
+  "Fold line": "foldLine",
+  "Unfold line": "unfoldLine",
+  "folded code": "foldedCode",
+  "unfold": "unfold",
+  "Control character": "controlCharacter",
+  "current match": "currentMatch",
+  "on line": "onLine",
+  "replaced $ matches": "replacedMatches",
+  "replaced match on line $": "replacedMatchOnLine",
+  "Folded lines": "foldedLines",
+  "Unfolded lines": "unfoldedLines",
+  "to": "to",
+  "Selection deleted": "selectionDeleted",
+  "Completions": "completions",
+};
+
+function phrases() {
+  if (typeof VemtoTexts !== "object") return {};
+  const T = VemtoTexts.section("CodeBox");
+  return Object.fromEntries(Object.entries(PHRASE_KEYS).map(([phrase, key]) => [phrase, T[key]]));
+}
+
 function keyBindings(keys) {
   const bind = (key, action) => ({ key, run: () => { action(); return true; }, preventDefault: true });
   const bindings = [];
@@ -78,6 +117,7 @@ function create(parent, options = {}) {
       doc: options.text || "",
       extensions: [
         keymap.of(keyBindings(options.keys || {})),
+        EditorState.phrases.of(phrases()),
         basicSetup,
         keymap.of([indentWithTab]),
         python(),

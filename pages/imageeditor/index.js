@@ -8,30 +8,9 @@
 // Everything the editor needs lies beside this page, so it works without a network.
 import Editor from "svgedit";
 
-const TEXTS = {
-  en: {
-    open: "Open picture",
-    save: "Save to computer",
-    untitled: "untitled.svg",
-    notSaved: "not saved",
-    opened: "Opened %s.",
-    saved: "Saved on the computer as %s.",
-    notPicture: "%s is not a picture this editor can open.",
-    noApp: "This page is open outside VemtoCODE: files cannot be opened or saved here.",
-  },
-  ko: {
-    open: "그림 열기",
-    save: "컴퓨터에 저장",
-    untitled: "untitled.svg",
-    notSaved: "저장 안 됨",
-    opened: "%s 파일을 열었습니다.",
-    saved: "컴퓨터에 %s(으)로 저장했습니다.",
-    notPicture: "%s 파일은 이 편집기에서 열 수 있는 그림이 아닙니다.",
-    noApp: "이 페이지는 VemtoCODE 밖에서 열려 있어 파일을 열거나 저장할 수 없습니다.",
-  },
-};
-const T = TEXTS[new URLSearchParams(location.search).get("language") === "Korean" ? "ko" : "en"];
-const fill = (text, value) => text.replace("%s", value);
+// The page's texts, from the language files (common/js/texts.js, loaded before this bundle).
+const T = VemtoTexts.section("ImageEditor");
+const fill = (text, name) => VemtoTexts.fill(text, { name });
 const hasApp = () => typeof App === "object" && App !== null && typeof App.run_cmd === "function";
 
 // The export and storage extensions need pop-ups, downloads or the browser's storage prompt;

@@ -21,107 +21,10 @@ import * as English from "blockly/msg/en";
 import * as Korean from "blockly/msg/ko";
 import { Order, pythonGenerator } from "blockly/python";
 
-const TEXTS = {
-  en: {
-    title: "Block Game",
-    run: "Run",
-    stop: "Stop",
-    new: "New",
-    open: "Open",
-    save: "Save",
-    code: "Python",
-    board: "Board",
-    printInput: "Print and input",
-    logic: "Logic",
-    loops: "Loops",
-    numbers: "Numbers",
-    text: "Text",
-    variables: "Variables",
-    led: "turn the LED %1",
-    pin: "set pin %1 to %2",
-    on: "on",
-    off: "off",
-    sleep: "wait %1 seconds",
-    print: "print %1",
-    input: "answer as %1 to %2",
-    asText: "text",
-    asNumber: "a number",
-    hello: "Hello!",
-    question: "What is your name?",
-    start: "Drag blocks from the left onto the workspace; their Python appears on the right.",
-    restored: "Your blocks from last time are back. \"New\" starts with an empty workspace.",
-    noBoard: "No board is connected: connect it on the lesson page of the main window, then press Run again.",
-    sent: "Sent to the board. What it prints shows below.",
-    done: "The program has ended.",
-    empty: "There are no blocks on the workspace yet.",
-    stopped: "Stop sent to the board.",
-    noApp: "This page is open outside VemtoCODE: there is no board to talk to here.",
-    errorAt: "The board stopped at line {line} of the Python: {error}: {message}",
-    errorNoLine: "The board reports an error: {error}: {message}",
-    confirmNew: "Remove every block from the workspace?",
-    yes: "Remove",
-    no: "Cancel",
-    saved: "Saved to",
-    saveFailed: "Could not save to %s. Choose another folder and save again.",
-    notSaved: "Not saved.",
-    opened: "Opened",
-    badFile: "This file holds no blocks of the block game:",
-    tooLarge: "{name} was not opened: it is {size}, and a block game file may be at most 2 MB.",
-    declarations: "{name} was not opened: it declares a document type or entities, which a block game file never does.",
-    tooManyBlocks: "{name} was not opened: it holds more than {limit} blocks.",
-  },
-  ko: {
-    title: "블록 게임",
-    run: "실행",
-    stop: "멈추기",
-    new: "새로 만들기",
-    open: "열기",
-    save: "저장",
-    code: "파이썬",
-    board: "보드",
-    printInput: "출력과 입력",
-    logic: "논리",
-    loops: "반복",
-    numbers: "숫자",
-    text: "글자",
-    variables: "변수",
-    led: "LED %1",
-    pin: "%1번 핀 %2",
-    on: "켜기",
-    off: "끄기",
-    sleep: "%1초 기다리기",
-    print: "%1 출력하기",
-    input: "%2 물어보고 %1(으)로 받기",
-    asText: "글자",
-    asNumber: "숫자",
-    hello: "안녕!",
-    question: "이름이 뭐예요?",
-    start: "왼쪽에서 블록을 끌어다 놓으세요. 만들어진 파이썬 코드가 오른쪽에 나옵니다.",
-    restored: "지난번에 만든 블록을 되살렸습니다. \"새로 만들기\"를 누르면 빈 작업 공간에서 시작합니다.",
-    noBoard: "보드가 연결되어 있지 않습니다. 메인 창의 수업 페이지에서 보드를 연결한 뒤 다시 실행하세요.",
-    sent: "보드로 보냈습니다. 보드가 출력하는 내용은 아래에 나옵니다.",
-    done: "프로그램이 끝났습니다.",
-    empty: "작업 공간에 아직 블록이 없습니다.",
-    stopped: "보드에 멈추기 명령을 보냈습니다.",
-    noApp: "이 페이지는 VemtoCODE 밖에서 열려 있어 보드와 통신할 수 없습니다.",
-    errorAt: "보드가 파이썬 {line}번째 줄에서 멈췄습니다: {error}: {message}",
-    errorNoLine: "보드에서 오류가 났습니다: {error}: {message}",
-    confirmNew: "작업 공간의 블록을 모두 지울까요?",
-    yes: "지우기",
-    no: "취소",
-    saved: "저장했습니다:",
-    saveFailed: "%s에 저장하지 못했습니다. 다른 폴더를 골라 다시 저장하세요.",
-    notSaved: "저장하지 않았습니다.",
-    opened: "열었습니다:",
-    badFile: "블록 게임의 블록이 들어 있지 않은 파일입니다:",
-    tooLarge: "{name} 파일을 열지 않았습니다: 크기가 {size}인데, 블록 게임 파일은 2 MB까지만 열 수 있습니다.",
-    declarations: "{name} 파일을 열지 않았습니다: 블록 게임 파일에는 없는 문서 형식(DOCTYPE)이나 엔티티 선언이 들어 있습니다.",
-    tooManyBlocks: "{name} 파일을 열지 않았습니다: 블록이 {limit}개보다 많습니다.",
-  },
-};
-
-const LANG = new URLSearchParams(location.search).get("language") === "Korean" ? "ko" : "en";
-const T = TEXTS[LANG];
+// The page's texts, from the language files (common/js/texts.js, loaded before this bundle).
+const LANG = VemtoTexts.code;
+const T = VemtoTexts.section("BlockGame");
+const fill = VemtoTexts.fill;
 const STORE_KEY = "vemtoblock.workspace";
 const BOARD_HUE = 20;
 const IO_HUE = 160;
@@ -140,7 +43,6 @@ new MutationObserver(() => {
     }
   }
 }).observe(document.body, { childList: true, subtree: true });
-document.documentElement.lang = LANG;
 document.title = T.title;
 for (const element of document.querySelectorAll("[data-text]")) {
   element.textContent = T[element.dataset.text];
@@ -414,10 +316,6 @@ function bridgeSafe(program) {
   return typeof Vemto === "object" ? Vemto.bridgeSafe(program) : program;
 }
 
-function fill(text, values) {
-  return text.replace(/\{(\w+)\}/g, (whole, name) => (name in values ? String(values[name]) : whole));
-}
-
 // The Python beside the blocks; errorLine, counted from 1, is marked as the line that failed.
 function showCode(errorLine = 0) {
   const lines = code().split("\n");
@@ -579,7 +477,7 @@ window.vemtoBlockSaved = (state, fileName) => {
   if (state === "saved") {
     say(`${T.saved} ${fileName}`);
   } else if (state === "failed") {
-    say(T.saveFailed.replace("%s", fileName), true);
+    say(fill(T.saveFailed, { name: fileName }), true);
   } else {
     say(T.notSaved);
   }

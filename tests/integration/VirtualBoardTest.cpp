@@ -18,6 +18,7 @@
 #include "common/LinkOutput.h"
 #include "common/Wait.h"
 #include "core/Core.h"
+#include "core/Disk.h"
 #include "core/JsonData.h"
 #include "core/View.h"
 
@@ -240,16 +241,15 @@ TEST_F(VirtualBoardTest, ANewBoardComesWithTheBoardLibrary)
 // that has the board library.
 TEST_F(VirtualBoardTest, TheSimulationsHintRunsAsWritten)
 {
-    QFile Source(VEMTO_SOURCE_DIR "/content/common/simulation/Toru/simulation.js");
-    ASSERT_TRUE(Source.open(QIODevice::ReadOnly));
-    const QString Text = QString::fromUtf8(Source.readAll());
     const QRegularExpression Hints(R"((?:보드에서 (.+) 을 실행하면|Run (.+) on the board))");
     QStringList Lines;
-    for (auto Match = Hints.globalMatch(Text); Match.hasNext();) {
-        const QRegularExpressionMatch Found = Match.next();
+    for (const char *Language : {"English", "Korean"}) {
+        const QString Text = QString::fromStdString(
+            ReadIniStr(VEMTO_SOURCE_DIR "/content/" + std::string(Language) + ".ini", "Simulation", "hint", ""));
+        const QRegularExpressionMatch Found = Hints.match(Text);
+        ASSERT_TRUE(Found.hasMatch()) << Language << ": " << Text.toStdString();
         Lines << (Found.captured(1).isEmpty() ? Found.captured(2) : Found.captured(1));
     }
-    ASSERT_EQ(Lines.size(), 2) << Text.toStdString();
     TVirtualBoard::Obj().SetFilesFolder(FFolder.filePath("new").toStdString() + "/");
     StartVirtual();
     for (const QString &Line : Lines) {

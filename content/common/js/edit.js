@@ -19,80 +19,14 @@
 "use strict";
 
 (() => {
-  const TEXTS = {
-    en: {
-      editor: "Editor",
-      untitled: "untitled.py",
-      notSaved: "not saved",
-      open: "Open",
-      openBoard: "Open from board",
-      saveFile: "Save to computer",
-      saveBoard: "Save to board",
-      run: "Run",
-      stop: "Stop",
-      undo: "Undo (Ctrl+Z)",
-      redo: "Redo (Ctrl+Y)",
-      find: "Find",
-      findHint: "Find and replace (Ctrl+F)",
-      smaller: "Smaller letters",
-      larger: "Larger letters",
-      discard: "Your changes to %s are not saved. Open another file anyway?",
-      opened: "Opened %s.",
-      saved: "Saved on the computer as %s.",
-      uploading: "Saving on the board as %s. The terminal below the lessons shows the board's answer.",
-      stored: "Saved on the board as %s.",
-      requested: "The board was asked for %s. It opens here when it arrives; the terminal says so if the board has no such file.",
-      noApp: "This page is open outside VemtoCODE: files and the board cannot be reached here.",
-      restore: "Changes to %s that were not saved are still here.",
-      restoreButton: "Bring them back",
-      restored: "Your unsaved changes are back.",
-      noBoard: "No board is connected. Connect it in the lesson window first.",
-      emptyCode: "There is no code to run.",
-      running: "Sent to the board. The terminal below the lessons shows what it prints.",
-      stopped: "Stop sent to the board.",
-      stoppedDone: "The program was stopped.",
-    },
-    ko: {
-      editor: "코드 편집기",
-      untitled: "untitled.py",
-      notSaved: "저장 안 됨",
-      open: "열기",
-      openBoard: "보드에서 열기",
-      saveFile: "컴퓨터에 저장",
-      saveBoard: "보드에 저장",
-      run: "실행",
-      stop: "멈추기",
-      undo: "되돌리기 (Ctrl+Z)",
-      redo: "다시 하기 (Ctrl+Y)",
-      find: "찾기",
-      findHint: "찾기와 바꾸기 (Ctrl+F)",
-      smaller: "글자 작게",
-      larger: "글자 크게",
-      discard: "%s의 바뀐 내용이 저장되지 않았습니다. 그래도 다른 파일을 열까요?",
-      opened: "%s 파일을 열었습니다.",
-      saved: "컴퓨터에 %s(으)로 저장했습니다.",
-      uploading: "보드에 %s(으)로 저장하는 중입니다. 보드의 대답은 수업 페이지 아래 터미널에 나옵니다.",
-      stored: "보드에 %s(으)로 저장했습니다.",
-      requested: "보드에 %s 파일을 달라고 했습니다. 도착하면 여기에 열립니다. 보드에 그 파일이 없으면 터미널에 나옵니다.",
-      noApp: "이 페이지는 VemtoCODE 밖에서 열려 있어 파일과 보드를 쓸 수 없습니다.",
-      restore: "저장하지 않은 %s의 바뀐 내용이 남아 있습니다.",
-      restoreButton: "되살리기",
-      restored: "저장하지 않았던 내용을 되살렸습니다.",
-      noBoard: "연결된 보드가 없습니다. 먼저 수업 페이지에서 보드를 연결하세요.",
-      emptyCode: "실행할 코드가 없습니다.",
-      running: "보드에 보냈습니다. 보드가 출력하는 내용은 수업 페이지 아래 터미널에 나옵니다.",
-      stopped: "보드에 멈추기 명령을 보냈습니다.",
-      stoppedDone: "프로그램을 멈췄습니다.",
-    },
-  };
-  const T = TEXTS[document.documentElement.lang === "ko" ? "ko" : "en"];
+  const T = VemtoTexts.section("Editor");
   const DRAFT = "vemto.editor.draft";
   const FONT_SIZE = "vemto.editor.fontSize";
   const DRAFT_DELAY_MS = 400;
 
   const hasApp = () => typeof App === "object" && App !== null && typeof App.GetString === "function";
   const shared = (name) => (hasApp() ? App.GetString(name) || "" : "");
-  const fill = (text, value) => text.replace("%s", value);
+  const fill = (text, name) => VemtoTexts.fill(text, { name });
   const normal = (text) => text.replace(/\r\n?/g, "\n");
 
   let name = "";

@@ -263,7 +263,7 @@ TEST_F(BlockLessonsOnBoard, TheBlockGamesPythonRunsOnTheBoard)
 // each run to its end.
 TEST_F(BlockLessonsOnBoard, TheEditorShowsTheOutputAndFollowsTheRun)
 {
-    TBlockProgramFolder Program;
+    TBlockProgramFolder Program("Korean");
     TfrTerminal Terminal;
     TfmBlockCoding Window;
     Window.show();
@@ -301,7 +301,7 @@ TEST_F(BlockLessonsOnBoard, TheEditorShowsTheOutputAndFollowsTheRun)
 // start block at all, gets a word on what to do instead.
 TEST_F(BlockLessonsOnBoard, RunSaysWhatToDoWithoutBlocksInTheStartBlock)
 {
-    TBlockProgramFolder Program;
+    TBlockProgramFolder Program("Korean");
     TfrBlockCoding Frame;
     const struct
     {

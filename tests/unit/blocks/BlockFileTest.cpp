@@ -6,6 +6,7 @@
 #include <fstream>
 #include <map>
 
+#include "BlockProgramFolder.h"
 #include "BlockTree.h"
 #include "blocks/BlockIfElse.h"
 #include "blocks/JsonUtils.h"
@@ -168,6 +169,7 @@ TEST(BlockFile, AMissingFileGivesAnEmptyCanvas)
 
 TEST(BlockFile, DefinitionValuesReachTheBlocks)
 {
+    TBlockProgramFolder Program("Korean");
     TBlockTree Tree;
     ASSERT_EQ(Tree.Screen().LoadFromText(
                   R"j([{"Type":3,"Title":"물음 \"예\"","Codes":"if input('y/n? ') == 'y':","Other":7}])j"),

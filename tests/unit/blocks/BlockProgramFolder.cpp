@@ -1,6 +1,7 @@
 #include "BlockProgramFolder.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <fstream>
@@ -16,6 +17,10 @@ TBlockProgramFolder::TBlockProgramFolder(const std::string &ALanguage, const std
       FHadProgramDir(qEnvironmentVariableIsSet("VEMTO_PROGRAM_DIR")),
       FHadDataHome(qEnvironmentVariableIsSet("XDG_DATA_HOME"))
 {
+    // A throw-away folder holds the language files, as every program folder does.
+    if (AFolder.empty())
+        for (const char *Language : {"English.ini", "Korean.ini"})
+            QFile::copy(QString(VEMTO_SOURCE_DIR "/content/") + Language, QString::fromStdString(FFolder + Language));
     qputenv("VEMTO_PROGRAM_DIR", QByteArray::fromStdString(FFolder));
     // Window placements go to a folder of the test's own.
     qputenv("XDG_DATA_HOME", QByteArray::fromStdString(FTemporary.path().toStdString() + "/data"));

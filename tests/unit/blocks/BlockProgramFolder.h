@@ -8,7 +8,7 @@
 
 // Puts a program folder in force for a test, with the command line "VemtoCode Select
 // <ALanguage>" (content from the folder itself) and the board type given; a throw-away folder
-// unless AFolder names one. Everything is put back when it goes.
+// with the shipped language files unless AFolder names one. Everything is put back when it goes.
 class TBlockProgramFolder
 {
 public:

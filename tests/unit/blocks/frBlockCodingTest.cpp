@@ -92,7 +92,7 @@ TEST(frBlockCoding, ABlockSetWithProblemsSaysWhatIsWrongAndLoadsTheRest)
     Frame.LoadBlocks("mixed");
     EXPECT_EQ(TitlesOf(Frame), std::vector<std::string>{"Start"});
     const std::string Expected =
-        "블록 묶음 \"mixed\"에 문제가 있습니다(나머지 블록은 불러왔습니다): 2번 블록 \"Odd\": 알 수 없는 Type 9(0~4만 씁니다)";
+        "The block set \"mixed\" has problems (its other blocks are loaded): block 2 \"Odd\": unknown Type 9 (0 to 4 are known)";
     EXPECT_EQ(Frame.LoadMessage(), Expected);
     EXPECT_EQ(Frame.Status(), Expected);
     QPointer<QMessageBox> Box = Frame.findChild<QMessageBox *>("LoadMessage");
@@ -137,7 +137,8 @@ TEST(frBlockCoding, AHugeBlockSetIsRefusedAndNamed)
     TfrBlockCoding Frame;
     Frame.LoadBlocks("huge");
     EXPECT_TRUE(TitlesOf(Frame).empty());
-    EXPECT_EQ(Frame.LoadMessage(), "블록 묶음 \"huge\"을(를) 불러올 수 없습니다: 파일 크기가 100.0 MB로, 블록 묶음의 한도(1 MB)보다 큽니다");
+    EXPECT_EQ(Frame.LoadMessage(),
+              "The block set \"huge\" could not be loaded: the file is 100.0 MB, larger than a block set may be (1 MB)");
 }
 
 TEST(frBlockCoding, ShowCodeHandsTheProgramToTheEditor)
@@ -248,11 +249,12 @@ TEST(frBlockCoding, TheBoardsErrorShowsWhileTheEditorIsOpen)
         std::optional<std::string> Shown; // none: what was shown before stays
     } Cases[] = {
         {R"j({"Code":"BoardError","Error":"NameError","Line":2,"Message":"name 'x' isn't defined"})j",
-         "보드에서 오류가 났습니다: NameError: name 'x' isn't defined"},
+         "The board reports an error: NameError: name 'x' isn't defined"},
         {R"j({"Code":"BoardError","Error":"NameError","Line":1,"Message":"name 'turnoff_pins' isn't defined"})j",
-         "멈췄습니다. 보드 라이브러리가 없습니다: 수업 페이지에서 \"보드 라이브러리 업데이트\"를 누르세요."},
+         "Stopped. The board lacks its library: press \"Update board library\" on the lesson page."},
         {R"j({"Code":"BoardError","Error":"KeyboardInterrupt","Line":0,"Message":""})j", std::nullopt},
     };
+    TBlockProgramFolder Program;
     TfrBlockCoding Frame;
     Frame.show();
     for (const auto &Case : Cases) {
@@ -280,7 +282,8 @@ TEST(frBlockCoding, CaptionsComeFromTheLanguageFile)
     Frame.set_language("Korean");
     EXPECT_EQ(Frame.findChild<TBitmapButton *>("btRun")->Caption(), "실행하기");
     EXPECT_EQ(Frame.findChild<TBitmapButton *>("btClose")->Caption(), "닫기");
-    EXPECT_EQ(Frame.findChild<TBitmapButton *>("btStop")->Caption(), "멈추기");
+    // What the language's file leaves out reads as English.ini has it.
+    EXPECT_EQ(Frame.findChild<TBitmapButton *>("btStop")->Caption(), "Stop");
 }
 
 } // namespace

@@ -31,6 +31,14 @@ protected:
               {"index.html", "<html><body>lesson</body></html>"},
               {"VemtoCode/Select/lesson.json", LessonText},
               {"secret.txt", "not for pages"},
+              {"English.ini", "[Strings]\nLogout=Signed out\n[Lesson]\nrun=Run\nstop=Stop\nrun=Twice\n"},
+              {"Korean.ini", "[Strings]\nLogout=로그아웃\n[Lesson]\nrun=실행\n"},
+              // Program files of the ini form that are not languages: the settings, the window
+              // placements, and a file of letters that has no texts.
+              {"VemtoCode.ini", "[Etc]\nCountry=Korea\n[Lesson]\nrun=settings\n"},
+              {"vemtocode.ini", "[fmMain]\nLeft=10\n"},
+              {"Notes.ini", "[Strings]\n[Lesson]\nrun=notes\n"},
+              {"VemtoCode/Select/English.ini", "[Strings]\nLogout=x\n[Lesson]\nrun=inner\n"},
               {"hostile.html",
                "<html><head><script>"
                "window.prompt = function () { return 'replaced'; };"
@@ -105,6 +113,20 @@ TEST_F(AppBridgeTest, FunctionsAnswerAndSendAsTheirArgumentRuleAllows)
         {"App.nothing", true, "", {}, ""},
         {"App.GetString('" + Unwritten + "')", false, "", {}, ""},
         {"App.GetString()", true, "", {}, ""},
+        {"App.language_section('English', 'Lesson')", false, "{\"run\":\"Run\",\"stop\":\"Stop\"}", {}, ""},
+        {"App.language_section('Korean', 'lesson')", false, "{\"run\":\"실행\"}", {}, ""},
+        {"App.language_section('English', 'Editor')", false, "{}", {}, ""},
+        {"App.language_section('VemtoCode', 'Lesson')", false, "{}", {},
+         "TJSExtension.language_section - refused, not a language: VemtoCode"},
+        {"App.language_section('vemtocode', 'fmMain')", false, "{}", {}, "refused, not a language: vemtocode"},
+        {"App.language_section('Notes', 'Lesson')", false, "{}", {}, "refused, not a language: Notes"},
+        {"App.language_section('Thai', 'Lesson')", false, "{}", {}, "refused, not a language: Thai"},
+        {"App.language_section('VemtoCode/Select/English', 'Lesson')", false, "{}", {}, "refused, not a language"},
+        {"App.language_section('../English', 'Lesson')", false, "{}", {}, "refused, not a language"},
+        {"App.language_section('English.ini', 'Lesson')", false, "{}", {}, "refused, not a language"},
+        {"App.language_section('', 'Lesson')", false, "{}", {}, "refused, not a language"},
+        {"App.language_section('English')", true, "", {}, ""},
+        {"App.language_section('English', 1)", true, "", {}, ""},
     };
     for (const TCallCase &Case : Cases) {
         SCOPED_TRACE(Case.Expression);

@@ -53,9 +53,10 @@ bool TBridgePage::javaScriptPrompt(const QUrl &ASecurityOrigin, const QString &A
     return QWebEnginePage::javaScriptPrompt(ASecurityOrigin, AMessage, ADefaultValue, AResult);
 }
 
-TPageHost::TPageHost() : FProfile(std::make_unique<QWebEngineProfile>())
+TPageHost::TPageHost(bool AWithApp) : FProfile(std::make_unique<QWebEngineProfile>())
 {
-    InstallAppBridge(*FProfile);
+    if (AWithApp)
+        InstallAppBridge(*FProfile);
     FPage = std::make_unique<TBridgePage>(FProfile.get());
 }
 
@@ -67,11 +68,16 @@ TPageHost::~TPageHost()
 
 bool TPageHost::Load(const TBridgeProgram &AProgram, const std::string &AName)
 {
+    return Load(QUrl::fromLocalFile(QString::fromStdString(AProgram.Folder() + AName)));
+}
+
+bool TPageHost::Load(const QUrl &AUrl)
+{
     bool Finished = false;
     bool Ok = false;
     QObject::connect(FPage.get(), &QWebEnginePage::loadFinished, FPage.get(),
                      [&](bool AOk) { Finished = true; Ok = AOk; }, Qt::SingleShotConnection);
-    FPage->load(QUrl::fromLocalFile(QString::fromStdString(AProgram.Folder() + AName)));
+    FPage->load(AUrl);
     return WaitUntil([&] { return Finished; }, 30000) && Ok;
 }
 

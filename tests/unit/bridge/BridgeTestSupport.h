@@ -52,15 +52,18 @@ protected:
                           const QString &ADefaultValue, QString *AResult) override;
 };
 
-// A real page on a profile of its own with the App script installed.
+// A real page on a profile of its own, with the App script installed unless AWithApp is false
+// (a page as an ordinary browser shows it).
 class TPageHost
 {
 public:
-    TPageHost();
+    explicit TPageHost(bool AWithApp = true);
     ~TPageHost();
 
     // Loads the file (relative to AProgram's folder) and waits until it has finished.
     bool Load(const TBridgeProgram &AProgram, const std::string &AName);
+    // Loads the address and waits until it has finished.
+    bool Load(const QUrl &AUrl);
     // Evaluates AExpression in the page's main frame and waits for its value.
     TPageAnswer Eval(const QString &AExpression, int ATimeOutMs = 20000);
 

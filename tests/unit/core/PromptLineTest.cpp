@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <QByteArray>
 #include <string>
 #include <vector>
 
 #include "app/MainWindow/LineByLine.h"
+#include "core/Globals.h"
+#include "core/MultiLanguage.h"
 #include "core/PromptLine.h"
 
 namespace {
@@ -70,8 +73,38 @@ TEST(PromptLineTest, AStringOpenedOnOneLineGoesOnOnTheNext)
     EXPECT_EQ(TPromptLine::Prepare("print(s) # 끝", State).Line, "print(s)");
 }
 
+// The built program folder's language files in force, in English, for the life of the object.
+class TEnglishTexts
+{
+public:
+    TEnglishTexts()
+        : FOldProgramDir(qgetenv("VEMTO_PROGRAM_DIR")), FHadProgramDir(qEnvironmentVariableIsSet("VEMTO_PROGRAM_DIR")),
+          FOldCountry(GetCountry()), FOldLanguage(GetLanguage())
+    {
+        qputenv("VEMTO_PROGRAM_DIR", VEMTO_PROGRAM_DIR "/");
+        SetCountry("AWS", "English");
+        LoadLanguageStrings();
+    }
+    ~TEnglishTexts()
+    {
+        if (FHadProgramDir)
+            qputenv("VEMTO_PROGRAM_DIR", FOldProgramDir);
+        else
+            qunsetenv("VEMTO_PROGRAM_DIR");
+        SetCountry(FOldCountry, FOldLanguage);
+        LoadLanguageStrings();
+    }
+
+private:
+    QByteArray FOldProgramDir;
+    bool FHadProgramDir;
+    std::string FOldCountry;
+    std::string FOldLanguage;
+};
+
 TEST(PromptLineTest, RunLineByLineTypesEscapesAndRefusesWhatCannotGo)
 {
+    TEnglishTexts Texts;
     std::vector<std::string> Typed;
     std::string Refused;
     TLineByLine Lines([&](const std::string &ALine) { Typed.push_back(ALine); }, [](int, int) {});
@@ -85,7 +118,7 @@ TEST(PromptLineTest, RunLineByLineTypesEscapesAndRefusesWhatCannotGo)
     EXPECT_FALSE(Lines.Start("print(1)\n이름 = 'a'\n", 0));
     EXPECT_TRUE(Typed.empty());
     EXPECT_FALSE(Lines.Running());
-    EXPECT_NE(Refused.find("이름 = 'a'"), std::string::npos) << Refused;
+    EXPECT_EQ(Refused, "The board's prompt takes \"이\" only inside quotes, so this line was not sent: 이름 = 'a'");
 }
 
 } // namespace

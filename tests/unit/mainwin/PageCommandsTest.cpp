@@ -153,7 +153,8 @@ TEST_F(TMainWindowFixture, LogoutForgetsTheLoginAndShowsTheLoginPage)
   Window().PageCommands().rp_Logout(Record);
   EXPECT_FALSE(TClassova::Obj().IsLogined());
   ASSERT_EQ(Boxes.size(), 1u);
-  EXPECT_EQ(Boxes[0].Text, GetLanguageString("Logout", "시스템에서 로그아웃되었습니다."));
+  EXPECT_NE(GetLanguageString("Logout"), "");
+  EXPECT_EQ(Boxes[0].Text, GetLanguageString("Logout"));
   TfrWeb Login;
   Login.GoLogin();
   EXPECT_EQ(Window().frWeb().CurrentURL(), Login.CurrentURL());
@@ -241,7 +242,8 @@ TEST_F(TMainWindowFixture, ALessonPageThatNeverEndsIsStoppedAndHomeIsShown)
                                    Home);
   ASSERT_TRUE(WaitUntil([&] { return Window().frWeb().Page()->title() == "Loop"; }));
   ASSERT_TRUE(WaitUntil([&] { return !Boxes.empty(); }, 20000));
-  EXPECT_EQ(Boxes.back().Text, GetLanguageString("PageHungHome", "수업 페이지가 응답하지 않아 페이지를 멈추고 처음 페이지를 보여 줍니다."));
+  EXPECT_NE(GetLanguageString("PageHungHome"), "");
+  EXPECT_EQ(Boxes.back().Text, GetLanguageString("PageHungHome"));
   EXPECT_TRUE(WaitUntil([&] { return Window().frWeb().Page()->url() == Home && !Window().frWeb().Page()->isLoading()
                                      && Window().frWeb().Page()->title() != "Loop"; }, 20000));
   // The home page is a whole lesson page again, with the page functions.

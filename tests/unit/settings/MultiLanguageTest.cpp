@@ -58,26 +58,38 @@ public:
 
 using TMultiLanguageTest = TSettingsFixture;
 
-TEST_F(TMultiLanguageTest, MissingFileGivesEveryBuiltInDefault)
+TEST_F(TMultiLanguageTest, ALanguageWithoutItsFileReadsEnglish)
 {
+    WriteProgramFile("English.ini", LoadFileAsUTF8(std::string(VEMTO_SOURCE_DIR) + "/content/English.ini"));
     SetCountry("Korea", "Korean");
     LoadLanguageStrings();
     const std::pair<std::string, std::string> Cases[] = {
-        {"MainIsRunning", "\"main.py\" 파일이 실행 중입니다. 멈추려면 멈추기를 누르거나 터미널에서 Ctrl+C를 누르세요."},
-        {"Refresh", "새로고침"},
-        {"BACKWARD", "뒤로 가기"},
-        {"MismatchUserLevel", "사용자 래밸이 맞지 않습니다.\r\n학생용 버전을 사용하세요."},
-        {"else", "아니면"},
-        {"FormatWarning", "포멧을 하면 이전의 데이터가 삭제됩니다.\r\n그래도 포멧을 진행하시겠습니까?"},
-        {"Logout", "시스템에서 로그아웃되었습니다."},
-        {"Disconnected", "보드 연결이 끊어졌습니다."},
-        {"Filename", "파일 이름"},
-        {"EnterFilename", "파일 이름을 입력하세요."},
+        {"MainIsRunning", "\"main.py\" is running. To stop it, press Stop or Ctrl+C in the terminal."},
+        {"Refresh", "Refresh"},
+        {"BACKWARD", "Back"},
+        {"MismatchUserLevel", "The user level does not match.\r\nPlease use the student version."},
+        {"else", "else"},
+        {"FormatWarning", "Formatting deletes the data on the board.\r\nDo you want to format anyway?"},
+        {"Logout", "You have been logged out."},
+        {"Disconnected", "The connection to the Vemto board was lost."},
+        {"Filename", "File name"},
+        {"EnterFilename", "Enter the file name."},
         {"NoSuchKey", ""},
     };
     for (const auto &[Key, Expected] : Cases)
         EXPECT_EQ(GetLanguageString(Key), Expected) << Key;
+    // A caller's own text still comes before English.
     EXPECT_EQ(GetLanguageString("Logout", "given"), "given");
+}
+
+// Without any language file only a caller's own fallback is left.
+TEST_F(TMultiLanguageTest, WithoutAnyLanguageFileOnlyTheCallersFallbackIsLeft)
+{
+    SetCountry("Korea", "Korean");
+    LoadLanguageStrings();
+    EXPECT_EQ(GetLanguageString("Logout"), "");
+    EXPECT_EQ(GetLanguageString("Logout", "given"), "given");
+    EXPECT_EQ(GetLanguageStringOf("Korean", "Logout"), "");
 }
 
 // The buttons of Qt's message boxes and dialogs speak the interface language.
@@ -95,20 +107,40 @@ TEST_F(TMultiLanguageTest, QtsOwnWordsFollowTheLanguage)
     }
 }
 
-TEST_F(TMultiLanguageTest, TheCurrentLanguagesStringsReplaceTheDefaults)
+TEST_F(TMultiLanguageTest, TheCurrentLanguagesStringsComeBeforeEnglish)
 {
+    WriteProgramFile("English.ini", "[Strings]\nLogout=Signed out\nRefresh=Refresh\nelse=else\n");
     WriteProgramFile("Klingon.ini", "[strings]\r\nlogout=Qapla\r\nTwo=a\\nb\\n\r\n"
                                     "Refresh=\r\nEq=x=y\r\n[Other]\r\nelse=no\r\n");
     SetCountry("Korea", "Klingon");
     LoadLanguageStrings();
     const std::pair<std::string, std::string> Cases[] = {
-        {"Logout", "Qapla"}, {"two", "a\r\nb\r\n"}, {"Refresh", "새로고침"}, {"eq", "x=y"},
-        {"else", "아니면"}};
+        {"Logout", "Qapla"}, {"two", "a\r\nb\r\n"}, {"Refresh", "Refresh"}, {"eq", "x=y"},
+        {"else", "else"}};
     for (const auto &[Key, Expected] : Cases)
         EXPECT_EQ(GetLanguageString(Key), Expected) << Key;
     SetCountry("Korea", "Vulcan");
     LoadLanguageStrings();
-    EXPECT_EQ(GetLanguageString("Logout"), "시스템에서 로그아웃되었습니다.");
+    EXPECT_EQ(GetLanguageString("Logout"), "Signed out");
+}
+
+// A window that follows the language a message names reads that language's file, with English
+// beneath it, whatever the table holds.
+TEST_F(TMultiLanguageTest, AGivenLanguagesStringComesFromItsFile)
+{
+    WriteProgramFile("English.ini", "[Strings]\nLogout=Signed out\nRefresh=Refresh\nTwo=a\\nb\n");
+    WriteProgramFile("Korean.ini", "[Strings]\nLogout=로그아웃\nRefresh=\n");
+    SetCountry("Korea", "English");
+    LoadLanguageStrings();
+    const struct {
+        const char *Language;
+        const char *Key;
+        const char *Expected;
+    } Cases[] = {{"Korean", "logout", "로그아웃"}, {"Korean", "Refresh", "Refresh"}, {"Korean", "Two", "a\r\nb"},
+                 {"Thai", "Logout", "Signed out"}, {"Korean", "NoSuchKey", ""}};
+    for (const auto &Case : Cases)
+        EXPECT_EQ(GetLanguageStringOf(Case.Language, Case.Key), Case.Expected) << Case.Language << " " << Case.Key;
+    EXPECT_EQ(GetLanguageString("Logout"), "Signed out");
 }
 
 TEST_F(TMultiLanguageTest, ShippedLanguageFilesHoldEveryKey)
@@ -117,19 +149,22 @@ TEST_F(TMultiLanguageTest, ShippedLanguageFilesHoldEveryKey)
                           "FormatWarning", "Logout", "Disconnected", "Filename", "EnterFilename"};
     for (const char *Language : {"English", "Korean"}) {
         const std::string File = std::string(VEMTO_SOURCE_DIR) + "/content/" + Language + ".ini";
+        WriteProgramFile(std::string(Language) + ".ini", LoadFileAsUTF8(File));
         for (const char *Key : Keys)
             EXPECT_NE(ReadIniStr(File, "Strings", Key, ""), "") << Language << " " << Key;
     }
-    WriteProgramFile("Korean.ini", LoadFileAsUTF8(std::string(VEMTO_SOURCE_DIR) + "/content/Korean.ini"));
-    SetCountry("Korea", "Korean");
-    LoadLanguageStrings();
+    // Each language reads its own file; a language without one reads English.ini.
     for (const char *Key : Keys) {
-        const std::string FromFile = GetLanguageString(Key);
-        SetCountry("Korea", "None");
+        SetCountry("Korea", "English");
         LoadLanguageStrings();
-        EXPECT_EQ(FromFile, GetLanguageString(Key)) << Key;
+        const std::string English = GetLanguageString(Key);
         SetCountry("Korea", "Korean");
         LoadLanguageStrings();
+        EXPECT_EQ(GetLanguageString(Key), GetLanguageStringOf("Korean", Key)) << Key;
+        EXPECT_NE(GetLanguageString(Key), English) << Key;
+        SetCountry("Korea", "None");
+        LoadLanguageStrings();
+        EXPECT_EQ(GetLanguageString(Key), English) << Key;
     }
 }
 
@@ -168,6 +203,18 @@ TEST_F(TMultiLanguageTest, SetLanguageAppliesTheClassSectionToOwnedComponents)
     Window.set_language("English");
     EXPECT_EQ(Window.btGo->text(), "Go");
     EXPECT_TRUE(Capture.Contains("[Zuna] TMultiLanguageForm.set_language - English"));
+}
+
+// What the language's section leaves out reads in English, not as the component was made.
+TEST_F(TMultiLanguageTest, ComponentsTheLanguageLeavesOutTakeEnglish)
+{
+    WriteProgramFile("English.ini", "[TfrSample]\nbtOK.Caption=OK\nlbTitle.Caption=Title\n");
+    WriteProgramFile("Korean.ini", "[TfrSample]\nbtOK.Caption=확인\n");
+    TfrSample Panel;
+    Panel.set_language("Korean");
+    EXPECT_EQ(Panel.btOK->text(), "확인");
+    EXPECT_EQ(Panel.lbTitle->text(), "Title");
+    EXPECT_EQ(Panel.edName->text(), "before");
 }
 
 TEST_F(TMultiLanguageTest, HubMessagesApplyTheLanguage)

@@ -252,7 +252,8 @@ TEST_F(WebPageOnHome, APageThatStopsAnsweringIsStoppedAndTheWindowStaysUsable)
 
     Frame->Page()->runJavaScript("setTimeout(function () { while (true) {} }, 0)");
     ASSERT_TRUE(WaitUntil([&] { return Capture.Contains("TPageWatchdog - the page did not answer"); }, TimeOutMs));
-    const QString Said = QString::fromStdString(GetLanguageString("PageHung", "페이지가 응답하지 않아 페이지를 멈췄습니다."));
+    const QString Said = QString::fromStdString(GetLanguageString("PageHung"));
+    ASSERT_FALSE(Said.isEmpty());
     EXPECT_TRUE(WaitUntil([&] { return Frame->Page()->title() == Said; }, TimeOutMs)) << Frame->Page()->title().toStdString();
     Frame->GoHome();
     EXPECT_TRUE(WaitForTitle(*Frame->Page(), "Home"));

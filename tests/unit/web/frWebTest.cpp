@@ -237,9 +237,9 @@ TEST_F(FrWebFrame, ContextMenuOffersReloadAndBack)
     std::unique_ptr<QMenu> Menu = Frame->CreateContextMenu();
     const QList<QAction *> Actions = Menu->actions();
     ASSERT_EQ(Actions.size(), 2);
-    EXPECT_EQ(Actions[0]->text(), QString::fromUtf8("새로고침"));
+    EXPECT_EQ(Actions[0]->text(), "Refresh");
     EXPECT_EQ(Actions[0]->data().toInt(), TfrWeb::ReloadCommand);
-    EXPECT_EQ(Actions[1]->text(), QString::fromUtf8("뒤로 가기"));
+    EXPECT_EQ(Actions[1]->text(), "Back");
     EXPECT_EQ(Actions[1]->data().toInt(), TfrWeb::BackCommand);
 
     Frame->GoURL("page");
@@ -286,7 +286,7 @@ TEST_P(FrWebLoginPage, LoginResultPageDecidesWhereToGo)
     if (Case.Mismatch) {
         ASSERT_TRUE(WaitUntil([&] { return !Recorder.Texts("SystemMessage").empty(); }, TimeOutMs));
         EXPECT_EQ(Recorder.Values("SystemMessage", "Msg"),
-                  std::vector<std::string>{"사용자 래밸이 맞지 않습니다.\r\n학생용 버전을 사용하세요."});
+                  std::vector<std::string>{"The user level does not match.\r\nPlease use the student version."});
         EXPECT_EQ(Recorder.Values("SystemMessage", "Color"), std::vector<std::string>{"255"});
     } else {
         EXPECT_TRUE(Recorder.Texts("SystemMessage").empty());

@@ -12,6 +12,7 @@
 #include "common/Wait.h"
 #include "core/Core.h"
 #include "core/Globals.h"
+#include "core/MultiLanguage.h"
 #include "core/Para.h"
 #include "web/Classova.h"
 
@@ -33,6 +34,9 @@ TWebTestProgram::TWebTestProgram(const std::vector<std::string> &AArguments,
       FHadProgramDir(qEnvironmentVariableIsSet("VEMTO_PROGRAM_DIR")),
       FOldArguments(TPara::Obj().Arguments())
 {
+    // The shipped language files, as every program folder has them; a test may give its own.
+    for (const char *Language : {"English.ini", "Korean.ini"})
+        QFile::copy(QString(VEMTO_SOURCE_DIR "/content/") + Language, FDir.filePath(Language));
     for (const auto &[Name, Text] : AFiles) {
         const QString Path = FDir.filePath(QString::fromStdString(Name));
         QDir().mkpath(QFileInfo(Path).absolutePath());
@@ -63,6 +67,7 @@ void TWebTestProgram::SetArguments(const std::vector<std::string> &AArguments)
 {
     TPara::Obj().Assign(AArguments);
     LoadSettings();
+    LoadLanguageStrings();
 }
 
 std::string TWebTestProgram::Folder() const

@@ -16,8 +16,9 @@
 class QWebEnginePage;
 class QWebEngineView;
 
-// A throw-away program folder with lesson pages, put in force as the program folder with the
-// given command line; records what ShellOpen is asked to open. Everything is restored when it goes.
+// A throw-away program folder with lesson pages and the shipped language files, put in force as
+// the program folder with the given command line; records what ShellOpen is asked to open.
+// Everything is restored when it goes.
 class TWebTestProgram
 {
 public:
@@ -33,7 +34,7 @@ public:
     TWebTestProgram(const TWebTestProgram &) = delete;
     TWebTestProgram &operator=(const TWebTestProgram &) = delete;
 
-    // Takes another command line and reads the settings again.
+    // Takes another command line and reads the settings and the interface texts again.
     void SetArguments(const std::vector<std::string> &AArguments);
     std::string Folder() const;
     std::vector<TShellCall> ShellCalls() const;

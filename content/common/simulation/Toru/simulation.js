@@ -4,10 +4,7 @@
 
 (() => {
   const NS = "http://www.w3.org/2000/svg";
-  const KOREAN = new URLSearchParams(location.search).get("language") === "Korean";
-  const HINT = KOREAN
-    ? "보드에서 from vemto import led; led(2, 1) 을 실행하면 LED가 켜집니다."
-    : "Run from vemto import led; led(2, 1) on the board to light the LED.";
+  const T = VemtoTexts.section("Simulation");
   // The two pin rows of the board, left to right; numbers are GPIO pins.
   const TOP = ["3V3", "GND", 15, 2, 4, 16, 17, 5, 18, 19, 21, 3, 1, 22, 23];
   const BOTTOM = ["VIN", "GND", 13, 12, 14, 27, 26, 25, 33, 32, 35, 34, 39, 36, "EN"];
@@ -53,7 +50,7 @@
     leds.set(BOARD_LED_PIN, add(svg, "circle", { class: "led-body led-off", cx: 70, cy: 88, r: 8 }));
     add(svg, "text", { class: "board-led-label", x: 82, y: 91, "text-anchor": "start" }, "LED 2");
     drawButton();
-    add(svg, "text", { id: "hint", class: "hint", x: 200, y: 236 }, HINT);
+    add(svg, "text", { id: "hint", class: "hint", x: 200, y: 236 }, T.hint);
   }
 
   // Pressing tells the program, which has the virtual board's pin follow; a real board's
