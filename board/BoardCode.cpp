@@ -82,9 +82,9 @@ const char *const PinsOffLine = "turnoff_pins() if 'turnoff_pins' in globals() e
 
 // A Python expression for the board to print: the interface text of AKey with its "%s" filled
 // by the value of the Python expression AValue.
-std::string BoardText(const char *AKey, const char *ADefault, const std::string &AValue)
+std::string BoardText(const char *AKey, const std::string &AValue)
 {
-    const std::string Text = GetLanguageString(AKey, ADefault);
+    const std::string Text = GetLanguageString(AKey);
     const auto At = Text.find("%s");
     if (At == std::string::npos)
         return TBoardCode::PythonString(Text, '"');
@@ -295,7 +295,7 @@ TBoardRequest TBoardCode::WriteLn(const std::string &AText)
                                               "        continue",
                                               "    count = count + 1",
                                               "    print(f)",
-                                              "print(" + BoardText("BoardFileCount", "파일 %s개", "str(count)") + ")"}))
+                                              "print(" + BoardText("BoardFileCount", "str(count)") + ")"}))
             Entries.push_back(std::move(Entry));
         return {true, Entries, true};
     }
@@ -310,7 +310,7 @@ TBoardRequest TBoardCode::WriteLn(const std::string &AText)
                                        "    f = open(" + Literal + ")",
                                        "except OSError:",
                                        "    f = None",
-                                       "    print(" + BoardText("BoardFileMissing", "보드에 %s 파일이 없습니다.", Literal) + ")",
+                                       "    print(" + BoardText("BoardFileMissing", Literal) + ")",
                                        "if f:",
                                        "    print(" + PythonString("### System.Start.View: " + Name, '"') + ")",
                                        "    while True:",
@@ -336,10 +336,10 @@ TBoardRequest TBoardCode::WriteLn(const std::string &AText)
                                  "try:",
                                  "    os.stat(" + Literal + ")",
                                  "except OSError:",
-                                 "    print(" + BoardText("BoardFileMissing", "보드에 %s 파일이 없습니다.", Literal) + ")",
+                                 "    print(" + BoardText("BoardFileMissing", Literal) + ")",
                                  "else:",
                                  "    os.remove(" + Literal + ")",
-                                 "    print(" + BoardText("BoardFileDeleted", "보드에서 %s 파일을 지웠습니다.", Literal) + ")"}),
+                                 "    print(" + BoardText("BoardFileDeleted", Literal) + ")"}),
                 true};
     }
     return {false, {AText + LineEnd}, IsTransferLine(AText)};

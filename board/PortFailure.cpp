@@ -23,29 +23,29 @@ int ErrorNumber(const std::string &ALastError)
 std::string PortFailureText(const std::string &APort, const std::string &ALastError)
 {
   if (APort.empty())
-    return GetLanguageString("PortNotNamed", "연결할 포트를 고르세요.");
+    return GetLanguageString("PortNotNamed");
   std::string Text;
   // A board inside the program has no cable to check: it says itself what stopped it.
   if (const TNamedPort *Named = FindNamedPort(APort))
     return Named->FailureText(ALastError);
   if (ALastError == PortNoAnswer)
-    return FillPlaces(GetLanguageString("PortSilent", "%s 포트에서 보드가 대답하지 않습니다. 보드의 케이블을 확인하거나 다른 포트를 고르세요."),
+    return FillPlaces(GetLanguageString("PortSilent"),
                       {APort});
   switch (ErrorNumber(ALastError)) {
   case ENOENT:
   case ENODEV:
   case ENXIO:
-    Text = GetLanguageString("PortNotFound", "%s 포트가 없습니다. 보드의 케이블을 확인하거나 다른 포트를 고르세요.");
+    Text = GetLanguageString("PortNotFound");
     break;
   case EBUSY:
-    Text = GetLanguageString("PortBusy", "%s 포트를 다른 프로그램이 쓰고 있습니다. 그 프로그램을 닫고 다시 연결하세요.");
+    Text = GetLanguageString("PortBusy");
     break;
   case EACCES:
   case EPERM:
-    Text = GetLanguageString("PortDenied", "%s 포트를 열 권한이 없습니다. 컴퓨터 관리자에게 시리얼 포트 사용 권한을 받으세요.");
+    Text = GetLanguageString("PortDenied");
     break;
   default:
-    Text = GetLanguageString("PortFailed", "%s 포트를 열 수 없습니다. (%s)");
+    Text = GetLanguageString("PortFailed");
   }
   return FillPlaces(Text, {APort, ALastError});
 }

@@ -169,7 +169,7 @@ TRawRepl::TSent TRawRepl::Send(const std::shared_ptr<TTransfer> &ATransfer, cons
     ATransfer->SendUncompressed();
     // Said where the board's output is shown and where the transfer's own output goes.
     const std::string Notice =
-        GetLanguageString("InflaterFailed", "보드가 압축된 파일을 풀지 못해서, 압축하지 않고 다시 보냈습니다.") + "\r\n";
+        GetLanguageString("InflaterFailed") + "\r\n";
     {
         std::lock_guard Lock(FLock);
         FInflater = TBoardFile::ifNone;

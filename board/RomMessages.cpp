@@ -21,21 +21,19 @@ bool Holds(const std::string &ALine, const char *AText)
 std::optional<std::string> TRomMessages::Explain(const std::string &ALine)
 {
     if (Holds(ALine, "waiting for download"))
-        return GetLanguageString("RomWaitingForDownload", "보드가 펌웨어를 기다리는 상태로 켜졌습니다(BOOT 버튼이 눌린 채였습니다). "
-                                                          "BOOT 버튼을 놓고 EN 버튼을 한 번 누르세요.");
+        return GetLanguageString("RomWaitingForDownload");
     if (Holds(ALine, "invalid header: 0xffffffff"))
-        return GetLanguageString("RomNoFirmware", "보드에 마이크로파이썬이 없습니다. 선생님께 마이크로파이썬 설치를 부탁하세요.");
+        return GetLanguageString("RomNoFirmware");
     if (Holds(ALine, "Brownout detector was triggered"))
-        return GetLanguageString("RomBrownout", "보드의 전원이 약합니다. 다른 USB 포트나 다른 케이블에 꽂아 보세요.");
+        return GetLanguageString("RomBrownout");
     if (Holds(ALine, "Guru Meditation Error"))
-        return GetLanguageString("RomCrash", "보드의 프로그램이 멈춰서 보드가 다시 시작합니다.");
+        return GetLanguageString("RomCrash");
     // The ROM names the cause of every start ("rst:0x10 (RTCWDT_RTC_RESET)"); one start is
     // wanted, one after another without a prompt is a loop, whatever the cause.
     if (!Holds(ALine, "rst:0x") || ++FRestarts < BootLoopRestarts || FLoopTold)
         return std::nullopt;
     FLoopTold = true;
-    return GetLanguageString("RomBootLoop", "보드가 계속 다시 시작합니다. boot.py나 main.py가 보드를 멈추게 하는지 보세요. "
-                                            "멈추기를 누르거나 보드를 뺐다가 다시 꽂으세요.");
+    return GetLanguageString("RomBootLoop");
 }
 
 void TRomMessages::PromptSeen()

@@ -67,23 +67,16 @@ long long SteadyMs()
 }
 
 // What the student is told at each step of a stop that Ctrl-C did not end: the hub's step
-// name, the key of the interface text and its English.
+// name and the key of the interface text.
 struct TStopWords {
     const char *Step;
     const char *Key;
-    const char *English;
 };
 
 const TStopWords StopWords[] = {
-    {"Again", "StopAgain", "The program did not stop. Pressing Ctrl-C again."},
-    {"SoftReset", "StopSoftReset", "The program still runs. Restarting MicroPython on the board (soft reset)."},
-    {"HardReset", "StopHardReset", "The program still runs. Restarting the board (hard reset) without running main.py."},
-    {"PressReset", "StopPressReset",
-     "The program still runs and this port cannot restart the board. Press the board's EN (RST) button once now."},
-    {"Restart", "StopRestartVirtual",
-     "The program still runs. The virtual board starts again without running main.py; main.py stays on it."},
-    {"Stopped", "StopDone", "The board is back at its prompt."},
-    {"GaveUp", "StopGaveUp", "The board did not come back. Unplug its USB cable, plug it in again and connect."},
+    {"Again", "StopAgain"},     {"SoftReset", "StopSoftReset"}, {"HardReset", "StopHardReset"},
+    {"PressReset", "StopPressReset"}, {"Restart", "StopRestartVirtual"}, {"Stopped", "StopDone"},
+    {"GaveUp", "StopGaveUp"},
 };
 
 } // namespace
@@ -236,12 +229,8 @@ bool TSerial::do_AwaitAnswer(TSerialUnit *AUnit)
     const bool Answered = FSerialUnit.get() == AUnit && AUnit->BoardAnswered() && AUnit->Connected();
     if (Answered && RestartLimit >= 0)
         AUnit->Notice(AUnit->RestartsWithoutMain()
-                          ? GetLanguageString("ConnectWithoutMainVirtual",
-                                              "main.py did not stop, so the virtual board started without it. It is "
-                                              "still on the board: change it and save it again, or delete it with /del main.py.")
-                          : GetLanguageString("ConnectWithoutMain",
-                                              "main.py did not stop, so the board was restarted and main.py interrupted "
-                                              "while it started."));
+                          ? GetLanguageString("ConnectWithoutMainVirtual")
+                          : GetLanguageString("ConnectWithoutMain"));
     return Answered;
 }
 
@@ -536,7 +525,7 @@ void TSerial::do_TellStop(const char *AStep)
 {
     const auto Words = std::find_if(std::begin(StopWords), std::end(StopWords),
                                     [&](const TStopWords &AWords) { return std::string(AWords.Step) == AStep; });
-    const std::string Text = GetLanguageString(Words->Key, Words->English);
+    const std::string Text = GetLanguageString(Words->Key);
     FSerialUnit->Notice(Text);
     TJsonData Step;
     Step.SetValues("Code", "StopStep");

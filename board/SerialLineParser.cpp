@@ -187,8 +187,7 @@ void TSerialLineParser::do_Line(const std::string &ALine, std::size_t AShown)
   else if (ALine.starts_with(TBoardCode::StartedMarker))
     do_Tell(TBoardFinding::bfMessage, {}, R"({"Code":"VemtoBoardStarted"})");
   else if (ALine.starts_with("### System.MainIsRunning"))
-    do_Show(GetLanguageString("MainIsRunning",
-                              "\"main.py\" 파일이 실행 중입니다. 멈추려면 멈추기를 누르거나 터미널에서 Ctrl+C를 누르세요.")
+    do_Show(GetLanguageString("MainIsRunning")
             + LineEnd);
   else if (ALine.starts_with(BoardEventMarker))
     do_BoardEvent(ALine);

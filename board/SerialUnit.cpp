@@ -214,8 +214,7 @@ std::shared_ptr<TTransfer> TSerialUnit::RunCode(const std::string &AText, bool A
 {
     std::lock_guard Lock(FCS);
     if (!FComPort->Connected()
-        || !do_Fits(AText.size(), GetLanguageString("ProgramTooLarge",
-                                                    "The program is too large for the board (%s); it can be at most 1 MB.")))
+        || !do_Fits(AText.size(), GetLanguageString("ProgramTooLarge")))
         return nullptr;
     auto Run = TTransfer::Run(AText);
     Transfer(Run, ANeedStop);
@@ -228,7 +227,7 @@ void TSerialUnit::SaveToFile(const std::string &AFilename, const std::string &AT
     if (!FComPort->Connected())
         return;
     // The file's name fills the first place in the message and its size the second.
-    std::string Message = GetLanguageString("FileTooLarge", "%s is too large for the board (%s); a file can be at most 1 MB.");
+    std::string Message = GetLanguageString("FileTooLarge");
     if (const auto At = Message.find("%s"); At != std::string::npos)
         Message.replace(At, 2, AFilename);
     if (do_Fits(AText.size(), Message))
@@ -332,8 +331,7 @@ void TSerialUnit::UploadFile(const std::string &AFilename, const std::string &AA
     const std::string Name = FileInFolder(GetPythonLibPath(), AFilename);
     if (Name.empty()) {
         DebugOutput("TSerialUnit.UploadFile - refused, outside the library folder: " + AFilename);
-        std::string Text = GetLanguageString("UploadOutsideLibrary",
-                                             "%s is not a file of the board library, so nothing was uploaded.");
+        std::string Text = GetLanguageString("UploadOutsideLibrary");
         if (const auto At = Text.find("%s"); At != std::string::npos)
             Text.replace(At, 2, AFilename);
         do_Notice(Text);
@@ -572,7 +570,7 @@ void TSerialUnit::do_Transfer(const std::shared_ptr<TTransfer> &ATransfer, unsig
         do_LeaveRaw();
     } else if (Sent == TRawRepl::rsFailed) {
         do_Stop();
-        do_Notice(GetLanguageString("TransferFailed", "The board stopped answering while the program was sent, so it was stopped. Check the cable and try again."));
+        do_Notice(GetLanguageString("TransferFailed"));
     }
 }
 

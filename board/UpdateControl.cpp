@@ -111,7 +111,7 @@ void TUpdateControl::Update()
   // Without its program the board would take the exchange's lines as Python at its prompt.
   const std::string Program = ReadLibraryFile("update.py");
   if (Trim(Program).empty()) {
-    do_Finish(false, GetLanguageString("UpdateNoProgram", "업데이트 프로그램(update.py)을 읽을 수 없습니다"));
+    do_Finish(false, GetLanguageString("UpdateNoProgram"));
     return;
   }
   do_StartWatchdog();
@@ -134,7 +134,7 @@ void TUpdateControl::do_StartWatchdog()
     QObject::connect(FWatchdog, &QTimer::timeout, [this] {
       std::lock_guard Lock(FCS);
       if (FRunning)
-        do_Finish(false, GetLanguageString("UpdateNoAnswer", "보드가 응답하지 않습니다"));
+        do_Finish(false, GetLanguageString("UpdateNoAnswer"));
     });
   }
   FWatchdog->start();
@@ -247,7 +247,7 @@ void TUpdateControl::do_version(const std::string &AText)
     if (Trim(Text).empty()) {
       DebugOutput("TUpdateControl.do_version - Cannot read: " + FFilename);
       FProblems.push_back(FillPlaces(
-          GetLanguageString("UpdateCannotRead", "라이브러리에서 %s 파일을 읽을 수 없습니다"), {FFilename}));
+          GetLanguageString("UpdateCannotRead"), {FFilename}));
       do_Send("e:### NextFile");
       return;
     }
@@ -313,7 +313,7 @@ void TUpdateControl::do_Outdated(const std::string &AMarks)
   FOutdated.clear();
   if (AMarks.size() != FVersions.size() || AMarks.find_first_not_of("01") != std::string::npos) {
     DebugOutput("TUpdateControl.do_Outdated - not an answer: " + AMarks);
-    FProblems.push_back(GetLanguageString("UpdateNoAnswer", "보드가 응답하지 않습니다"));
+    FProblems.push_back(GetLanguageString("UpdateNoAnswer"));
     return;
   }
   for (std::size_t Index = 0; Index < FVersions.size(); ++Index) {
@@ -323,7 +323,7 @@ void TUpdateControl::do_Outdated(const std::string &AMarks)
     DebugOutput("TUpdateControl.do_Outdated - Filename: " + Name + ", Versions: " + Version);
     const std::string Text = ReadLibraryBytes(Name);
     if (Trim(Text).empty()) {
-      FProblems.push_back(FillPlaces(GetLanguageString("UpdateCannotRead", "라이브러리에서 %s 파일을 읽을 수 없습니다"), {Name}));
+      FProblems.push_back(FillPlaces(GetLanguageString("UpdateCannotRead"), {Name}));
       continue;
     }
     FOutdated.emplace_back(Name, Text);

@@ -95,16 +95,6 @@ void LoadLanguageStrings()
     TranslateQt(GetLanguage());
 }
 
-std::string GetLanguageString(const std::string &AKey, const std::string &ADefault)
-{
-    std::string Value;
-    {
-        std::lock_guard<std::mutex> Lock(StringsLock);
-        Value = ValueOf(Strings, AKey);
-    }
-    return ReplaceLineBreaks(Value.empty() ? ADefault : Value);
-}
-
 std::string GetLanguageString(const std::string &AKey)
 {
     std::string Value;

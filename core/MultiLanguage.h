@@ -15,8 +15,6 @@ void LoadLanguageStrings();
 // The table's value for AKey (case ignored): the language's, else English's, else "";
 // "\n" (two characters) → CR LF.
 std::string GetLanguageString(const std::string &AKey);
-// For callers that carry a text of their own: the language's value for AKey, else ADefault.
-std::string GetLanguageString(const std::string &AKey, const std::string &ADefault);
 // As GetLanguageString(AKey), read from ALanguage's file rather than the table, for a window
 // that follows the language a message names before the settings do.
 std::string GetLanguageStringOf(const std::string &ALanguage, const std::string &AKey);

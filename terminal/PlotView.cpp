@@ -191,12 +191,12 @@ void TPlotView::do_ShowNote()
 {
   std::string Note;
   if (Paused())
-    Note = GetLanguageString("PlotPaused", "멈춤: 새 숫자는 계속 모읍니다.");
+    Note = GetLanguageString("PlotPaused");
   else if (FData.SeriesLeftOut())
-    Note = FillPlaces(GetLanguageString("PlotSeriesLeftOut", "처음 %s개의 이름만 그립니다."),
+    Note = FillPlaces(GetLanguageString("PlotSeriesLeftOut"),
                       {std::to_string(TPlotData::MaxSeries)});
   else if (FData.Lines() == 0)
-    Note = GetLanguageString("PlotHint", "숫자를 출력하면 그립니다. 예: print(t, value), print(\"temp:\", value)");
+    Note = GetLanguageString("PlotHint");
   FlbPlotNote->setText(QString::fromStdString(Note));
   FlbPlotNote->setToolTip(FlbPlotNote->text());
 }

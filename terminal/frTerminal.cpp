@@ -210,7 +210,7 @@ void TfrTerminal::rp_PortOpened(TJsonData &) {}
 // Whoever saved a file to the board, the terminal says where it is.
 void TfrTerminal::rp_BoardFileSaved(TJsonData &AJsonData)
 {
-  do_AppendLine(FillPlaces(GetLanguageString("FileSavedToBoard", "보드에 저장했습니다: %s"), {AJsonData.Values("Filename")}));
+  do_AppendLine(FillPlaces(GetLanguageString("FileSavedToBoard"), {AJsonData.Values("Filename")}));
 }
 
 // Whoever asked for the connection, the terminal says why it failed.
@@ -218,7 +218,7 @@ void TfrTerminal::rp_ConnectFailed(TJsonData &AJsonData) { do_AppendLine(AJsonDa
 
 void TfrTerminal::rp_PortClosed(TJsonData &)
 {
-  do_AppendLine("\r\n" + GetLanguageString("BoardDisconnected", "보드 연결이 끊어졌습니다!"));
+  do_AppendLine("\r\n" + GetLanguageString("BoardDisconnected"));
 }
 
 void TfrTerminal::rp_TerminalCelar(TJsonData &) { Clear(); }
@@ -242,9 +242,9 @@ void TfrTerminal::rp_View(TJsonData &AJsonData)
 void TfrTerminal::rp_UpdateDone(TJsonData &AJsonData)
 {
   if (AJsonData.Values("Ok") == "true")
-    do_AppendLine(GetLanguageString("UpdateDone", "보드 라이브러리가 최신입니다."));
+    do_AppendLine(GetLanguageString("UpdateDone"));
   else
-    do_AppendLine(FillPlaces(GetLanguageString("UpdateFailed", "보드 라이브러리를 업데이트하지 못했습니다: %s"),
+    do_AppendLine(FillPlaces(GetLanguageString("UpdateFailed"),
                              {AJsonData.Values("Reason")}));
 }
 
@@ -338,8 +338,8 @@ void TfrTerminal::do_Enter()
     if (Command == "/echo on" || Command == "/echo off")
       TSerial::Obj().SetShowTransferEcho(Command == "/echo on");
     do_AppendLine(TSerial::Obj().ShowTransferEcho()
-                      ? GetLanguageString("TransferEchoShown", "The lines the program sends to the board are shown (/echo off hides them).")
-                      : GetLanguageString("TransferEchoHidden", "The lines the program sends to the board are hidden (/echo on shows them)."));
+                      ? GetLanguageString("TransferEchoShown")
+                      : GetLanguageString("TransferEchoHidden"));
   } else if (StartsWith(Command, "/plot")) {
     do_AddHistory(Text);
     FedMsg->clear();
@@ -365,23 +365,12 @@ void TfrTerminal::do_Enter()
 void TfrTerminal::do_Help(const std::string &AUnknown)
 {
   if (!AUnknown.empty())
-    do_AppendLine(FillPlaces(GetLanguageString("TerminalUnknown", "%s 명령은 없습니다. /help 로 터미널의 명령을 봅니다."),
+    do_AppendLine(FillPlaces(GetLanguageString("TerminalUnknown"),
                              {AUnknown.substr(0, AUnknown.find(' '))}));
-  do_AppendLine(GetLanguageString("TerminalHelp", "터미널의 명령:"));
-  const std::pair<const char *, const char *> Lines[] = {
-      {"HelpConnect", "/connect 포트 - 보드를 연결합니다 (/connect virtual 은 가상 보드)"},
-      {"HelpComlist", "/comlist - 이 컴퓨터의 포트를 보여 줍니다"},
-      {"HelpList", "/list - 보드의 파일을 보여 줍니다 (Ctrl+L)"},
-      {"HelpView", "/view 이름 - 보드의 파일을 보여 줍니다"},
-      {"HelpRun", "/run 이름 - 보드의 파일을 실행합니다"},
-      {"HelpDel", "/del 이름 - 보드의 파일을 지웁니다"},
-      {"HelpPlot", "/plot - 그래프를 보이거나 숨깁니다 (/plot on, /plot off)"},
-      {"HelpEcho", "/echo on, /echo off - 보드로 보내는 줄을 보이거나 숨깁니다"},
-      {"HelpGo", "/go 주소 - 수업 창에 그 주소를 엽니다"},
-      {"HelpStop", "Ctrl+C - 보드의 프로그램을 멈춥니다"},
-  };
-  for (const auto &[Key, Default] : Lines)
-    do_AppendLine("  " + GetLanguageString(Key, Default));
+  do_AppendLine(GetLanguageString("TerminalHelp"));
+  for (const char *Key : {"HelpConnect", "HelpComlist", "HelpList", "HelpView", "HelpRun", "HelpDel", "HelpPlot",
+                          "HelpEcho", "HelpGo", "HelpStop"})
+    do_AppendLine("  " + GetLanguageString(Key));
 }
 
 bool TfrTerminal::IsBoardCommand(const std::string &ACommand)

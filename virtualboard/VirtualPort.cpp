@@ -77,7 +77,7 @@ void TVirtualPort::do_Taken(std::size_t ACount)
 
 void TVirtualPort::Register()
 {
-    RegisterNamedPort({TVirtualBoard::PortName, [] { return GetLanguageString("VirtualBoard", "가상 보드"); },
+    RegisterNamedPort({TVirtualBoard::PortName, [] { return GetLanguageString("VirtualBoard"); },
                        [] { return std::make_unique<TVirtualPort>(); }, &TVirtualPort::FailureText});
 }
 
@@ -89,22 +89,19 @@ std::string TVirtualPort::FailureText(const std::string &ALastError)
     const struct {
         std::vector<const char *> Parts;
         const char *Key;
-        const char *Default;
     } Reasons[] = {
-        {{PortNoAnswer}, "VirtualNoAnswer", "보드가 대답하지 않습니다"},
-        {{"is in use"}, "VirtualInUse", "이미 쓰고 있습니다"},
-        {{"runs only in the desktop program", "files are missing", "no free local port"},
-         "VirtualNotReady",
-         "이 프로그램 폴더에서는 가상 보드를 준비할 수 없습니다"},
+        {{PortNoAnswer}, "VirtualNoAnswer"},
+        {{"is in use"}, "VirtualInUse"},
+        {{"runs only in the desktop program", "files are missing", "no free local port"}, "VirtualNotReady"},
     };
     std::string Reason;
     for (const auto &Known : Reasons)
         for (const char *Part : Known.Parts)
             if (Reason.empty() && ALastError.find(Part) != std::string::npos)
-                Reason = GetLanguageString(Known.Key, Known.Default);
+                Reason = GetLanguageString(Known.Key);
     if (Reason.empty()) {
         DebugOutput("PortFailureText - the virtual board stopped: " + ALastError);
-        Reason = GetLanguageString("VirtualStopped", "가상 보드의 마이크로파이썬이 멈췄습니다");
+        Reason = GetLanguageString("VirtualStopped");
     }
-    return FillPlaces(GetLanguageString("VirtualBoardFailed", "가상 보드를 시작할 수 없습니다. (%s)"), {Reason});
+    return FillPlaces(GetLanguageString("VirtualBoardFailed"), {Reason});
 }

@@ -321,7 +321,7 @@ TEST_F(BoardLinkFixture, FileNamesAreWrittenIntoBoardCodeAsLiterals)
         FSession->Command("/run " + Name);
         EXPECT_EQ(Finish(), "ran " + Name + "\n") << Name;
         FSession->Command("/del " + Name);
-        EXPECT_EQ(Finish(), FillPlaces(GetLanguageString("BoardFileDeleted", "보드에서 %s 파일을 지웠습니다."), {Name}) + "\n")
+        EXPECT_EQ(Finish(), FillPlaces(GetLanguageString("BoardFileDeleted"), {Name}) + "\n")
             << Name;
         EXPECT_FALSE(FBoard->FlashFileExists(Name)) << Name;
     }
@@ -413,7 +413,7 @@ TEST_P(FastTransferFixture, ABoardWhoseInflaterFailsGetsTheFilesUncompressed)
                             "    def decompress(data, wbits=0, bufsize=0):\n"
                             "        raise OSError(22)\n"
                             "sys.modules['uzlib'] = _BrokenInflater\n"}});
-    const std::string Notice = GetLanguageString("InflaterFailed", "보드가 압축된 파일을 풀지 못해서, 압축하지 않고 다시 보냈습니다.");
+    const std::string Notice = GetLanguageString("InflaterFailed");
     const std::string Lines = ManyLines();
     FSession->SaveToFile("lines.py", Lines);
     const std::string First = Finish();

@@ -148,7 +148,7 @@ TEST_F(SecondaryWindowsBoard, SaveToBoardSaysWhereTheFileWent)
     EXPECT_TRUE(WaitForEditorTitle("greeting.py")) << EditorPage.title().toStdString();
     EXPECT_EQ(Text("modified"), "");
     EXPECT_EQ(Board().ReadFlashFile("greeting.py"), "print('안녕')\n");
-    EXPECT_TRUE(WaitForTerminal(FillPlaces(GetLanguageString("FileSavedToBoard", "보드에 저장했습니다: %s"), {"greeting.py"})))
+    EXPECT_TRUE(WaitForTerminal(FillPlaces(GetLanguageString("FileSavedToBoard"), {"greeting.py"})))
         << TerminalText();
 }
 
@@ -174,7 +174,7 @@ TEST_F(SecondaryWindowsBoard, TheEditorOpensAFileOfTheBoard)
     Chooser.Answer(" missing ");
     In(EditorPage, "document.querySelector('[data-action=openBoard]').click()");
     EXPECT_TRUE(WaitUntil([&] { return Status().starts_with("The board was asked for missing."); }, TimeOutMs)) << Status();
-    EXPECT_TRUE(WaitForTerminal(FillPlaces(GetLanguageString("BoardFileMissing", "보드에 %s 파일이 없습니다."), {"missing.py"})))
+    EXPECT_TRUE(WaitForTerminal(FillPlaces(GetLanguageString("BoardFileMissing"), {"missing.py"})))
         << TerminalText();
     EXPECT_EQ(TerminalText().find("Traceback"), std::string::npos) << TerminalText();
     EXPECT_EQ(EditorPage.title(), "mine.py - Editor");

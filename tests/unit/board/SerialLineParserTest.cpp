@@ -172,7 +172,7 @@ TEST(SerialLineParserTest, ClearDropsTheUnfinishedLine)
 TEST(SerialLineParserTest, ShowsTheMainIsRunningNotice)
 {
   TSerialLineParser Parser(Held);
-  const std::string Notice = GetLanguageString("MainIsRunning", "\"main.py\" 파일이 실행 중입니다. 멈추려면 멈추기를 누르거나 터미널에서 Ctrl+C를 누르세요.");
+  const std::string Notice = GetLanguageString("MainIsRunning");
   EXPECT_EQ(Feed(Parser, {"### System.MainIsRunning now\r", "ok\r"}), Notice + "\r\nok\r\n");
 }
 
@@ -184,7 +184,7 @@ TEST(SerialLineParserTest, ExplainsTheBoardsStartUpWords)
   SetCountry("Korea", "Korean");
   LoadLanguageStrings();
   for (const char *Key : {"RomWaitingForDownload", "RomNoFirmware", "RomBrownout", "RomCrash", "RomBootLoop"})
-    ASSERT_FALSE(GetLanguageString(Key, "").empty()) << Key;
+    ASSERT_FALSE(GetLanguageString(Key).empty()) << Key;
   const struct {
     const char *Name;
     TTexts Chunks;
@@ -193,17 +193,17 @@ TEST(SerialLineParserTest, ExplainsTheBoardsStartUpWords)
       {"Download", {"rst:0x1 (POWERON_RESET),boot:0x3 (DOWNLOAD_BOOT(UART0/UART1/SDIO_REI_REO_V2))\r\n",
                     "waiting for download\r\n"},
        "rst:0x1 (POWERON_RESET),boot:0x3 (DOWNLOAD_BOOT(UART0/UART1/SDIO_REI_REO_V2))\r\nwaiting for download\r\n"
-           + GetLanguageString("RomWaitingForDownload", "") + "\r\n"},
+           + GetLanguageString("RomWaitingForDownload") + "\r\n"},
       {"NoFirmware", {"invalid header: 0xffffffff\r\n"},
-       "invalid header: 0xffffffff\r\n" + GetLanguageString("RomNoFirmware", "") + "\r\n"},
+       "invalid header: 0xffffffff\r\n" + GetLanguageString("RomNoFirmware") + "\r\n"},
       {"Brownout", {"Brownout detector was triggered\r\n"},
-       "Brownout detector was triggered\r\n" + GetLanguageString("RomBrownout", "") + "\r\n"},
+       "Brownout detector was triggered\r\n" + GetLanguageString("RomBrownout") + "\r\n"},
       {"Crash", {"Guru Meditation Error: Core  1 panic'ed (LoadProhibited)\r\n"},
-       "Guru Meditation Error: Core  1 panic'ed (LoadProhibited)\r\n" + GetLanguageString("RomCrash", "") + "\r\n"},
+       "Guru Meditation Error: Core  1 panic'ed (LoadProhibited)\r\n" + GetLanguageString("RomCrash") + "\r\n"},
       {"OneStart", {"rst:0x1 (POWERON_RESET),boot:0x13 (SPI_FAST_FLASH_BOOT)\r\n>>> "},
        "rst:0x1 (POWERON_RESET),boot:0x13 (SPI_FAST_FLASH_BOOT)\r\n>>> "},
       {"AfterNoise", {"\x1b\x7f invalid header: 0xffffffff\r\n"},
-       "\x1b\x7f invalid header: 0xffffffff\r\n" + GetLanguageString("RomNoFirmware", "") + "\r\n"},
+       "\x1b\x7f invalid header: 0xffffffff\r\n" + GetLanguageString("RomNoFirmware") + "\r\n"},
       {"QuotedByAProgram", {">>> print('Brownout detector was triggered')\r\n"},
        ">>> print('Brownout detector was triggered')\r\n"},
   };
@@ -214,7 +214,7 @@ TEST(SerialLineParserTest, ExplainsTheBoardsStartUpWords)
 
   TSerialLineParser Parser(Held);
   const std::string Start = "rst:0x10 (RTCWDT_RTC_RESET),boot:0x13 (SPI_FAST_FLASH_BOOT)\r\n";
-  const std::string Loop = GetLanguageString("RomBootLoop", "");
+  const std::string Loop = GetLanguageString("RomBootLoop");
   EXPECT_EQ(Feed(Parser, {Start, Start}), Start + Start);
   EXPECT_EQ(Feed(Parser, {Start, Start}), Start + Loop + "\r\n" + Start);
   EXPECT_EQ(Feed(Parser, {">>> "}), ">>> ");

@@ -195,7 +195,7 @@ TEST_F(UpdateControlTest, LeavesABoardFileAloneWhenItsLibraryFileCannotBeReadAnd
   for (const std::string &Name : Names) {
     ASSERT_EQ(Answer("### NextFile"), TLines{"v:" + Name});
     EXPECT_EQ(Answer("### VemtoCODE.Version: x=0.9"), TLines{"e:### NextFile"}) << Name;
-    Reasons.push_back(FillPlaces(GetLanguageString("UpdateCannotRead", "라이브러리에서 %s 파일을 읽을 수 없습니다"), {Name}));
+    Reasons.push_back(FillPlaces(GetLanguageString("UpdateCannotRead"), {Name}));
   }
   EXPECT_EQ(Answer("### NextFile"), TLines{"r:"});
   ASSERT_TRUE(WaitUntil([&] { return !Recorder.Texts("UpdateDone").empty(); }));
@@ -250,7 +250,7 @@ TEST_F(UpdateControlTest, TheBoardsMarksChooseTheFilesToWrite)
   const std::string Main = R"({"Code":"UpdateProgress","Done":1,"Total":2,"Filename":"main.py"})";
   const std::string End = R"({"Code":"UpdateProgress","Done":2,"Total":2,"Filename":""})";
   const std::string Done = R"({"Code":"UpdateDone","Ok":true,"Reason":""})";
-  const std::string NoAnswer = R"({"Code":"UpdateDone","Ok":false,"Reason":")" + GetLanguageString("UpdateNoAnswer", "보드가 응답하지 않습니다") + "\"}";
+  const std::string NoAnswer = R"({"Code":"UpdateDone","Ok":false,"Reason":")" + GetLanguageString("UpdateNoAnswer") + "\"}";
   const struct {
     const char *Marks;
     int Saved;
@@ -317,7 +317,7 @@ TEST_F(UpdateControlTest, FailsWhenTheBoardsUpdaterStopsOrCannotWrite)
         "### NextFile", "### VemtoCODE.Version: main.py=2.0", "### NextFile"},
        R"({"Code":"UpdateDone","Ok":false,"Reason":"cannot write boot.py: [Errno 28] ENOSPC"})"},
       {"board silent", {"### NextFile"}, R"({"Code":"UpdateDone","Ok":false,"Reason":")" +
-                                             GetLanguageString("UpdateNoAnswer", "보드가 응답하지 않습니다") + "\"}"},
+                                             GetLanguageString("UpdateNoAnswer") + "\"}"},
   };
   WriteLibraryFile("boot.py", "import os\n");
   for (const auto &Case : Cases) {

@@ -78,17 +78,14 @@ TEST_F(TMultiLanguageTest, ALanguageWithoutItsFileReadsEnglish)
     };
     for (const auto &[Key, Expected] : Cases)
         EXPECT_EQ(GetLanguageString(Key), Expected) << Key;
-    // A caller's own text still comes before English.
-    EXPECT_EQ(GetLanguageString("Logout", "given"), "given");
 }
 
-// Without any language file only a caller's own fallback is left.
-TEST_F(TMultiLanguageTest, WithoutAnyLanguageFileOnlyTheCallersFallbackIsLeft)
+// Without any language file no text is left.
+TEST_F(TMultiLanguageTest, WithoutAnyLanguageFileNoTextIsLeft)
 {
     SetCountry("Korea", "Korean");
     LoadLanguageStrings();
     EXPECT_EQ(GetLanguageString("Logout"), "");
-    EXPECT_EQ(GetLanguageString("Logout", "given"), "given");
     EXPECT_EQ(GetLanguageStringOf("Korean", "Logout"), "");
 }
 

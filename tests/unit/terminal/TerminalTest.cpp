@@ -180,17 +180,17 @@ TEST_F(TerminalOnPty, HelpAndUnknownWordsAreTheTerminalsOwn)
   qputenv("VEMTO_PROGRAM_DIR", VEMTO_PROGRAM_DIR);
   SetCountry("Korea", "Korean");
   LoadLanguageStrings();
-  ASSERT_EQ(GetLanguageString("HelpStop", ""), "Ctrl+C - 보드의 프로그램을 멈춥니다");
+  ASSERT_EQ(GetLanguageString("HelpStop"), "Ctrl+C - 보드의 프로그램을 멈춥니다");
   Enter("/help");
   Enter("/frobnicate now");
   TSerial::Obj().Close();
   Enter("/Help");
-  ASSERT_TRUE(WaitUntil([&] { return Memo().toPlainText().count(QString::fromStdString(GetLanguageString("HelpStop", ""))) == 3; }));
+  ASSERT_TRUE(WaitUntil([&] { return Memo().toPlainText().count(QString::fromStdString(GetLanguageString("HelpStop"))) == 3; }));
   const QString Shown = Memo().toPlainText();
   for (const char *Key : {"TerminalHelp", "HelpConnect", "HelpList", "HelpView", "HelpRun", "HelpDel", "HelpPlot"})
-    EXPECT_EQ(Shown.count(QString::fromStdString(GetLanguageString(Key, ""))), 3) << Key;
+    EXPECT_EQ(Shown.count(QString::fromStdString(GetLanguageString(Key))), 3) << Key;
   EXPECT_TRUE(Shown.contains(QString::fromStdString(
-      FillPlaces(GetLanguageString("TerminalUnknown", ""), {"/frobnicate"}))));
+      FillPlaces(GetLanguageString("TerminalUnknown"), {"/frobnicate"}))));
   EXPECT_EQ(Pty.Received(), "");
   // The history keeps a line once, case ignored, where it was typed last.
   EXPECT_EQ(Frame->History(), (TLines{"/frobnicate now", "/Help"}));
