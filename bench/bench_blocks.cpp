@@ -31,7 +31,8 @@ std::string DefinitionText(int ACount)
     std::string Result = "[\r\n";
     for (int Index = 0; Index < ACount; ++Index)
         Result += std::string(Index ? ",\r\n" : "") + R"j(  {"Type": )j" + std::to_string(Index % 5)
-            + R"j(, "Title": "블록 )j" + std::to_string(Index) + R"j(", "Codes": "led.value(1)\ntime.sleep(0.5)"})j";
+                  + R"j(, "Title": "블록 )j" + std::to_string(Index)
+                  + R"j(", "Codes": "led.value(1)\ntime.sleep(0.5)"})j";
     return Result + "\r\n]\r\n";
 }
 
@@ -122,7 +123,7 @@ constexpr QSize CLargeView(1904, 992);
 std::string Label(TBlockCanvas &ACanvas, QSize AView)
 {
     return std::to_string(AView.width()) + "x" + std::to_string(AView.height()) + " shown, device pixel ratio "
-        + QString::number(ACanvas.Canvas().devicePixelRatioF()).toStdString();
+           + QString::number(ACanvas.Canvas().devicePixelRatioF()).toStdString();
 }
 
 // Painting the canvas as the block window shows it at 1024 by 768 and on a full HD screen.

@@ -9,8 +9,8 @@
 #include <memory>
 
 #include "core/Disk.h"
-#include "web/AppBridge.h"
 #include "core/JavaScript.h"
+#include "web/AppBridge.h"
 #include "web/WebNavigation.h"
 
 namespace {
@@ -22,8 +22,8 @@ public:
     explicit TBenchPage(QWebEngineProfile *AProfile) : QWebEnginePage(AProfile) {}
 
 protected:
-    bool javaScriptPrompt(const QUrl &ASecurityOrigin, const QString &AMessage,
-                          const QString &ADefaultValue, QString *AResult) override
+    bool javaScriptPrompt(const QUrl &ASecurityOrigin, const QString &AMessage, const QString &ADefaultValue,
+                          QString *AResult) override
     {
         return HandleAppPrompt(url(), ASecurityOrigin, AMessage, AResult)
                || QWebEnginePage::javaScriptPrompt(ASecurityOrigin, AMessage, ADefaultValue, AResult);
@@ -31,8 +31,7 @@ protected:
 };
 
 // One page with the App script, loaded once for every benchmark of this file.
-struct TBenchHost
-{
+struct TBenchHost {
     TBenchHost()
     {
         Profile = std::make_unique<QWebEngineProfile>();
@@ -70,13 +69,13 @@ void RunCalls(benchmark::State &AState, const QString &ACall)
 {
     std::atomic<long> Sent{0};
     TJavaScript::Obj().SetReceiver([&Sent](const std::string &) { ++Sent; });
-    const QString Script = "(function () { for (var i = 0; i < " + QString::number(CallsPerRun)
-                           + "; i++) " + ACall + "; })()";
+    const QString Script =
+        "(function () { for (var i = 0; i < " + QString::number(CallsPerRun) + "; i++) " + ACall + "; })()";
     for (auto _ : AState)
         Host().Run(Script);
     TJavaScript::Obj().SetReceiver(nullptr);
-    AState.counters["calls_per_s"] = benchmark::Counter(
-        double(AState.iterations()) * CallsPerRun, benchmark::Counter::kIsRate);
+    AState.counters["calls_per_s"] =
+        benchmark::Counter(double(AState.iterations()) * CallsPerRun, benchmark::Counter::kIsRate);
     AState.counters["messages"] = double(Sent.load());
 }
 

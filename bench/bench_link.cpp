@@ -35,7 +35,8 @@ struct TTransferMode {
     bool Fast;
     const char *Firmware;
 };
-const TTransferMode TransferModes[] = {{"echo", false, "v1.9.4"}, {"raw", true, "v1.9.4"}, {"raw-paste", true, "v1.22.2"}};
+const TTransferMode TransferModes[] = {
+    {"echo", false, "v1.9.4"}, {"raw", true, "v1.9.4"}, {"raw-paste", true, "v1.22.2"}};
 
 // A student's program of ProgramLines lines, with trailing comments.
 std::string Program()
@@ -89,7 +90,9 @@ std::string ReadWhole(const std::filesystem::path &APath)
 std::string PythonText()
 {
     std::string Corpus;
-    for (const std::filesystem::path &Folder : {ProgramFolder / "common" / "py", std::filesystem::path(VEMTO_SOURCE_FOLDER) / "pages" / "virtualboard" / "py"})
+    for (const std::filesystem::path &Folder :
+         {ProgramFolder / "common" / "py",
+          std::filesystem::path(VEMTO_SOURCE_FOLDER) / "pages" / "virtualboard" / "py"})
         for (const auto &Entry : std::filesystem::recursive_directory_iterator(Folder))
             if (Entry.path().extension() == ".py")
                 Corpus += ReadWhole(Entry.path());
@@ -337,7 +340,6 @@ BENCHMARK(BM_LinkLibraryUpdate)->ArgsProduct({{0, 1, 2}, {0}})->Iterations(2)->U
 // The line exchange of the echo mode takes minutes for the large library; only the fast modes.
 BENCHMARK(BM_LinkLibraryUpdate)->ArgsProduct({{1, 2}, {1}})->Iterations(2)->UseRealTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_LinkGetFile50KB)->DenseRange(0, 2)->Iterations(2)->UseRealTime()->Unit(benchmark::kSecond);
-
 
 // The tool's reading of the board's output: one chunk of 8 MiB of short lines after the
 // program's echo, as a flooding board sends it, taken in one piece and in 4 KiB pieces.

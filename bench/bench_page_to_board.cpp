@@ -11,11 +11,11 @@
 
 #include "app/MainWindow/fmMainOfVemtoCode.h"
 #include "board/Serial.h"
-#include "terminal/frTerminal.h"
 #include "common/BoardSimulator.h"
 #include "common/Wait.h"
 #include "core/Sys.h"
 #include "skin/ShellOpen.h"
+#include "terminal/frTerminal.h"
 #include "web/WebPage.h"
 #include "web/frWeb.h"
 
@@ -25,8 +25,7 @@ constexpr int TimeOutMs = 30000;
 
 QString JsString(const std::string &AText)
 {
-    const QByteArray Array =
-        QJsonDocument(QJsonArray{QString::fromStdString(AText)}).toJson(QJsonDocument::Compact);
+    const QByteArray Array = QJsonDocument(QJsonArray{QString::fromStdString(AText)}).toJson(QJsonDocument::Compact);
     return QString::fromUtf8(Array.mid(1).chopped(1));
 }
 
@@ -79,8 +78,8 @@ void BM_PageRunCodeToTerminal(benchmark::State &AState)
                 },
                 TimeOutMs);
         if (Ready)
-            RunPageScript(*Window, "App.run_cmd('Code=VemtoCodeConnect/Port=' + "
-                                       + JsString(Board.PortName()) + ".split('/').join('\\\\'))");
+            RunPageScript(*Window, "App.run_cmd('Code=VemtoCodeConnect/Port=' + " + JsString(Board.PortName())
+                                       + ".split('/').join('\\\\'))");
         if (!Ready || !WaitUntil([] { return TSerial::Obj().Connected(); }, TimeOutMs)) {
             AState.SkipWithError(("no board or page: " + Board.ErrorText()).c_str());
         } else {
@@ -93,7 +92,8 @@ void BM_PageRunCodeToTerminal(benchmark::State &AState)
                 QElapsedTimer Timer;
                 Timer.start();
                 RunPageScript(*Window, "App.run_code(" + JsString(Source) + ")");
-                const bool Shown = WaitUntil([&] { return TerminalShows(*Window, QString::fromStdString(Marker)); }, TimeOutMs);
+                const bool Shown =
+                    WaitUntil([&] { return TerminalShows(*Window, QString::fromStdString(Marker)); }, TimeOutMs);
                 AState.SetIterationTime(static_cast<double>(Timer.nsecsElapsed()) / 1e9);
                 if (!Shown) {
                     AState.SkipWithError("the output did not reach the terminal");

@@ -11,28 +11,29 @@ namespace {
 // look whether the connected one is still there. The counter is the share of one core it takes.
 void BM_PortCheck(benchmark::State &AState)
 {
-  TVemtoBoard Board;
-  for (auto _ : AState) {
-    benchmark::DoNotOptimize(Board.Ports());
-    benchmark::DoNotOptimize(Board.IsPresent("/dev/ttyUSB0"));
-  }
-  // Seconds a check takes over the seconds between two checks, in percent.
-  AState.counters["core_share_percent"] =
-      benchmark::Counter(static_cast<double>(AState.iterations()) * TMainBoardCommands::PortCheckMs / 1000.0 / 100.0,
-                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    TVemtoBoard Board;
+    for (auto _ : AState) {
+        benchmark::DoNotOptimize(Board.Ports());
+        benchmark::DoNotOptimize(Board.IsPresent("/dev/ttyUSB0"));
+    }
+    // Seconds a check takes over the seconds between two checks, in percent.
+    AState.counters["core_share_percent"] =
+        benchmark::Counter(static_cast<double>(AState.iterations()) * TMainBoardCommands::PortCheckMs / 1000.0 / 100.0,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_PortCheck)->Unit(benchmark::kMicrosecond);
 
 // Splitting a long lesson program into the statements typed one by one.
 void BM_LineByLineStatements(benchmark::State &AState)
 {
-  std::string Program;
-  for (int Index = 0; Index < AState.range(0); ++Index)
-    Program += "for i in range(" + std::to_string(Index) + "):\n    text = \"\"\"a # b\n\n\"\"\"\n"
-               "    print(i, [1,\n        2])\nprint('done %d' % i)\n";
-  for (auto _ : AState)
-    benchmark::DoNotOptimize(TLineByLine::Statements(Program));
-  AState.SetItemsProcessed(AState.iterations() * AState.range(0) * 6);
+    std::string Program;
+    for (int Index = 0; Index < AState.range(0); ++Index)
+        Program += "for i in range(" + std::to_string(Index)
+                   + "):\n    text = \"\"\"a # b\n\n\"\"\"\n"
+                     "    print(i, [1,\n        2])\nprint('done %d' % i)\n";
+    for (auto _ : AState)
+        benchmark::DoNotOptimize(TLineByLine::Statements(Program));
+    AState.SetItemsProcessed(AState.iterations() * AState.range(0) * 6);
 }
 BENCHMARK(BM_LineByLineStatements)->Arg(40)->Unit(benchmark::kMicrosecond);
 
@@ -40,13 +41,13 @@ BENCHMARK(BM_LineByLineStatements)->Arg(40)->Unit(benchmark::kMicrosecond);
 // prints a flood: look for its echo, then for the prompt that ends it.
 void BM_LineByLineOutput(benchmark::State &AState)
 {
-  const std::string Piece(AState.range(0), 'x');
-  TLineByLine Lines([](const std::string &) {}, [](int, int) {});
-  Lines.Start("while True:\n    print('x' * 60)\nprint('end')\n", 0);
-  Lines.Output("while True:\r\n");
-  for (auto _ : AState)
-    Lines.Output(Piece);
-  AState.SetBytesProcessed(AState.iterations() * AState.range(0));
+    const std::string Piece(AState.range(0), 'x');
+    TLineByLine Lines([](const std::string &) {}, [](int, int) {});
+    Lines.Start("while True:\n    print('x' * 60)\nprint('end')\n", 0);
+    Lines.Output("while True:\r\n");
+    for (auto _ : AState)
+        Lines.Output(Piece);
+    AState.SetBytesProcessed(AState.iterations() * AState.range(0));
 }
 BENCHMARK(BM_LineByLineOutput)->Arg(64)->Arg(4096)->Unit(benchmark::kMicrosecond);
 

@@ -15,9 +15,9 @@
 
 #include "board/BoardSession.h"
 #include "board/Serial.h"
-#include "virtualboard/VirtualBoard.h"
 #include "common/Wait.h"
 #include "core/Globals.h"
+#include "virtualboard/VirtualBoard.h"
 
 namespace {
 
@@ -111,8 +111,8 @@ void BM_VirtualBoardPrint(benchmark::State &AState)
     }
     std::size_t Received = 0;
     TBoardSession Session([&](const std::string &AText) { Received += AText.size(); });
-    const std::string Program = "s = 'x' * " + std::to_string(LineLength) + "\nfor i in range(" +
-                                std::to_string(PrintedLines) + "):\n    print(s)\n";
+    const std::string Program = "s = 'x' * " + std::to_string(LineLength) + "\nfor i in range("
+                                + std::to_string(PrintedLines) + "):\n    print(s)\n";
     // Sampled while the board prints, when its buffers are fullest.
     double Peak = FamilyMemory();
     QTimer Sampler;

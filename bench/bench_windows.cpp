@@ -31,8 +31,7 @@ constexpr int PageTimeOutMs = 60000;
 constexpr int ProgramLines = 5000;
 
 // The program folder of the build with local content, and a data folder of the run's own.
-struct TBenchProgram
-{
+struct TBenchProgram {
     TBenchProgram()
     {
         qputenv("VEMTO_PROGRAM_DIR", VEMTO_PROGRAM_DIR "/");
@@ -83,13 +82,13 @@ void BM_EditorShowsLongFile(benchmark::State &AState)
         QElapsedTimer Clock;
         Clock.start();
         TCore::Obj().View().sp_ShowEditor();
-        const bool Ready = WaitUntil(
-            [&] { return Editor.frWeb().Page() && Editor.frWeb().Page()->title() == "long.py - Editor"; },
-            PageTimeOutMs);
+        const bool Ready =
+            WaitUntil([&] { return Editor.frWeb().Page() && Editor.frWeb().Page()->title() == "long.py - Editor"; },
+                      PageTimeOutMs);
         AState.SetIterationTime(Clock.nsecsElapsed() / 1e9);
         if (!Ready) {
-            AState.SkipWithError(("the editor page did not show the file: "
-                                  + Editor.frWeb().Page()->title().toStdString()).c_str());
+            AState.SkipWithError(
+                ("the editor page did not show the file: " + Editor.frWeb().Page()->title().toStdString()).c_str());
             break;
         }
         Editor.frWeb().Page()->load(QUrl("about:blank"));
@@ -176,8 +175,7 @@ double PssKiB(int APid)
     return 0;
 }
 
-struct TMemory
-{
+struct TMemory {
     double Main = 0;
     double Helpers = 0;
 };
@@ -211,13 +209,16 @@ void BM_HiddenWindowsMemory(benchmark::State &AState)
             TfmEditor Editor;
             TfmSVG ImageEditor;
             TCore::Obj().View().sp_ViewIsReady();
-            WaitUntil([&] {
-                for (const TfmSkinnedWeb *Window : {static_cast<TfmSkinnedWeb *>(&Web), static_cast<TfmSkinnedWeb *>(&Editor),
-                                                    static_cast<TfmSkinnedWeb *>(&ImageEditor)})
-                    if (!Window->frWeb().Page() || Window->frWeb().Page()->isLoading())
-                        return false;
-                return true;
-            }, PageTimeOutMs);
+            WaitUntil(
+                [&] {
+                    for (const TfmSkinnedWeb *Window :
+                         {static_cast<TfmSkinnedWeb *>(&Web), static_cast<TfmSkinnedWeb *>(&Editor),
+                          static_cast<TfmSkinnedWeb *>(&ImageEditor)})
+                        if (!Window->frWeb().Page() || Window->frWeb().Page()->isLoading())
+                            return false;
+                    return true;
+                },
+                PageTimeOutMs);
             const TMemory After = Measure();
             AState.counters["added_main_MiB"] = After.Main - Before.Main;
             AState.counters["added_helpers_MiB"] = After.Helpers - Before.Helpers;

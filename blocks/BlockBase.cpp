@@ -33,14 +33,12 @@ void AppendWithSeparator(std::string &AText, const std::string &APiece)
 TBlockBase::TBlockBase(TBlockCoding *ABlockCoding)
     : FColor(0, 0, 0), FTitleColor(255, 255, 255), FBlockArea{{0, 0, DefaultWidth, BarHeight}},
       FBlockCoding(ABlockCoding)
-{
-}
+{}
 
 TBlockBase::~TBlockBase() = default;
 
 void TBlockBase::Arrange()
-{
-}
+{}
 
 TBlockRect TBlockBase::GetHitArea()
 {
@@ -73,12 +71,10 @@ TBlockBase *TBlockBase::FindHitArea(int AX, int AY)
 }
 
 void TBlockBase::Clear()
-{
-}
+{}
 
 void TBlockBase::Add(TBlockBase *, TBlockBase *)
-{
-}
+{}
 
 std::unique_ptr<TBlockBase> TBlockBase::Remove(TBlockBase *)
 {
@@ -96,16 +92,13 @@ void TBlockBase::Draw(QPainter &ACanvas)
 }
 
 void TBlockBase::MouseDown(Qt::MouseButton, Qt::KeyboardModifiers, int, int)
-{
-}
+{}
 
 void TBlockBase::MouseMove(Qt::KeyboardModifiers, int, int)
-{
-}
+{}
 
 void TBlockBase::MouseUp(Qt::MouseButton, Qt::KeyboardModifiers, int, int)
-{
-}
+{}
 
 int TBlockBase::X() const
 {

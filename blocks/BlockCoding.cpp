@@ -28,8 +28,7 @@ constexpr std::size_t CLoggedTextLength = 120;
 class TAddBlockEvent : public QEvent
 {
 public:
-    explicit TAddBlockEvent(const TMessageAddBlock &AMessage)
-        : QEvent(TBlockCoding::WM_ADDBLOCK), FMessage(AMessage) {}
+    explicit TAddBlockEvent(const TMessageAddBlock &AMessage) : QEvent(TBlockCoding::WM_ADDBLOCK), FMessage(AMessage) {}
     const TMessageAddBlock &Message() const { return FMessage; }
 
 private:
@@ -47,15 +46,14 @@ std::string LineBreaksOf(std::string AText)
 bool Overlap(const TBlockBase &AOne, const TBlockBase &AOther)
 {
     return AOne.X() < AOther.Right() && AOther.X() < AOne.Right() && AOne.Y() < AOther.Bottom()
-        && AOther.Y() < AOne.Bottom();
+           && AOther.Y() < AOne.Bottom();
 }
 
 } // namespace
 
 const QEvent::Type TBlockCoding::WM_ADDBLOCK = static_cast<QEvent::Type>(QEvent::registerEventType());
 
-TBlockCoding::TBlockCoding(QWidget *AParent)
-    : QWidget(AParent), FBitmap(1, 1, QImage::Format_RGB32)
+TBlockCoding::TBlockCoding(QWidget *AParent) : QWidget(AParent), FBitmap(1, 1, QImage::Format_RGB32)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
@@ -264,7 +262,8 @@ bool TBlockCoding::do_MoveClear(TBlockBase &ABlock)
     // Each step passes one block for good, so there are at most as many steps as blocks.
     for (std::size_t Step = 0; Step < FBlockScreen->Blocks().size(); ++Step) {
         const auto &Blocks = FBlockScreen->Blocks();
-        const auto Under = std::find_if(Blocks.begin(), Blocks.end(), [&](const auto &AOther) { return Overlaps(*AOther); });
+        const auto Under =
+            std::find_if(Blocks.begin(), Blocks.end(), [&](const auto &AOther) { return Overlaps(*AOther); });
         if (Under == Blocks.end())
             break;
         ABlock.Shift((*Under)->Right() + TBlockScreen::RowGap - ABlock.X(), 0);

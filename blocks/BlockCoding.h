@@ -17,8 +17,7 @@ class TJsonData;
 
 // The block being moved and where it lands: the block it goes after, or the screen for the
 // free canvas. Travels in the event the canvas posts to itself.
-struct TMessageAddBlock
-{
+struct TMessageAddBlock {
     TBlockBase *FSelected = nullptr;
     TBlockBase *FTarget = nullptr;
 };

@@ -2,8 +2,7 @@
 
 // A rectangle of the block canvas given by its four edges. A point test counts all four edges
 // as inside; painting covers Left .. Right - 1 and Top .. Bottom - 1.
-struct TBlockRect
-{
+struct TBlockRect {
     int Left = 0;
     int Top = 0;
     int Right = 0;
@@ -20,6 +19,5 @@ inline constexpr TBlockRect NowhereRect{-1000, -1000, -1000, -1000};
 
 inline bool IsInRect(int AX, int AY, const TBlockRect &ARect)
 {
-    return ARect != NowhereRect && ARect.Left <= AX && AX <= ARect.Right && ARect.Top <= AY
-        && AY <= ARect.Bottom;
+    return ARect != NowhereRect && ARect.Left <= AX && AX <= ARect.Right && ARect.Top <= AY && AY <= ARect.Bottom;
 }

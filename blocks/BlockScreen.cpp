@@ -8,13 +8,12 @@
 
 #include "blocks/BlockCoding.h"
 #include "blocks/BlockIfElse.h"
-#include "blocks/BlockSetup.h"
 #include "blocks/BlockSetReader.h"
+#include "blocks/BlockSetup.h"
 #include "core/JsonData.h"
 
 void TBlockScreen::Arrange()
-{
-}
+{}
 
 TBlockRect TBlockScreen::GetHitArea()
 {
@@ -111,8 +110,7 @@ void TBlockScreen::Draw(QPainter &ACanvas)
 {
     const QRectF Clip = ACanvas.hasClipping() ? ACanvas.clipBoundingRect() : QRectF();
     for (const auto &Block : FBlocks) {
-        if (!Clip.isNull()
-            && !Clip.intersects(QRectF(Block->X(), Block->Y(), Block->Width(), Block->Height())))
+        if (!Clip.isNull() && !Clip.intersects(QRectF(Block->X(), Block->Y(), Block->Width(), Block->Height())))
             continue;
         Block->Draw(ACanvas);
     }
@@ -140,8 +138,8 @@ int TBlockScreen::Load(const TBlockSetReader &AReader)
         List.push_back(&Definition);
 
     if (!List.empty()) {
-        std::mt19937 Random(static_cast<std::mt19937::result_type>(
-            std::chrono::steady_clock::now().time_since_epoch().count()));
+        std::mt19937 Random(
+            static_cast<std::mt19937::result_type>(std::chrono::steady_clock::now().time_since_epoch().count()));
         std::uniform_int_distribution<std::size_t> Pick(0, List.size() - 1);
         for (int Swap = 0; Swap < ShuffleSwaps; ++Swap) {
             const std::size_t I = Pick(Random);

@@ -94,8 +94,8 @@ bool TBlockSetReader::ReadFile(const std::string &AFileName)
             return false;
         }
         if (static_cast<std::int64_t>(Text.size()) > MaxFileSize) {
-            FProblems.push_back(FillPlaces(GetLanguageString("BlockSetTooLarge"),
-                                           {SizeText(static_cast<std::int64_t>(Text.size()))}));
+            FProblems.push_back(
+                FillPlaces(GetLanguageString("BlockSetTooLarge"), {SizeText(static_cast<std::int64_t>(Text.size()))}));
             return true;
         }
     } else {
@@ -106,8 +106,7 @@ bool TBlockSetReader::ReadFile(const std::string &AFileName)
         }
         // The size decides before a byte is read, so a huge file costs neither time nor memory.
         if (File.size() > MaxFileSize) {
-            FProblems.push_back(FillPlaces(GetLanguageString("BlockSetTooLarge"),
-                                           {SizeText(File.size())}));
+            FProblems.push_back(FillPlaces(GetLanguageString("BlockSetTooLarge"), {SizeText(File.size())}));
             return true;
         }
         if (!File.open(QIODevice::ReadOnly)) {
@@ -118,8 +117,7 @@ bool TBlockSetReader::ReadFile(const std::string &AFileName)
         // A file that grew since its size was asked is still read no further than the limit.
         const QByteArray Bytes = File.read(MaxFileSize + 1);
         if (Bytes.size() > MaxFileSize) {
-            FProblems.push_back(FillPlaces(GetLanguageString("BlockSetTooLarge"),
-                                           {SizeText(Bytes.size())}));
+            FProblems.push_back(FillPlaces(GetLanguageString("BlockSetTooLarge"), {SizeText(Bytes.size())}));
             return true;
         }
         Text = Bytes.toStdString();
@@ -157,12 +155,14 @@ void TBlockSetReader::do_CheckObject(int ANumber, const std::string &AText, std:
         QJsonParseError Error{};
         QJsonDocument::fromJson(QByteArray::fromStdString(Raw), &Error);
         // The reader's offset lies just past the character it could not take; that character is named.
-        const std::size_t At =
-            AFirst + (Error.error == QJsonParseError::NoError || Error.offset <= 0 ? 0 : static_cast<std::size_t>(Error.offset - 1));
+        const std::size_t At = AFirst
+                               + (Error.error == QJsonParseError::NoError || Error.offset <= 0
+                                      ? 0
+                                      : static_cast<std::size_t>(Error.offset - 1));
         const auto [Line, Column] = LineAndColumn(AText, At);
-        do_AddBlockProblem(ANumber, TitleIn(Raw),
-                           FillPlaces(GetLanguageString("BlockJsonError"),
-                                      {std::to_string(Line), std::to_string(Column)}));
+        do_AddBlockProblem(
+            ANumber, TitleIn(Raw),
+            FillPlaces(GetLanguageString("BlockJsonError"), {std::to_string(Line), std::to_string(Column)}));
         return;
     }
     const std::string Title = Definition.Values("Title");
@@ -173,8 +173,7 @@ void TBlockSetReader::do_CheckObject(int ANumber, const std::string &AText, std:
     const int Kind = KindOf(Definition);
     if (Kind < 0) {
         do_AddBlockProblem(ANumber, Title,
-                           FillPlaces(GetLanguageString("BlockUnknownType"),
-                                      {Definition.Values("Type")}));
+                           FillPlaces(GetLanguageString("BlockUnknownType"), {Definition.Values("Type")}));
         return;
     }
     if (!HasMember(Definition, "Title") || Trim(Title).empty())
@@ -182,8 +181,7 @@ void TBlockSetReader::do_CheckObject(int ANumber, const std::string &AText, std:
     // A condition or a loop without its header line would make the whole program fail.
     const bool NeedsHeader = Kind >= 2;
     if (NeedsHeader && Trim(Definition.Values("Codes")).empty()) {
-        do_AddBlockProblem(ANumber, Title,
-                           GetLanguageString("BlockNoCodesLeftOut"));
+        do_AddBlockProblem(ANumber, Title, GetLanguageString("BlockNoCodesLeftOut"));
         return;
     }
     if (!HasMember(Definition, "Codes"))
@@ -194,9 +192,8 @@ void TBlockSetReader::do_CheckObject(int ANumber, const std::string &AText, std:
 void TBlockSetReader::do_AddBlockProblem(int ANumber, const std::string &ATitle, const std::string &AProblem)
 {
     const std::string Block =
-        Trim(ATitle).empty()
-            ? FillPlaces(GetLanguageString("BlockNumbered"), {std::to_string(ANumber)})
-            : FillPlaces(GetLanguageString("BlockNumberedTitled"), {std::to_string(ANumber), ATitle});
+        Trim(ATitle).empty() ? FillPlaces(GetLanguageString("BlockNumbered"), {std::to_string(ANumber)})
+                             : FillPlaces(GetLanguageString("BlockNumberedTitled"), {std::to_string(ANumber), ATitle});
     FProblems.push_back(Block + ": " + AProblem);
 }
 
@@ -209,6 +206,5 @@ std::string TBlockSetReader::Message(const std::string &ASetName) const
         Problems += (Problems.empty() ? "" : "; ") + Problem;
     if (FFailed)
         return FillPlaces(GetLanguageString("BlockSetFailed"), {ASetName, Problems});
-    return FillPlaces(GetLanguageString("BlockSetProblems"),
-                      {ASetName, Problems});
+    return FillPlaces(GetLanguageString("BlockSetProblems"), {ASetName, Problems});
 }

@@ -10,10 +10,10 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 
-#include "terminal/CodeMemo.h"
 #include "board/Serial.h"
-#include "terminal/frTerminal.h"
 #include "core/MultiLanguage.h"
+#include "terminal/CodeMemo.h"
+#include "terminal/frTerminal.h"
 
 namespace {
 
@@ -134,8 +134,7 @@ void TBoardOutputPanel::do_Enter()
 {
     if (!TSerial::Obj().Connected()) {
         QToolTip::showText(FedInput->mapToGlobal(QPoint(0, -FedInput->height())),
-                           QString::fromStdString(GetLanguageString("BlockNoBoard")),
-                           FedInput);
+                           QString::fromStdString(GetLanguageString("BlockNoBoard")), FedInput);
         return;
     }
     TSerial::Obj().WriteLn(FedInput->text().toStdString());

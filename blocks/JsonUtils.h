@@ -14,8 +14,7 @@ public:
     enum class TStateType { stNone, stStarted, stString, stEscape, stEnd };
 
     // Where an object lies in the text: the offsets of its opening and closing braces.
-    struct TSpan
-    {
+    struct TSpan {
         std::size_t First = 0;
         std::size_t Last = 0;
     };

@@ -7,8 +7,7 @@
 
 #include "blocks/frBlockCoding.h"
 
-TfmBlockCoding::TfmBlockCoding()
-    : TSkinnedForm("fmBlockCoding", "BlockCoding", {DesignWidth, DesignHeight})
+TfmBlockCoding::TfmBlockCoding() : TSkinnedForm("fmBlockCoding", "BlockCoding", {DesignWidth, DesignHeight})
 {
     lbTitle().setText("Block Coding");
     FSplitter = MakeClientSplitter(plClient());

@@ -13,8 +13,8 @@
 #include "blocks/BoardOutputPanel.h"
 #include "board/Serial.h"
 #include "core/Disk.h"
-#include "skin/FileChooser.h"
 #include "core/Globals.h"
+#include "skin/FileChooser.h"
 #include "support/DebugTools.h"
 #include "web/frWeb.h"
 
@@ -117,9 +117,9 @@ void TfmVemtoBlock::rp_RunCode(TJsonData &)
 void TfmVemtoBlock::rp_BoardError(TJsonData &AJsonData)
 {
     FRun.Error(AJsonData.Values("Error"), AJsonData.Values("Message"), 0);
-    do_TellPage("vemtoBlockError", {QString::fromStdString(AJsonData.Values("Error")),
-                                    QString::fromStdString(AJsonData.Values("Message")),
-                                    QString::fromStdString(AJsonData.Values("Line"))});
+    do_TellPage("vemtoBlockError",
+                {QString::fromStdString(AJsonData.Values("Error")), QString::fromStdString(AJsonData.Values("Message")),
+                 QString::fromStdString(AJsonData.Values("Line"))});
 }
 
 void TfmVemtoBlock::do_TellBoard(bool AConnected)

@@ -306,8 +306,8 @@ void TfrBlockCoding::do_ShowRunState()
         break;
     case TRunWatch::TState::rsFailed:
         if (FRun.ErrorLine() > 0)
-            do_ShowStatus(FillPlaces(GetLanguageString("BlockFailedAt"),
-                                     {std::to_string(FRun.ErrorLine()), FRun.ErrorText()}));
+            do_ShowStatus(
+                FillPlaces(GetLanguageString("BlockFailedAt"), {std::to_string(FRun.ErrorLine()), FRun.ErrorText()}));
         else
             do_ShowStatus(FillPlaces(GetLanguageString("BlockBoardError"), {FRun.ErrorText()}));
         break;

@@ -173,7 +173,8 @@ std::string TBoardCode::RawBytesLiteral(const std::string &AData)
         } else if (static_cast<unsigned char>(Char) <= 4) {
             // The short octal escape, unless a digit that would extend it follows.
             const bool DigitNext = At + 1 < AData.size() && AData[At + 1] >= '0' && AData[At + 1] <= '7';
-            Result += DigitNext ? HexEscape(static_cast<unsigned char>(Char)) : std::string{'\\', static_cast<char>('0' + Char)};
+            Result += DigitNext ? HexEscape(static_cast<unsigned char>(Char))
+                                : std::string{'\\', static_cast<char>('0' + Char)};
         } else {
             Result += Char;
         }
@@ -218,8 +219,8 @@ std::string TBoardCode::ReplaceFile(const std::string &AFilename)
 std::string TBoardCode::ReplaceFile(const std::string &ATemporary, const std::string &AName, const std::string &AIndent)
 {
     const std::string Rename = "os.rename(" + ATemporary + ", " + AName + ")\n";
-    return AIndent + "import os\n" + AIndent + "try:\n" + AIndent + "    " + Rename + AIndent + "except OSError:\n" + AIndent
-           + "    os.remove(" + AName + ")\n" + AIndent + "    " + Rename;
+    return AIndent + "import os\n" + AIndent + "try:\n" + AIndent + "    " + Rename + AIndent + "except OSError:\n"
+           + AIndent + "    os.remove(" + AName + ")\n" + AIndent + "    " + Rename;
 }
 
 std::string TBoardCode::do_Line(const std::string &AText)
@@ -263,8 +264,9 @@ std::vector<std::string> TBoardCode::RunAsIs(const std::string &AText)
 std::vector<std::string> TBoardCode::SaveToFile(const std::string &AFilename, const std::string &AText)
 {
     const std::string Temporary = PythonString(TemporaryName(AFilename));
-    std::vector<std::string> Entries{do_Line("print(" + PythonString("### System.Start.Upload: " + AFilename, '"') + ")"),
-                                     do_Line("f = open(" + Temporary + ", 'wb')")};
+    std::vector<std::string> Entries{
+        do_Line("print(" + PythonString("### System.Start.Upload: " + AFilename, '"') + ")"),
+        do_Line("f = open(" + Temporary + ", 'wb')")};
     for (std::size_t Start = 0; Start < AText.size();) {
         const std::size_t End = std::min(AText.find('\n', Start), AText.size() - 1) + 1;
         Entries.push_back(do_Line("_ = f.write(" + DataLiteral(AText.substr(Start, End - Start)) + ")"));
@@ -288,14 +290,10 @@ TBoardRequest TBoardCode::WriteLn(const std::string &AText)
 {
     if (StartsWith(AText, "/list")) {
         std::vector<std::string> Entries{std::string("import os") + LineEnd};
-        for (std::string &Entry : do_FixedProgram({"files = os.listdir(\"\")",
-                                              "count = 0",
-                                              "for f in files:",
-                                              "    if f == \"system.run.temp.py\":",
-                                              "        continue",
-                                              "    count = count + 1",
-                                              "    print(f)",
-                                              "print(" + BoardText("BoardFileCount", "str(count)") + ")"}))
+        for (std::string &Entry : do_FixedProgram(
+                 {"files = os.listdir(\"\")", "count = 0",
+                  "for f in files:", "    if f == \"system.run.temp.py\":", "        continue", "    count = count + 1",
+                  "    print(f)", "print(" + BoardText("BoardFileCount", "str(count)") + ")"}))
             Entries.push_back(std::move(Entry));
         return {true, Entries, true};
     }
@@ -306,22 +304,18 @@ TBoardRequest TBoardCode::WriteLn(const std::string &AText)
         // A missing file is said so, in the interface language, and opens nothing.
         const std::string Name = do_FileName(AText, 5, true);
         const std::string Literal = PythonString(Name, '"');
-        return {true, do_FixedProgram({"try:",
-                                       "    f = open(" + Literal + ")",
-                                       "except OSError:",
-                                       "    f = None",
-                                       "    print(" + BoardText("BoardFileMissing", Literal) + ")",
-                                       "if f:",
-                                       "    print(" + PythonString("### System.Start.View: " + Name, '"') + ")",
-                                       "    while True:",
-                                       "        line = f.readline()",
-                                       "        if not line:",
-                                       "            break",
-                                       std::string("        print(\"") + ViewRecord + R"PY(" + line.replace("\\", "\\\\").replace("\r", "\\r").replace("\n", "\\n").replace("\x00", "\\0").replace("\x04", "\\4").replace("\x08", "\\b")))PY",
-                                       "        print(\"> \" + line.rstrip(\"\\r\\n\"))",
-                                       "    f.close()",
-                                       "    print(\"### System.End.View\")"}),
-                true};
+        return {
+            true,
+            do_FixedProgram(
+                {"try:", "    f = open(" + Literal + ")", "except OSError:", "    f = None",
+                 "    print(" + BoardText("BoardFileMissing", Literal) + ")",
+                 "if f:", "    print(" + PythonString("### System.Start.View: " + Name, '"') + ")",
+                 "    while True:", "        line = f.readline()", "        if not line:", "            break",
+                 std::string("        print(\"") + ViewRecord
+                     + R"PY(" + line.replace("\\", "\\\\").replace("\r", "\\r").replace("\n", "\\n").replace("\x00", "\\0").replace("\x04", "\\4").replace("\x08", "\\b")))PY",
+                 "        print(\"> \" + line.rstrip(\"\\r\\n\"))", "    f.close()",
+                 "    print(\"### System.End.View\")"}),
+            true};
     }
     if (AText == "turnoff_pins()")
         return {false, {std::string(PinsOffLine) + LineEnd}, true};
@@ -332,13 +326,9 @@ TBoardRequest TBoardCode::WriteLn(const std::string &AText)
         const std::string Name = do_FileName(AText, 4, false);
         const std::string Literal = PythonString(Name, '"');
         return {false,
-                do_FixedProgram({"import os",
-                                 "try:",
-                                 "    os.stat(" + Literal + ")",
-                                 "except OSError:",
-                                 "    print(" + BoardText("BoardFileMissing", Literal) + ")",
-                                 "else:",
-                                 "    os.remove(" + Literal + ")",
+                do_FixedProgram({"import os", "try:", "    os.stat(" + Literal + ")",
+                                 "except OSError:", "    print(" + BoardText("BoardFileMissing", Literal) + ")",
+                                 "else:", "    os.remove(" + Literal + ")",
                                  "    print(" + BoardText("BoardFileDeleted", Literal) + ")"}),
                 true};
     }
@@ -347,11 +337,15 @@ TBoardRequest TBoardCode::WriteLn(const std::string &AText)
 
 bool TBoardCode::IsTransferLine(const std::string &AText)
 {
-    static const char *const Lines[] = {"import gc; gc.collect()", "turnoff_pins()", "import machine; machine.reset()",
+    static const char *const Lines[] = {"import gc; gc.collect()",
+                                        "turnoff_pins()",
+                                        "import machine; machine.reset()",
                                         "import os; import flashbdev; os.VfsFat.mkfs(flashbdev.bdev)",
-                                        "exec(_codes_)", "r:"};
+                                        "exec(_codes_)",
+                                        "r:"};
     static const char *const Beginnings[] = {"_codes_ = ", "e:", "v:", "o:", "w:", "c:"};
-    return AText == InputLine() || std::any_of(std::begin(Lines), std::end(Lines), [&](const char *ALine) { return AText == ALine; })
+    return AText == InputLine()
+           || std::any_of(std::begin(Lines), std::end(Lines), [&](const char *ALine) { return AText == ALine; })
            || std::any_of(std::begin(Beginnings), std::end(Beginnings),
                           [&](const char *ABeginning) { return StartsWith(AText, ABeginning); });
 }

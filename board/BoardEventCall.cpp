@@ -136,7 +136,9 @@ private:
         ++FAt;
         QString Result;
         std::size_t Plain = FAt;
-        const auto Flush = [&] { Result += QString::fromUtf8(FText.data() + Plain, static_cast<qsizetype>(FAt - Plain)); };
+        const auto Flush = [&] {
+            Result += QString::fromUtf8(FText.data() + Plain, static_cast<qsizetype>(FAt - Plain));
+        };
         while (FAt < FText.size()) {
             const char C = FText[FAt];
             if (C == AQuote) {
@@ -154,16 +156,38 @@ private:
             const char Escaped = FText[FAt++];
             std::optional<char16_t> Unit;
             switch (Escaped) {
-            case 'n': Unit = u'\n'; break;
-            case 'r': Unit = u'\r'; break;
-            case 't': Unit = u'\t'; break;
-            case 'b': Unit = u'\b'; break;
-            case 'f': Unit = u'\f'; break;
-            case '0': Unit = u'\0'; break;
-            case 'x': Unit = HexUnit(2); break;
-            case 'u': Unit = HexUnit(4); break;
-            case '\\': case '\'': case '"': case '/': Unit = static_cast<char16_t>(Escaped); break;
-            default: return std::nullopt;
+            case 'n':
+                Unit = u'\n';
+                break;
+            case 'r':
+                Unit = u'\r';
+                break;
+            case 't':
+                Unit = u'\t';
+                break;
+            case 'b':
+                Unit = u'\b';
+                break;
+            case 'f':
+                Unit = u'\f';
+                break;
+            case '0':
+                Unit = u'\0';
+                break;
+            case 'x':
+                Unit = HexUnit(2);
+                break;
+            case 'u':
+                Unit = HexUnit(4);
+                break;
+            case '\\':
+            case '\'':
+            case '"':
+            case '/':
+                Unit = static_cast<char16_t>(Escaped);
+                break;
+            default:
+                return std::nullopt;
             }
             if (!Unit)
                 return std::nullopt;

@@ -87,13 +87,26 @@ std::optional<std::string> TBoardFile::Unescape(const std::string &ARecord)
         if (++At == ARecord.size())
             return std::nullopt;
         switch (ARecord[At]) {
-        case '\\': Text += '\\'; break;
-        case 'r': Text += '\r'; break;
-        case 'n': Text += '\n'; break;
-        case '0': Text += '\0'; break;
-        case '4': Text += '\x04'; break;
-        case 'b': Text += '\b'; break;
-        default: return std::nullopt;
+        case '\\':
+            Text += '\\';
+            break;
+        case 'r':
+            Text += '\r';
+            break;
+        case 'n':
+            Text += '\n';
+            break;
+        case '0':
+            Text += '\0';
+            break;
+        case '4':
+            Text += '\x04';
+            break;
+        case 'b':
+            Text += '\b';
+            break;
+        default:
+            return std::nullopt;
         }
     }
     return Text;
@@ -210,7 +223,9 @@ std::vector<std::string> TBoardFile::SavePrograms(const TFiles &AFiles, TInflate
             if (At >= PieceEnd) {
                 PieceStart = At;
                 PieceEnd = std::min(At + PieceSize, Stream.size());
-                Statements.push_back("_vemto_d = " + PieceLiteral(Stream.substr(PieceStart, PieceEnd - PieceStart), !Define.empty()) + "\n");
+                Statements.push_back("_vemto_d = "
+                                     + PieceLiteral(Stream.substr(PieceStart, PieceEnd - PieceStart), !Define.empty())
+                                     + "\n");
             }
             const std::size_t To = std::min(FileEnd, PieceEnd);
             const std::string Part = Slice(At - PieceStart, To - PieceStart, PieceEnd - PieceStart);
@@ -220,7 +235,8 @@ std::vector<std::string> TBoardFile::SavePrograms(const TFiles &AFiles, TInflate
                 std::string Statement;
                 if (At == FileStart)
                     Statement = "print(" + TBoardCode::PythonString("### System.Start.Upload: " + Name, '"')
-                                + ")\n_vemto_file = open(" + TBoardCode::PythonString(TBoardCode::TemporaryName(Name)) + ", 'wb')\n";
+                                + ")\n_vemto_file = open(" + TBoardCode::PythonString(TBoardCode::TemporaryName(Name))
+                                + ", 'wb')\n";
                 Statement += "_vemto_file.write(" + Part + ")\n";
                 if (To == FileEnd)
                     Statement += "_vemto_end(_vemto_file, " + Literal + ")\n";
@@ -284,7 +300,8 @@ std::optional<std::string> TBoardFile::Decode(const std::string &AOutput, TDecod
             if (Line[0] == 'B') {
                 Data += Result.decoded.toStdString();
             } else {
-                const std::optional<std::string> Piece = TDeflate::Inflate(Result.decoded.toStdString(), CompressedReadSize);
+                const std::optional<std::string> Piece =
+                    TDeflate::Inflate(Result.decoded.toStdString(), CompressedReadSize);
                 if (!Piece)
                     return std::nullopt;
                 Data += *Piece;

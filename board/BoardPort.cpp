@@ -75,12 +75,11 @@ std::size_t WholeCharactersLength(const std::string &AText)
 }
 
 EComPort::EComPort(int ACode, int APlatformError)
-    : std::runtime_error(CodeText(ACode) + (APlatformError == NoPlatformError
-                                                ? std::string()
-                                                : " (Error: " + std::to_string(APlatformError) + ")")),
+    : std::runtime_error(
+        CodeText(ACode)
+        + (APlatformError == NoPlatformError ? std::string() : " (Error: " + std::to_string(APlatformError) + ")")),
       FCode(ACode), FPlatformError(APlatformError)
-{
-}
+{}
 
 std::string EComPort::Reason() const
 {
@@ -90,18 +89,30 @@ std::string EComPort::Reason() const
 std::string EComPort::CodeText(int ACode)
 {
     switch (ACode) {
-    case 1: return "Unable to open com port";
-    case 2: return "WriteFile function failed";
-    case 3: return "ReadFile function failed";
-    case 4: return "Invalid Async parameter";
-    case 5: return "PurgeComm function failed";
-    case 6: return "Unable to get async status";
-    case 7: return "SetCommState function failed";
-    case 8: return "SetCommTimeouts failed";
-    case 9: return "SetupComm function failed";
-    case 10: return "ClearCommError function failed";
-    case 24: return "Port Not Open";
-    default: return "Unknown com port error " + std::to_string(ACode);
+    case 1:
+        return "Unable to open com port";
+    case 2:
+        return "WriteFile function failed";
+    case 3:
+        return "ReadFile function failed";
+    case 4:
+        return "Invalid Async parameter";
+    case 5:
+        return "PurgeComm function failed";
+    case 6:
+        return "Unable to get async status";
+    case 7:
+        return "SetCommState function failed";
+    case 8:
+        return "SetCommTimeouts failed";
+    case 9:
+        return "SetupComm function failed";
+    case 10:
+        return "ClearCommError function failed";
+    case 24:
+        return "Port Not Open";
+    default:
+        return "Unknown com port error " + std::to_string(ACode);
     }
 }
 
@@ -113,8 +124,7 @@ struct TBoardPort::TReception {
 };
 
 TBoardPort::TBoardPort() : FReceiver(std::make_unique<QObject>())
-{
-}
+{}
 
 TBoardPort::~TBoardPort() = default;
 
@@ -157,7 +167,8 @@ void TBoardPort::do_Received(const std::shared_ptr<TReception> &ASession, const 
     if (ASession->Pending)
         return;
     ASession->Pending = true;
-    QMetaObject::invokeMethod(FReceiver.get(), [this, ASession] { do_Deliver(ASession); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        FReceiver.get(), [this, ASession] { do_Deliver(ASession); }, Qt::QueuedConnection);
 }
 
 void TBoardPort::do_Failed(const std::shared_ptr<TReception> &ASession, int AError)
@@ -179,8 +190,8 @@ int TBoardPort::ReadStr(std::string &AStr, int ACount)
     std::lock_guard Lock(Session->Mutex);
     std::string &Received = Session->Received;
     std::size_t Cut = std::min(static_cast<std::size_t>(std::max(ACount, 0)), Received.size());
-    for (int Extra = 0; Extra < 3 && Cut > 0 && Cut < Received.size() &&
-                        (static_cast<unsigned char>(Received[Cut]) & 0xC0) == 0x80;
+    for (int Extra = 0;
+         Extra < 3 && Cut > 0 && Cut < Received.size() && (static_cast<unsigned char>(Received[Cut]) & 0xC0) == 0x80;
          ++Extra)
         ++Cut;
     AStr = SanitiseUtf8(Received.substr(0, Cut));

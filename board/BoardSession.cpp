@@ -288,8 +288,8 @@ void TBoardSession::do_Tail()
 {
     if (FPromptSeen)
         return;
-    const auto At = FPending.find(">>>", FNoPromptBefore) == std::string::npos ? std::string::npos
-                                                                              : FPending.rfind(">>>");
+    const auto At =
+        FPending.find(">>>", FNoPromptBefore) == std::string::npos ? std::string::npos : FPending.rfind(">>>");
     if (At == std::string::npos) {
         FNoPromptBefore = FPending.size() > 2 ? FPending.size() - 2 : 0;
         return;

@@ -92,8 +92,7 @@ public:
     TEventThread(TComPort *AOwner, std::shared_ptr<TDevice> ADevice, std::shared_ptr<TReception> ASession,
                  std::string APort)
         : FOwner(AOwner), FDevice(std::move(ADevice)), FSession(std::move(ASession)), FPort(std::move(APort))
-    {
-    }
+    {}
 
 protected:
     void run() override
@@ -152,8 +151,7 @@ private:
         if (FReceiving)
             return;
         FReceiving = true;
-        for (std::string Bytes = APort.readAll().toStdString(); !Bytes.empty();
-             Bytes = APort.readAll().toStdString()) {
+        for (std::string Bytes = APort.readAll().toStdString(); !Bytes.empty(); Bytes = APort.readAll().toStdString()) {
             while (EndsInsideCharacter(Bytes) && APort.waitForReadyRead(CharacterRestWaitMs))
                 Bytes += APort.readAll().toStdString();
             Bytes.erase(std::remove(Bytes.begin(), Bytes.end(), '\0'), Bytes.end());
@@ -230,8 +228,8 @@ void TComPort::WriteStr(const std::string &AStr)
     }
     if (!File)
         throw EComPort(24);
-    const auto Deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(WriteTimeoutConstant) +
-                          std::chrono::milliseconds(WriteTimeoutPerByte) * AStr.size();
+    const auto Deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(WriteTimeoutConstant)
+                          + std::chrono::milliseconds(WriteTimeoutPerByte) * AStr.size();
     if (const int Error = WriteSerialBefore(File->Fd, AStr.data(), AStr.size(), Deadline))
         throw EComPort(2, Error);
 }
@@ -273,9 +271,9 @@ void EnumerateSerialPorts(std::vector<std::string> &AList)
     for (const QSerialPortInfo &Info : QSerialPortInfo::availablePorts())
         Names.push_back(Info.portName().toStdString());
     std::stable_sort(Names.begin(), Names.end(), [](const std::string &A, const std::string &B) {
-        return std::lexicographical_compare(A.begin(), A.end(), B.begin(), B.end(), [](unsigned char X, unsigned char Y) {
-            return std::tolower(X) < std::tolower(Y);
-        });
+        return std::lexicographical_compare(
+            A.begin(), A.end(), B.begin(), B.end(),
+            [](unsigned char X, unsigned char Y) { return std::tolower(X) < std::tolower(Y); });
     });
     AList = std::move(Names);
 }

@@ -34,8 +34,8 @@ TLibraryVersions::TVersions TLibraryVersions::Expected(const std::string &ALibra
         const std::string Name = Versions.Names(Index);
         const std::unique_ptr<TJsonData> Entry = Versions.GetJsonData(Index);
         const std::string Version = Entry ? Entry->Values("Version") : std::string();
-        auto Found = std::find_if(Result.begin(), Result.end(),
-                                  [&Name](const auto &AEntry) { return AEntry.first == Name; });
+        auto Found =
+            std::find_if(Result.begin(), Result.end(), [&Name](const auto &AEntry) { return AEntry.first == Name; });
         if (Version.empty()) {
             if (Found != Result.end())
                 Result.erase(Found);
@@ -62,8 +62,11 @@ std::string TLibraryVersions::QueryProgram(const TVersions &AFiles)
            "    if first.startswith(\"# Version:\"):\n"
            "        return first[10:].strip()\n"
            "    return \"0\"\n"
-           "for _vemto_name in [" + Names + "]:\n"
-           "    print(\"" + AnswerMark + "\" + _vemto_name + \"=\" + _vemto_version(_vemto_name))\n";
+           "for _vemto_name in ["
+           + Names
+           + "]:\n"
+             "    print(\""
+           + AnswerMark + "\" + _vemto_name + \"=\" + _vemto_version(_vemto_name))\n";
 }
 
 TLibraryVersions::TVersions TLibraryVersions::Answers(const std::string &AOutput)

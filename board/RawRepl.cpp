@@ -16,7 +16,9 @@ const std::string NormalPrompt = ">>> ";
 const char EndOfText = '\x04';
 const char WindowGranted = '\x01';
 const char *const EnterRaw = "\x01";
-const char *const AskRawPaste = "\x05" "A" "\x01";
+const char *const AskRawPaste = "\x05"
+                                "A"
+                                "\x01";
 const char *const EndData = "\x04";
 
 // A UART sends a start bit, eight data bits and a stop bit for every byte.
@@ -29,8 +31,7 @@ std::chrono::microseconds WireTime(std::size_t ABytes)
 
 TRawRepl::TRawRepl(TLeave ALeave, TTickSource ATickSource)
     : FLeave(std::move(ALeave)), FTickSource(std::move(ATickSource))
-{
-}
+{}
 
 TRawRepl::TPhase TRawRepl::Phase() const
 {
@@ -102,13 +103,15 @@ bool TRawRepl::do_Wait(std::unique_lock<std::mutex> &ALock, const std::function<
     return !AStopped() && ACondition();
 }
 
-TRawRepl::TSent TRawRepl::Send(const std::shared_ptr<TTransfer> &ATransfer, const TWriter &AWrite, const TStopped &AStopped)
+TRawRepl::TSent TRawRepl::Send(const std::shared_ptr<TTransfer> &ATransfer, const TWriter &AWrite,
+                               const TStopped &AStopped)
 {
     {
         std::unique_lock Lock(FLock);
         // The end of an interrupted program, or the way back from an earlier visit, may still
         // be coming; the greeting is only told apart from it once the board is quiet.
-        do_Wait(Lock, [&] { return FPhase == rpFriendly || FPhase == rpReady; }, AnswerTimeOut, AStopped);
+        do_Wait(
+            Lock, [&] { return FPhase == rpFriendly || FPhase == rpReady; }, AnswerTimeOut, AStopped);
         if (AStopped())
             return rsStopped;
         FTransfer = ATransfer;
@@ -124,7 +127,8 @@ TRawRepl::TSent TRawRepl::Send(const std::shared_ptr<TTransfer> &ATransfer, cons
         return rsStopped;
     {
         std::unique_lock Lock(FLock);
-        if (!do_Wait(Lock, [&] { return FPhase == rpReady; }, AnswerTimeOut, AStopped)) {
+        if (!do_Wait(
+                Lock, [&] { return FPhase == rpReady; }, AnswerTimeOut, AStopped)) {
             if (AStopped())
                 return rsStopped;
             // Whatever the board said instead is its own, for the terminal.
@@ -137,12 +141,14 @@ TRawRepl::TSent TRawRepl::Send(const std::shared_ptr<TTransfer> &ATransfer, cons
     }
     // One of the link's own programs that failed ends the visit; reception has asked to leave.
     if (ATransfer->WantsInflater()) {
-        if (const TSent Sent = do_FindInflater(ATransfer, AWrite, AStopped); Sent != rsRunning || !ATransfer->ErrorText().empty())
+        if (const TSent Sent = do_FindInflater(ATransfer, AWrite, AStopped);
+            Sent != rsRunning || !ATransfer->ErrorText().empty())
             return Sent;
     }
     if (!ATransfer->Question().empty()) {
         std::string Answer;
-        if (const TSent Sent = do_RunOwn(ATransfer->Question(), Answer, AWrite, AStopped); Sent != rsRunning || !ATransfer->ErrorText().empty())
+        if (const TSent Sent = do_RunOwn(ATransfer->Question(), Answer, AWrite, AStopped);
+            Sent != rsRunning || !ATransfer->ErrorText().empty())
             return Sent;
         ATransfer->Answer(Answer);
     }
@@ -168,8 +174,7 @@ TRawRepl::TSent TRawRepl::Send(const std::shared_ptr<TTransfer> &ATransfer, cons
     DebugOutput("TRawRepl.Send - the board's inflater failed: " + ATransfer->ErrorText());
     ATransfer->SendUncompressed();
     // Said where the board's output is shown and where the transfer's own output goes.
-    const std::string Notice =
-        GetLanguageString("InflaterFailed") + "\r\n";
+    const std::string Notice = GetLanguageString("InflaterFailed") + "\r\n";
     {
         std::lock_guard Lock(FLock);
         FInflater = TBoardFile::ifNone;
@@ -189,9 +194,9 @@ bool TRawRepl::do_InflaterFailed(const std::shared_ptr<TTransfer> &ATransfer, co
     if (!ATransfer->Compressed())
         return false;
     std::unique_lock Lock(FLock);
-    do_Wait(Lock, [&] {
-        return FPhase == rpReady && (FProgramsDone >= FProgramCount || !ATransfer->ErrorText().empty());
-    }, ProgramTimeOut, AStopped);
+    do_Wait(
+        Lock, [&] { return FPhase == rpReady && (FProgramsDone >= FProgramCount || !ATransfer->ErrorText().empty()); },
+        ProgramTimeOut, AStopped);
     if (AStopped() || FPhase != rpReady || ATransfer->ErrorText().empty())
         return false;
     if (FProgramsDone == 0 || InflaterToBlame(ATransfer->ErrorText(), ATransfer->Programs()[FProgramsDone - 1]))
@@ -238,7 +243,8 @@ TRawRepl::TSent TRawRepl::do_SendPrograms(const std::shared_ptr<TTransfer> &ATra
         if (Index + 1 == Programs.size())
             break;
         std::unique_lock Lock(FLock);
-        if (!do_Wait(Lock, [&] { return FProgramsDone > Index; }, ProgramTimeOut, AStopped))
+        if (!do_Wait(
+                Lock, [&] { return FProgramsDone > Index; }, ProgramTimeOut, AStopped))
             return AStopped() ? rsStopped : do_Failed("a program did not end in time");
         // A program that failed ends the visit; reception has asked to leave.
         if (!ATransfer->ErrorText().empty())
@@ -286,7 +292,8 @@ TRawRepl::TSent TRawRepl::do_RunOwn(const std::string &AProgram, std::string &AO
     if (const TSent Sent = do_SendProgram(AProgram, AWrite, AStopped); Sent != rsRunning)
         return Sent;
     std::unique_lock Lock(FLock);
-    if (!do_Wait(Lock, [&] { return !FOwnProgram; }, ProgramTimeOut, AStopped))
+    if (!do_Wait(
+            Lock, [&] { return !FOwnProgram; }, ProgramTimeOut, AStopped))
         return AStopped() ? rsStopped : do_Failed("the board did not answer the link's own program");
     AOutput = FOwnOutput;
     return rsRunning;
@@ -303,7 +310,8 @@ TRawRepl::TSent TRawRepl::do_SendProgram(const std::string &AProgram, const TWri
             if (!AWrite(AskRawPaste))
                 return rsStopped;
             Lock.lock();
-            if (!do_Wait(Lock, [&] { return FPhase != rpPasteAnswer; }, AnswerTimeOut, AStopped))
+            if (!do_Wait(
+                    Lock, [&] { return FPhase != rpPasteAnswer; }, AnswerTimeOut, AStopped))
                 return AStopped() ? rsStopped : do_Failed("no answer to the raw-paste request");
             Paste = FPhase == rpPasting;
         }
@@ -319,7 +327,8 @@ TRawRepl::TSent TRawRepl::do_Paste(const std::string &AProgram, const TWriter &A
         std::size_t Piece = 0;
         {
             std::unique_lock Lock(FLock);
-            if (!do_Wait(Lock, [&] { return FCredit > 0 || FPhase != rpPasting; }, FlowTimeOut, AStopped))
+            if (!do_Wait(
+                    Lock, [&] { return FCredit > 0 || FPhase != rpPasting; }, FlowTimeOut, AStopped))
                 return AStopped() ? rsStopped : do_Failed("the board granted no room for the program");
             if (FPhase != rpPasting)
                 break;
@@ -333,7 +342,8 @@ TRawRepl::TSent TRawRepl::do_Paste(const std::string &AProgram, const TWriter &A
     if (!AWrite(EndData))
         return rsStopped;
     std::unique_lock Lock(FLock);
-    if (!do_Wait(Lock, [&] { return FPhase != rpPasting; }, AnswerTimeOut, AStopped))
+    if (!do_Wait(
+            Lock, [&] { return FPhase != rpPasting; }, AnswerTimeOut, AStopped))
         return AStopped() ? rsStopped : do_Failed("the board did not take the end of the program");
     return rsRunning;
 }
@@ -351,9 +361,11 @@ TRawRepl::TSent TRawRepl::do_Raw(const std::string &AProgram, const TWriter &AWr
         const auto Now = std::chrono::steady_clock::now();
         if (FWireFree - WireTime(RawPiece) > Now) {
             std::unique_lock Lock(FLock);
-            do_Wait(Lock, [] { return false; },
-                    static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(FWireFree - WireTime(RawPiece) - Now).count()),
-                    AStopped);
+            do_Wait(
+                Lock, [] { return false; },
+                static_cast<int>(
+                    std::chrono::ceil<std::chrono::milliseconds>(FWireFree - WireTime(RawPiece) - Now).count()),
+                AStopped);
         }
         if (!AWrite(Piece))
             return rsStopped;
@@ -366,7 +378,9 @@ TRawRepl::TSent TRawRepl::do_Raw(const std::string &AProgram, const TWriter &AWr
     if (!AWrite(EndData))
         return rsStopped;
     std::unique_lock Lock(FLock);
-    if (!do_Wait(Lock, [&] { return FPhase != rpEnding; }, AnswerTimeOut, AStopped) || FPhase == rpFriendly)
+    if (!do_Wait(
+            Lock, [&] { return FPhase != rpEnding; }, AnswerTimeOut, AStopped)
+        || FPhase == rpFriendly)
         return AStopped() ? rsStopped : do_Failed("the board did not start the program");
     return rsRunning;
 }

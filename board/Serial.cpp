@@ -2,8 +2,8 @@
 
 #include "board/BoardCode.h"
 #include "board/BoardPort.h"
-#include "board/SerialUnit.h"
 #include "board/NamedPorts.h"
+#include "board/SerialUnit.h"
 #include "core/Core.h"
 #include "core/Globals.h"
 #include "core/JsonData.h"
@@ -74,7 +74,7 @@ struct TStopWords {
 };
 
 const TStopWords StopWords[] = {
-    {"Again", "StopAgain"},     {"SoftReset", "StopSoftReset"}, {"HardReset", "StopHardReset"},
+    {"Again", "StopAgain"},           {"SoftReset", "StopSoftReset"},    {"HardReset", "StopHardReset"},
     {"PressReset", "StopPressReset"}, {"Restart", "StopRestartVirtual"}, {"Stopped", "StopDone"},
     {"GaveUp", "StopGaveUp"},
 };
@@ -190,7 +190,8 @@ bool TSerial::do_AwaitAnswer(TSerialUnit *AUnit)
     QEventLoop Loop;
     QTimer Timer;
     QObject::connect(&Timer, &QTimer::timeout, &Loop, [&] {
-        const auto Elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - Start).count();
+        const auto Elapsed =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - Start).count();
         if (FSerialUnit.get() != AUnit || AUnit->BoardAnswered() || !AUnit->Connected()) {
             Loop.quit();
             return;
@@ -228,9 +229,8 @@ bool TSerial::do_AwaitAnswer(TSerialUnit *AUnit)
     Loop.exec();
     const bool Answered = FSerialUnit.get() == AUnit && AUnit->BoardAnswered() && AUnit->Connected();
     if (Answered && RestartLimit >= 0)
-        AUnit->Notice(AUnit->RestartsWithoutMain()
-                          ? GetLanguageString("ConnectWithoutMainVirtual")
-                          : GetLanguageString("ConnectWithoutMain"));
+        AUnit->Notice(AUnit->RestartsWithoutMain() ? GetLanguageString("ConnectWithoutMainVirtual")
+                                                   : GetLanguageString("ConnectWithoutMain"));
     return Answered;
 }
 

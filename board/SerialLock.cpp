@@ -4,8 +4,7 @@
 
 TSerialLock::TSerialLock(int ATimeout, TTickSource ATickSource)
     : FTimeout(ATimeout), FTickSource(std::move(ATickSource))
-{
-}
+{}
 
 double TSerialLock::SteadyTick()
 {

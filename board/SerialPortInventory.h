@@ -8,12 +8,13 @@
 #include "board/PortInventory.h"
 
 // The serial ports the system reports, captioned after their USB bridge as the Windows device list does.
-class TSerialPortInventory : public IPortInventory {
+class TSerialPortInventory : public IPortInventory
+{
 public:
-  std::vector<std::string> Captions() override;
-  std::vector<TPortInfo> Ports() override;
-  bool CaseSensitiveNames() const override;
+    std::vector<std::string> Captions() override;
+    std::vector<TPortInfo> Ports() override;
+    bool CaseSensitiveNames() const override;
 
-  static std::string Caption(std::optional<std::uint16_t> AVendor, const std::string &ADescription,
-                             const std::string &ALocation);
+    static std::string Caption(std::optional<std::uint16_t> AVendor, const std::string &ADescription,
+                               const std::string &ALocation);
 };

@@ -29,8 +29,8 @@ TSerialUnit::TSerialUnit(TListener AListener)
       FRawRepl(std::make_unique<TRawRepl>([this] { do_LeaveRaw(); }, TSerialLock::SteadyTick))
 {
     do_Attach();
-    FSimpleThread = std::make_unique<TSimpleThread>(
-        "TSerial", TSimpleThreadEvent(this, &TSerialUnit::on_FSimpleThread_Execute));
+    FSimpleThread =
+        std::make_unique<TSimpleThread>("TSerial", TSimpleThreadEvent(this, &TSerialUnit::on_FSimpleThread_Execute));
 }
 
 // The worker must have left before the parts it uses go; its pass ends within a write time-out.
@@ -213,8 +213,7 @@ bool TSerialUnit::AtPrompt()
 std::shared_ptr<TTransfer> TSerialUnit::RunCode(const std::string &AText, bool ANeedStop)
 {
     std::lock_guard Lock(FCS);
-    if (!FComPort->Connected()
-        || !do_Fits(AText.size(), GetLanguageString("ProgramTooLarge")))
+    if (!FComPort->Connected() || !do_Fits(AText.size(), GetLanguageString("ProgramTooLarge")))
         return nullptr;
     auto Run = TTransfer::Run(AText);
     Transfer(Run, ANeedStop);
@@ -492,7 +491,8 @@ void TSerialUnit::on_FSimpleThread_Execute(TSimpleThread *ASender)
         // leaves at once.
         if (Sent) {
             const auto Next = std::chrono::steady_clock::now() + std::chrono::milliseconds(SendInterval);
-            for (auto Now = std::chrono::steady_clock::now(); Now < Next && !ASender->Terminated(); Now = std::chrono::steady_clock::now())
+            for (auto Now = std::chrono::steady_clock::now(); Now < Next && !ASender->Terminated();
+                 Now = std::chrono::steady_clock::now())
                 ASender->Sleep(static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(Next - Now).count()));
         } else {
             ASender->Sleep(SendInterval);
@@ -516,7 +516,8 @@ bool TSerialUnit::do_Send()
         // Typed text waits while the raw REPL would take it for a program of its own; a stop
         // and the way back from the raw REPL never wait.
         const TSendEntry &Next = FSendBuffer.front();
-        if (!Next.Transfer && !Next.LeavesRaw && !Next.Text.starts_with(TBoardCode::CtrlC) && FRawRepl->HoldsTypedText())
+        if (!Next.Transfer && !Next.LeavesRaw && !Next.Text.starts_with(TBoardCode::CtrlC)
+            && FRawRepl->HoldsTypedText())
             return false;
         Entry = std::move(FSendBuffer.front());
         FSendBuffer.pop_front();

@@ -97,8 +97,7 @@ std::shared_ptr<TTransfer> TTransfer::Read(const std::string &AFilename, bool AA
 
 TTransfer::TTransfer(std::vector<std::string> APrograms, std::vector<std::string> AEchoEntries)
     : FPrograms(std::move(APrograms)), FEchoEntries(std::move(AEchoEntries))
-{
-}
+{}
 
 TTransfer::TState TTransfer::State() const
 {

@@ -34,8 +34,7 @@ std::string_view WithoutLineEnd(std::string_view ALine)
 } // namespace
 
 TTransferEcho::TTransferEcho(TTickSource ATickSource) : FTickSource(std::move(ATickSource))
-{
-}
+{}
 
 void TTransferEcho::Expect(const std::string &ALine)
 {

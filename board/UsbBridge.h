@@ -5,8 +5,7 @@
 
 // A USB serial chip that boards carry, known by its USB vendor id and, where one vendor makes
 // several chips, its product id.
-struct TUsbBridge
-{
+struct TUsbBridge {
     static constexpr std::uint16_t AnyProduct = 0;
 
     const char *Name;

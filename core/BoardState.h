@@ -15,8 +15,7 @@ public:
 
     // One serial port of the machine; Bridge names the USB serial chip of a board ("CP210x",
     // "CH340", ...) and is empty for other ports.
-    struct TPort
-    {
+    struct TPort {
         std::string Name;
         std::string Bridge;
         std::string Description;

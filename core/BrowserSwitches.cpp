@@ -27,7 +27,8 @@ std::string WithRestrictingSwitches(const std::string &ASwitches)
     for (QString &Switch : Switches) {
         if (!Switch.startsWith(BlinkFeaturesSwitch))
             continue;
-        QStringList Features = Switch.mid(QString::fromLatin1(BlinkFeaturesSwitch).size()).split(',', Qt::SkipEmptyParts);
+        QStringList Features =
+            Switch.mid(QString::fromLatin1(BlinkFeaturesSwitch).size()).split(',', Qt::SkipEmptyParts);
         if (!Features.contains(DisabledBlinkFeature))
             Features << DisabledBlinkFeature;
         Switch = BlinkFeaturesSwitch + Features.join(',');

@@ -38,8 +38,7 @@ std::string WithSlash(const QString &AFolder)
 }
 
 // An ini file held as its lines, so a write changes one line and keeps the rest as it was.
-struct TIniText
-{
+struct TIniText {
     std::vector<std::string> Lines;
     std::string LineEnd = "\n";
     bool HasBom = false;
@@ -77,15 +76,9 @@ struct TIniText
         return Result;
     }
 
-    static std::string KeyOf(const std::string &ALine)
-    {
-        return Trim(ALine.substr(0, ALine.find('=')));
-    }
+    static std::string KeyOf(const std::string &ALine) { return Trim(ALine.substr(0, ALine.find('='))); }
 
-    static std::string ValueOf(const std::string &ALine)
-    {
-        return ALine.substr(ALine.find('=') + 1);
-    }
+    static std::string ValueOf(const std::string &ALine) { return ALine.substr(ALine.find('=') + 1); }
 
     // Index of the key's line in the section, or -1.
     int FindKey(const std::string &ASection, const std::string &AKey) const
@@ -168,20 +161,18 @@ bool LoadIni(const std::string &AFileName, TIniText &AIni, std::string &AError)
 }
 
 // Writes the whole file through a temporary so a failure never leaves half a file.
-bool WriteFileAtomically(const std::string &AFileName, const QByteArray &ABytes,
-                         std::string &AError)
+bool WriteFileAtomically(const std::string &AFileName, const QByteArray &ABytes, std::string &AError)
 {
     QSaveFile File(ToQ(AFileName));
-    if (!File.open(QIODevice::WriteOnly) || File.write(ABytes) != ABytes.size()
-        || !File.commit()) {
+    if (!File.open(QIODevice::WriteOnly) || File.write(ABytes) != ABytes.size() || !File.commit()) {
         AError = File.errorString().toStdString() + " (" + AFileName + ")";
         return false;
     }
     return true;
 }
 
-void WriteIni(const std::string &AFileName, const std::string &ASection,
-              const std::string &AKey, const std::string &AValue, const std::string &ALogName)
+void WriteIni(const std::string &AFileName, const std::string &ASection, const std::string &AKey,
+              const std::string &AValue, const std::string &ALogName)
 {
     TIniText Ini;
     std::string Error;
@@ -204,8 +195,7 @@ bool SaveText(const std::string &AFileName, const std::string &AText, const std:
 
 bool IsWebAddress(const std::string &AName)
 {
-    return AName.find("http://") != std::string::npos
-           || AName.find("https://") != std::string::npos;
+    return AName.find("http://") != std::string::npos || AName.find("https://") != std::string::npos;
 }
 
 std::string WebAddressOf(std::string AName)
@@ -215,8 +205,7 @@ std::string WebAddressOf(std::string AName)
 }
 
 // The outcome of one GET: whether a response arrived at all, its status and body.
-struct TWebResult
-{
+struct TWebResult {
     bool Answered = false;
     int Status = 0;
     QByteArray Body;
@@ -232,8 +221,7 @@ TWebResult WebGet(const std::string &AAddress, bool AReload)
     Request.setTransferTimeout(WebTimeOutMs);
     Request.setHeader(QNetworkRequest::UserAgentHeader, "VemtoCodeApp");
     if (AReload) {
-        Request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
-                             QNetworkRequest::AlwaysNetwork);
+        Request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
         Request.setRawHeader("Cache-Control", "no-cache");
     }
     std::unique_ptr<QNetworkReply> Reply(Manager.get(Request));
@@ -341,10 +329,9 @@ std::string GetSettingsFolder()
 
 bool SameText(const std::string &A, const std::string &B)
 {
-    return A.size() == B.size()
-           && std::equal(A.begin(), A.end(), B.begin(), [](unsigned char X, unsigned char Y) {
-                  return std::tolower(X) == std::tolower(Y);
-              });
+    return A.size() == B.size() && std::equal(A.begin(), A.end(), B.begin(), [](unsigned char X, unsigned char Y) {
+               return std::tolower(X) == std::tolower(Y);
+           });
 }
 
 bool FileExists(const std::string &AFileName)
@@ -362,8 +349,8 @@ bool ForceDirectories(const std::string &AFolder)
     return QDir().mkpath(ToQ(AFolder));
 }
 
-std::string ReadIniStr(const std::string &AFileName, const std::string &ASection,
-                       const std::string &AKey, const std::string &ADefault)
+std::string ReadIniStr(const std::string &AFileName, const std::string &ASection, const std::string &AKey,
+                       const std::string &ADefault)
 {
     TIniText Ini;
     std::string Error;
@@ -374,16 +361,14 @@ std::string ReadIniStr(const std::string &AFileName, const std::string &ASection
     return Line < 0 ? ADefault : Trim(TIniText::ValueOf(Ini.Lines[Line]));
 }
 
-int ReadIniInt(const std::string &AFileName, const std::string &ASection, const std::string &AKey,
-               int ADefault)
+int ReadIniInt(const std::string &AFileName, const std::string &ASection, const std::string &AKey, int ADefault)
 {
     bool Ok = false;
     const int Value = ToQ(Trim(ReadIniStr(AFileName, ASection, AKey, ""))).toInt(&Ok, 0);
     return Ok ? Value : ADefault;
 }
 
-void IniSection(const std::string &AFileName, const std::string &ASection,
-                std::vector<std::string> &AList)
+void IniSection(const std::string &AFileName, const std::string &ASection, std::vector<std::string> &AList)
 {
     AList.clear();
     TIniText Ini;
@@ -396,14 +381,13 @@ void IniSection(const std::string &AFileName, const std::string &ASection,
         AList.push_back(TIniText::KeyOf(Ini.Lines[i]) + "=" + TIniText::ValueOf(Ini.Lines[i]));
 }
 
-void WriteIniStr(const std::string &AFileName, const std::string &ASection,
-                 const std::string &AKey, const std::string &AValue)
+void WriteIniStr(const std::string &AFileName, const std::string &ASection, const std::string &AKey,
+                 const std::string &AValue)
 {
     WriteIni(AFileName, ASection, AKey, AValue, "Disk.WriteIniStr");
 }
 
-void WriteIniInt(const std::string &AFileName, const std::string &ASection,
-                 const std::string &AKey, int AValue)
+void WriteIniInt(const std::string &AFileName, const std::string &ASection, const std::string &AKey, int AValue)
 {
     WriteIni(AFileName, ASection, AKey, std::to_string(AValue), "Disk.WriteIniInt");
 }
@@ -433,8 +417,7 @@ std::string LoadFileAsUTF8(const std::string &AFileName)
 {
     QFile File(ToQ(AFileName));
     if (!File.open(QIODevice::ReadOnly)) {
-        DebugOutput("LoadFileAsUTF8 - " + File.errorString().toStdString() + " (" + AFileName
-                    + ")");
+        DebugOutput("LoadFileAsUTF8 - " + File.errorString().toStdString() + " (" + AFileName + ")");
         return "";
     }
     std::string Result;
@@ -442,8 +425,7 @@ std::string LoadFileAsUTF8(const std::string &AFileName)
     while (!File.atEnd()) {
         QByteArray Line = File.readLine();
         if (Line.isEmpty() && File.error() != QFileDevice::NoError) {
-            DebugOutput("LoadFileAsUTF8 - " + File.errorString().toStdString() + " ("
-                        + AFileName + ")");
+            DebugOutput("LoadFileAsUTF8 - " + File.errorString().toStdString() + " (" + AFileName + ")");
             break;
         }
         if (First && Line.startsWith(QByteArray::fromStdString(Utf8Bom)))
@@ -464,8 +446,7 @@ std::string FileInFolder(const std::string &AFolder, const std::string &AName)
     if (IsWebAddress(AFolder)) {
         // The server decodes the name, so "%2e%2e" must not climb either.
         std::string Decoded;
-        if (!RelativeSteps(QUrl::fromPercentEncoding(QByteArray::fromStdString(AName)).toStdString(),
-                           Decoded))
+        if (!RelativeSteps(QUrl::fromPercentEncoding(QByteArray::fromStdString(AName)).toStdString(), Decoded))
             return "";
         return AFolder + Steps;
     }
@@ -489,7 +470,8 @@ std::string ReadContentBytes(const std::string &AName)
         const TWebResult Result = WebGet(WebAddressOf(AName), true);
         if (Result.Answered && Result.Status < 400)
             return Result.Body.toStdString();
-        DebugOutput("ReadContentBytes - " + AName + ": " + (Result.Answered ? "HTTP status " + std::to_string(Result.Status) : Result.Error));
+        DebugOutput("ReadContentBytes - " + AName + ": "
+                    + (Result.Answered ? "HTTP status " + std::to_string(Result.Status) : Result.Error));
         return "";
     }
     QFile File(ToQ(AName));
@@ -506,8 +488,7 @@ std::string WebGetUTF8(const std::string &AAddress)
     if (!Result.Answered)
         throw std::runtime_error("WebGetUTF8 - " + AAddress + ": " + Result.Error);
     if (Result.Status >= 400)
-        throw std::runtime_error("WebGetUTF8 - " + AAddress + ": HTTP status "
-                                 + std::to_string(Result.Status));
+        throw std::runtime_error("WebGetUTF8 - " + AAddress + ": HTTP status " + std::to_string(Result.Status));
     return Result.Body.toStdString();
 }
 

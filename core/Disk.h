@@ -30,17 +30,14 @@ bool ForceDirectories(const std::string &AFolder);
 // Ini files: "[Section]" lines and "key=value" lines, sections and keys compared without
 // case, the value being the text after the first "=" (ReadIniStr trims it, IniSection keeps
 // it as written). Reads never fail (the default is answered); write errors are logged.
-std::string ReadIniStr(const std::string &AFileName, const std::string &ASection,
-                       const std::string &AKey, const std::string &ADefault);
-int ReadIniInt(const std::string &AFileName, const std::string &ASection, const std::string &AKey,
-               int ADefault);
+std::string ReadIniStr(const std::string &AFileName, const std::string &ASection, const std::string &AKey,
+                       const std::string &ADefault);
+int ReadIniInt(const std::string &AFileName, const std::string &ASection, const std::string &AKey, int ADefault);
 // Replaces AList by the section's "key=value" lines in file order.
-void IniSection(const std::string &AFileName, const std::string &ASection,
-                std::vector<std::string> &AList);
-void WriteIniStr(const std::string &AFileName, const std::string &ASection,
-                 const std::string &AKey, const std::string &AValue);
-void WriteIniInt(const std::string &AFileName, const std::string &ASection,
-                 const std::string &AKey, int AValue);
+void IniSection(const std::string &AFileName, const std::string &ASection, std::vector<std::string> &AList);
+void WriteIniStr(const std::string &AFileName, const std::string &ASection, const std::string &AKey,
+                 const std::string &AValue);
+void WriteIniInt(const std::string &AFileName, const std::string &ASection, const std::string &AKey, int AValue);
 
 // Create or empty the file and write the text unchanged (narrow form is UTF-8 here too).
 void SaveTextToFile(const std::string &AFileName, const std::string &AText);

@@ -19,8 +19,7 @@ const std::string CdnBase = "http://cdn.vemtocode.com/";
 const std::string IndonesiaBase = "http://id.vemtocode.com/";
 const std::string LearningBase = "http://learn.vemtocode.com/";
 
-struct TSettings
-{
+struct TSettings {
     std::string ProductName = "VemtoCode";
     std::string Country = "Select";
     std::string Language = "Select";
@@ -55,8 +54,8 @@ std::string Lookup(const TSettings &ASettings, const std::string &ACountry)
     return "";
 }
 
-void PutServer(std::vector<std::pair<std::string, std::string>> &AServers,
-               const std::string &ACountry, const std::string &AAddress)
+void PutServer(std::vector<std::pair<std::string, std::string>> &AServers, const std::string &ACountry,
+               const std::string &AAddress)
 {
     for (auto &[Country, Address] : AServers)
         if (SameText(Country, ACountry)) {
@@ -68,9 +67,11 @@ void PutServer(std::vector<std::pair<std::string, std::string>> &AServers,
 
 std::vector<std::pair<std::string, std::string>> LoadServers()
 {
-    std::vector<std::pair<std::string, std::string>> Servers = {
-        {"AWS", CdnBase},     {"Korea", CdnBase},         {"China", CdnBase},
-        {"Indonesia", IndonesiaBase}, {"Vietnam", LearningBase}};
+    std::vector<std::pair<std::string, std::string>> Servers = {{"AWS", CdnBase},
+                                                                {"Korea", CdnBase},
+                                                                {"China", CdnBase},
+                                                                {"Indonesia", IndonesiaBase},
+                                                                {"Vietnam", LearningBase}};
     std::vector<std::string> Lines;
     IniSection(GetSettingsFile(), "Servers", Lines);
     for (const std::string &Line : Lines) {
@@ -98,16 +99,14 @@ std::string ContentPath(const TSettings &ASettings)
 {
     const bool Toru = ASettings.BoardType == "Toru" && ASettings.ProductName != "VemtoBlock"
                       && !SameText(ASettings.Language, "Select");
-    return ContentRoot(ASettings) + ASettings.ProductName + "/" + ASettings.Language
-           + (Toru ? "-Toru/" : "/");
+    return ContentRoot(ASettings) + ASettings.ProductName + "/" + ASettings.Language + (Toru ? "-Toru/" : "/");
 }
 
 // A version names one folder below the board type's library folder; anything that could
 // climb out of it (separators, "." or "..") or names no folder is not a version.
 bool IsPlainFolderName(const std::string &AName)
 {
-    return !AName.empty() && AName != "." && AName != ".."
-           && AName.find_first_of("/\\") == std::string::npos;
+    return !AName.empty() && AName != "." && AName != ".." && AName.find_first_of("/\\") == std::string::npos;
 }
 
 } // namespace
@@ -121,9 +120,7 @@ void LoadSettings()
     Loaded.FastTransfer = !SameText(ReadIniStr(GetSettingsFile(), "Board", "Transfer", "fast"), "echo");
     const std::vector<std::string> &Arguments = TPara::Obj().Arguments();
     if (!Arguments.empty()) {
-        auto Argument = [&](size_t AIndex) {
-            return AIndex < Arguments.size() ? Arguments[AIndex] : std::string();
-        };
+        auto Argument = [&](size_t AIndex) { return AIndex < Arguments.size() ? Arguments[AIndex] : std::string(); };
         Loaded.ProductName = Argument(0);
         Loaded.Country = Argument(1);
         Loaded.Language = Argument(2);
@@ -215,8 +212,7 @@ void SetBoardVersion(const std::string &AVersion)
     {
         std::lock_guard<std::mutex> Lock(SettingsLock);
         if (!IsPlainFolderName(Version)
-            || !DirectoryExists(GetExecPath() + "common/py/" + Settings().BoardType + "/"
-                                + Version + "/"))
+            || !DirectoryExists(GetExecPath() + "common/py/" + Settings().BoardType + "/" + Version + "/"))
             Version = "unknown";
         Settings().BoardVersion = Version;
     }
@@ -256,8 +252,7 @@ std::string GetBlockCodesPath()
 std::string GetPythonLibPath()
 {
     const TSettings Current = Snapshot();
-    return ContentRoot(Current) + "common/py/" + Current.BoardType + "/" + Current.BoardVersion
-           + "/";
+    return ContentRoot(Current) + "common/py/" + Current.BoardType + "/" + Current.BoardVersion + "/";
 }
 
 std::string GetSettingsFile()

@@ -71,7 +71,8 @@ void TranslateQt(const std::string &ALanguage)
     if (ALanguage != "Korean")
         return;
     auto Translator = std::make_unique<QTranslator>();
-    if (!Translator->load(QLocale(QLocale::Korean), "qtbase", "_", QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    if (!Translator->load(QLocale(QLocale::Korean), "qtbase", "_",
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
         DebugOutput("LoadLanguageStrings - no Qt translation for " + ALanguage);
         return;
     }

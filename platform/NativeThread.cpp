@@ -1,8 +1,8 @@
 #include "platform/NativeThread.h"
 
 #include <algorithm>
-#include <utility>
 #include <pthread.h>
+#include <utility>
 
 struct TNativeThread::TState {
     pthread_t Thread{};
@@ -28,7 +28,8 @@ void *RunCall(void *ACall)
 
 } // namespace
 
-TNativeThread::TNativeThread() : FState(std::make_unique<TState>()) {}
+TNativeThread::TNativeThread() : FState(std::make_unique<TState>())
+{}
 
 TNativeThread::~TNativeThread() = default;
 

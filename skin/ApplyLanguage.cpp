@@ -29,8 +29,7 @@ const char *QtPropertyName(const QObject &AComponent, const std::string &AProper
             return "title";
         if (AComponent.metaObject()->indexOfProperty("caption") >= 0)
             return "caption";
-        if (qobject_cast<const QAbstractButton *>(&AComponent)
-            || qobject_cast<const QLabel *>(&AComponent)
+        if (qobject_cast<const QAbstractButton *>(&AComponent) || qobject_cast<const QLabel *>(&AComponent)
             || qobject_cast<const QAction *>(&AComponent))
             return "text";
         if (Widget && Widget->isWindow())
@@ -38,8 +37,7 @@ const char *QtPropertyName(const QObject &AComponent, const std::string &AProper
         return nullptr;
     }
     if (SameText(AProperty, "Text")) {
-        if (qobject_cast<const QPlainTextEdit *>(&AComponent)
-            || qobject_cast<const QTextEdit *>(&AComponent))
+        if (qobject_cast<const QPlainTextEdit *>(&AComponent) || qobject_cast<const QTextEdit *>(&AComponent))
             return "plainText";
         return "text";
     }

@@ -6,8 +6,7 @@
 
 // One mouse event as the states see it: the button that changed, the buttons and keys held, the
 // point in the panel and the same point on the screen.
-struct TBitmapWindow::TMouse
-{
+struct TBitmapWindow::TMouse {
     Qt::MouseButton Button;
     Qt::MouseButtons Buttons;
     Qt::KeyboardModifiers Modifiers;
@@ -16,7 +15,8 @@ struct TBitmapWindow::TMouse
 
     explicit TMouse(const QMouseEvent &AEvent)
         : Button(AEvent.button()), Buttons(AEvent.buttons()), Modifiers(AEvent.modifiers()),
-          Pos(AEvent.position().toPoint()), ScreenPos(AEvent.globalPosition().toPoint()) {}
+          Pos(AEvent.position().toPoint()), ScreenPos(AEvent.globalPosition().toPoint())
+    {}
 };
 
 // What a mouse state does by default: a press records where the drag starts and picks the state
@@ -156,8 +156,7 @@ private:
 };
 
 TBitmapWindow::TBitmapWindow(QWidget *AParent)
-    : QWidget(AParent),
-      FStateNull(std::make_unique<TStateNull>(*this)),
+    : QWidget(AParent), FStateNull(std::make_unique<TStateNull>(*this)),
       FStateNormal(std::make_unique<TStateNormal>(*this)),
       FStateLeftTop(std::make_unique<TStateEdge>(*this, TZone::LeftTop)),
       FStateTopLine(std::make_unique<TStateEdge>(*this, TZone::TopLine)),
@@ -181,8 +180,7 @@ TBitmapWindow::TZone TBitmapWindow::ZoneAt(int AX, int AY, int AWidth, int AHeig
     constexpr int Band = 5;
     const int Right = AWidth - Band;
     const int Bottom = AHeight - Band;
-    const struct
-    {
+    const struct {
         TZone Zone;
         int Left, Right, Top, Bottom;
     } Zones[] = {
@@ -225,21 +223,37 @@ Qt::CursorShape TBitmapWindow::ZoneCursor(TZone AZone)
 QRect TBitmapWindow::ResizedBounds(TZone AZone, QPoint AOldPos, QPoint AOldSize, QPoint ADelta)
 {
     // How much of the horizontal (dx) and vertical (dy) travel each bound takes.
-    struct TRule
-    {
+    struct TRule {
         int Left, Top, Width, Height;
     };
     TRule Rule{0, 0, 0, 0};
     switch (AZone) {
-    case TZone::LeftTop: Rule = {1, 1, -1, -1}; break;
-    case TZone::TopLine: Rule = {0, 1, 0, -1}; break;
-    case TZone::RightTop: Rule = {0, 1, 1, -1}; break;
-    case TZone::LeftLine: Rule = {1, 0, -1, 0}; break;
-    case TZone::RightLine: Rule = {0, 0, 1, 0}; break;
-    case TZone::LeftBottom: Rule = {1, 0, -1, 1}; break;
-    case TZone::BottomLine: Rule = {0, 0, 0, 1}; break;
-    case TZone::RightBottom: Rule = {0, 0, 1, 1}; break;
-    case TZone::Surface: break;
+    case TZone::LeftTop:
+        Rule = {1, 1, -1, -1};
+        break;
+    case TZone::TopLine:
+        Rule = {0, 1, 0, -1};
+        break;
+    case TZone::RightTop:
+        Rule = {0, 1, 1, -1};
+        break;
+    case TZone::LeftLine:
+        Rule = {1, 0, -1, 0};
+        break;
+    case TZone::RightLine:
+        Rule = {0, 0, 1, 0};
+        break;
+    case TZone::LeftBottom:
+        Rule = {1, 0, -1, 1};
+        break;
+    case TZone::BottomLine:
+        Rule = {0, 0, 0, 1};
+        break;
+    case TZone::RightBottom:
+        Rule = {0, 0, 1, 1};
+        break;
+    case TZone::Surface:
+        break;
     }
     return QRect(AOldPos.x() + Rule.Left * ADelta.x(), AOldPos.y() + Rule.Top * ADelta.y(),
                  AOldSize.x() + Rule.Width * ADelta.x(), AOldSize.y() + Rule.Height * ADelta.y());
@@ -370,15 +384,24 @@ void TBitmapWindow::paintEvent(QPaintEvent *)
 TBitmapWindow::TState *TBitmapWindow::StateOf(TZone AZone) const
 {
     switch (AZone) {
-    case TZone::LeftTop: return FStateLeftTop.get();
-    case TZone::TopLine: return FStateTopLine.get();
-    case TZone::RightTop: return FStateRightTop.get();
-    case TZone::LeftLine: return FStateLeftLine.get();
-    case TZone::RightLine: return FStateRightLine.get();
-    case TZone::LeftBottom: return FStateLeftBottom.get();
-    case TZone::BottomLine: return FStateBottomLine.get();
-    case TZone::RightBottom: return FStateRightBottom.get();
-    case TZone::Surface: break;
+    case TZone::LeftTop:
+        return FStateLeftTop.get();
+    case TZone::TopLine:
+        return FStateTopLine.get();
+    case TZone::RightTop:
+        return FStateRightTop.get();
+    case TZone::LeftLine:
+        return FStateLeftLine.get();
+    case TZone::RightLine:
+        return FStateRightLine.get();
+    case TZone::LeftBottom:
+        return FStateLeftBottom.get();
+    case TZone::BottomLine:
+        return FStateBottomLine.get();
+    case TZone::RightBottom:
+        return FStateRightBottom.get();
+    case TZone::Surface:
+        break;
     }
     return FStateNormal.get();
 }

@@ -76,8 +76,7 @@ std::optional<std::string> TFileChooser::OpenFileName(QWidget *AOwner, const std
 }
 
 std::optional<std::string> TFileChooser::SaveFileName(QWidget *AOwner, const std::string &AFilter,
-                                                      const std::string &ADefaultExt,
-                                                      const std::string &AFileName)
+                                                      const std::string &ADefaultExt, const std::string &AFileName)
 {
     return Ask({TKind::Save, AOwner, "", AFilter, ADefaultExt, "", AFileName});
 }

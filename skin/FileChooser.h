@@ -36,8 +36,7 @@ public:
                                                    const std::string &ADefaultExt);
     // AFileName, when given, is the name the dialog offers.
     static std::optional<std::string> SaveFileName(QWidget *AOwner, const std::string &AFilter,
-                                                   const std::string &ADefaultExt,
-                                                   const std::string &AFileName = "");
+                                                   const std::string &ADefaultExt, const std::string &AFileName = "");
     static std::optional<std::string> InputText(QWidget *AOwner, const std::string &ACaption,
                                                 const std::string &APrompt, const std::string &AText);
     // A yes-or-no question titled Caption: true for yes.

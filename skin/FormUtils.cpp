@@ -88,8 +88,7 @@ void SaveFormPosition(const std::string &AFolder, const IFormPlacement &AForm)
     WriteIniInt(File, Section, "Height", Geometry.height());
 }
 
-void LoadFormPosition(const std::string &AFolder, IFormPlacement &AForm, int ADefaultWidth,
-                      int ADefaultHeight)
+void LoadFormPosition(const std::string &AFolder, IFormPlacement &AForm, int ADefaultWidth, int ADefaultHeight)
 {
     const std::string File = GetFormPositionFile(AFolder);
     const std::string Section = AForm.Name();
@@ -108,8 +107,7 @@ void SaveFormPosition(const std::string &AFolder, QWidget &AForm)
     SaveFormPosition(AFolder, TWidgetPlacement(AForm));
 }
 
-void LoadFormPosition(const std::string &AFolder, QWidget &AForm, int ADefaultWidth,
-                      int ADefaultHeight)
+void LoadFormPosition(const std::string &AFolder, QWidget &AForm, int ADefaultWidth, int ADefaultHeight)
 {
     TWidgetPlacement Placement(AForm);
     LoadFormPosition(AFolder, Placement, ADefaultWidth, ADefaultHeight);

@@ -24,10 +24,8 @@ std::string GetFormPositionFile(const std::string &AFolder);
 
 void SaveFormPosition(const std::string &AFolder, const IFormPlacement &AForm);
 // Restores the saved placement; a corner on no monitor gives 0,0 and the default size.
-void LoadFormPosition(const std::string &AFolder, IFormPlacement &AForm, int ADefaultWidth,
-                      int ADefaultHeight);
+void LoadFormPosition(const std::string &AFolder, IFormPlacement &AForm, int ADefaultWidth, int ADefaultHeight);
 
 // The same for a real window, named by its objectName, on the application's screens.
 void SaveFormPosition(const std::string &AFolder, QWidget &AForm);
-void LoadFormPosition(const std::string &AFolder, QWidget &AForm, int ADefaultWidth,
-                      int ADefaultHeight);
+void LoadFormPosition(const std::string &AFolder, QWidget &AForm, int ADefaultWidth, int ADefaultHeight);

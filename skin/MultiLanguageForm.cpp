@@ -5,8 +5,7 @@
 #include "core/MultiLanguage.h"
 #include "skin/ApplyLanguage.h"
 
-TMultiLanguageForm::TMultiLanguageForm(QWidget *AParent, Qt::WindowFlags AFlags)
-    : QWidget(AParent, AFlags)
+TMultiLanguageForm::TMultiLanguageForm(QWidget *AParent, Qt::WindowFlags AFlags) : QWidget(AParent, AFlags)
 {
     TCore::Obj().View().Add(this);
 }

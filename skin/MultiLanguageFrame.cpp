@@ -5,8 +5,7 @@
 #include "core/MultiLanguage.h"
 #include "skin/ApplyLanguage.h"
 
-TMultiLanguageFrame::TMultiLanguageFrame(QWidget *AParent)
-    : QFrame(AParent)
+TMultiLanguageFrame::TMultiLanguageFrame(QWidget *AParent) : QFrame(AParent)
 {
     TCore::Obj().View().Add(this);
 }

@@ -44,8 +44,7 @@ TShellOpenHandler ShellOpenHandler;
 
 } // namespace
 
-void ShellOpen(const std::string &AFileName, const std::vector<std::string> &AArguments,
-               const std::string &AFolder)
+void ShellOpen(const std::string &AFileName, const std::vector<std::string> &AArguments, const std::string &AFolder)
 {
     TShellOpenHandler Handler;
     {

@@ -6,8 +6,7 @@
 
 // The desktop shell: addresses, files and folders opened as the desktop opens them.
 
-using TShellOpenHandler = std::function<void(const std::string &AFileName,
-                                             const std::vector<std::string> &AArguments,
+using TShellOpenHandler = std::function<void(const std::string &AFileName, const std::vector<std::string> &AArguments,
                                              const std::string &AFolder)>;
 // Opens an http or https address in the desktop's browser (text with a scheme is never taken for
 // a file or a program; other schemes are refused with a debug line), a file or folder with the

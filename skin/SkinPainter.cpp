@@ -12,8 +12,7 @@ constexpr int CTitleHeight = 40;
 constexpr int CBorderWidth = 4;
 
 // Face, sign and outline colours of one button state.
-struct TButtonLook
-{
+struct TButtonLook {
     QColor Face;
     QColor Sign;
     QColor Outline = TSkinPainter::OutlineColor();
@@ -70,11 +69,10 @@ void DrawSign(QPainter &APainter, TSkinPainter::TGlyph AGlyph, const QRectF &ACe
     case TSkinPainter::TGlyph::Restore: {
         const qreal Shift = Side / 4;
         APainter.drawRect(Box.adjusted(0, Shift, -Shift, 0));
-        APainter.drawPolyline(QPolygonF({QPointF(Box.left() + Shift, Box.top() + Shift),
-                                         QPointF(Box.left() + Shift, Box.top()),
-                                         QPointF(Box.right(), Box.top()),
-                                         QPointF(Box.right(), Box.bottom() - Shift),
-                                         QPointF(Box.right() - Shift, Box.bottom() - Shift)}));
+        APainter.drawPolyline(
+            QPolygonF({QPointF(Box.left() + Shift, Box.top() + Shift), QPointF(Box.left() + Shift, Box.top()),
+                       QPointF(Box.right(), Box.top()), QPointF(Box.right(), Box.bottom() - Shift),
+                       QPointF(Box.right() - Shift, Box.bottom() - Shift)}));
         break;
     }
     case TSkinPainter::TGlyph::Close:
@@ -90,8 +88,7 @@ void DrawSign(QPainter &APainter, TSkinPainter::TGlyph AGlyph, const QRectF &ACe
 QImage DrawStrip(TSkinPainter::TGlyph AGlyph, QSize ACell, qreal ARatio, const QColor &ABackground,
                  const TLookOfState &ALookOf)
 {
-    QImage Result((QSizeF(ACell.width() * 4, ACell.height()) * ARatio).toSize(),
-                  QImage::Format_ARGB32_Premultiplied);
+    QImage Result((QSizeF(ACell.width() * 4, ACell.height()) * ARatio).toSize(), QImage::Format_ARGB32_Premultiplied);
     Result.setDevicePixelRatio(ARatio);
     Result.fill(ABackground);
     QPainter Painter(&Result);

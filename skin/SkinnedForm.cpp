@@ -9,8 +9,8 @@
 #include <algorithm>
 
 #include "core/Disk.h"
-#include "skin/FormUtils.h"
 #include "core/Globals.h"
+#include "skin/FormUtils.h"
 
 TSkinnedForm::TSkinnedForm(const char *AName, const std::string &ACaption, QSize ADesignSize)
     : TMultiLanguageForm(nullptr, Qt::Window | Qt::FramelessWindowHint), FDesignSize(ADesignSize),

@@ -25,8 +25,7 @@ void WriteLine(const std::string &ALine)
 class TDebugChannel
 {
 public:
-    TDebugChannel()
-        : FThread("DebugTools", [this](TSimpleThread *) { do_Drain(); })
+    TDebugChannel() : FThread("DebugTools", [this](TSimpleThread *) { do_Drain(); })
     {
         std::atexit([] { Channel().FlushAtExit(); });
     }

@@ -2,8 +2,7 @@
 
 #include "support/DynamicQueueForMultiThread.h"
 
-TDynamicQueue::TDynamicQueue(bool)
-    : FQueue(std::make_unique<TDynamicQueueForMultiThread>())
+TDynamicQueue::TDynamicQueue(bool) : FQueue(std::make_unique<TDynamicQueueForMultiThread>())
 {
     TDynamicQueueBase *Queue = FQueue.get();
     Push = [Queue](void *AItem) { Queue->Push(AItem); };

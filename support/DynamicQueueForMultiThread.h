@@ -25,8 +25,7 @@ public:
     void Iterate(const TIterateProcedure &AProcedure) override;
 
 private:
-    struct TNode
-    {
+    struct TNode {
         TNode *Next = nullptr;
         void *Data = nullptr;
     };

@@ -11,8 +11,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <set>
 #include <mutex>
+#include <set>
 
 namespace {
 
@@ -99,8 +99,8 @@ std::string TNamedShareMemory::Read(const std::string &AName)
     }
     std::u16string Units;
     for (std::size_t Pos = 0; Pos + 1 < Bytes.size(); Pos += 2) {
-        const char16_t Unit = static_cast<char16_t>(static_cast<std::uint8_t>(Bytes[Pos]) |
-                                                    (static_cast<std::uint8_t>(Bytes[Pos + 1]) << 8));
+        const char16_t Unit = static_cast<char16_t>(static_cast<std::uint8_t>(Bytes[Pos])
+                                                    | (static_cast<std::uint8_t>(Bytes[Pos + 1]) << 8));
         if (Unit == 0)
             break;
         Units += Unit;

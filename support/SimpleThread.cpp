@@ -21,19 +21,19 @@ std::string FormatLine(const char *AFormat, const std::string &AFirst, const std
 
 } // namespace
 
-TSimpleThread::TSimpleThread() : TSimpleThread(std::string()) {}
+TSimpleThread::TSimpleThread() : TSimpleThread(std::string())
+{}
 
-TSimpleThread::TSimpleThread(const std::string &AName) : TSimpleThread(AName, DefaultStackSize()) {}
+TSimpleThread::TSimpleThread(const std::string &AName) : TSimpleThread(AName, DefaultStackSize())
+{}
 
 TSimpleThread::TSimpleThread(const std::string &AName, TSimpleThreadEvent AEventHandle)
     : TSimpleThread(AName, DefaultStackSize(), std::move(AEventHandle))
-{
-}
+{}
 
 TSimpleThread::TSimpleThread(const std::string &AName, std::size_t AStackSize)
     : TSimpleThread(AName, AStackSize, TSimpleThreadEvent())
-{
-}
+{}
 
 TSimpleThread::TSimpleThread(const std::string &AName, std::size_t AStackSize, TSimpleThreadEvent AEventHandle)
     : FName(AName), FOnExecute(std::move(AEventHandle))

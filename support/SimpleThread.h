@@ -18,11 +18,11 @@ class TSimpleThreadEvent
 {
 public:
     TSimpleThreadEvent() = default;
-    explicit TSimpleThreadEvent(std::function<void(TSimpleThread *)> AFunction)
-        : FFunction(std::move(AFunction)) {}
+    explicit TSimpleThreadEvent(std::function<void(TSimpleThread *)> AFunction) : FFunction(std::move(AFunction)) {}
     template <class TObject>
     TSimpleThreadEvent(TObject *AObject, void (TObject::*AMethod)(TSimpleThread *))
-        : FFunction([AObject, AMethod](TSimpleThread *AThread) { (AObject->*AMethod)(AThread); }) {}
+        : FFunction([AObject, AMethod](TSimpleThread *AThread) { (AObject->*AMethod)(AThread); })
+    {}
 
     explicit operator bool() const { return static_cast<bool>(FFunction); }
     void operator()(TSimpleThread *AThread) const { FFunction(AThread); }

@@ -47,8 +47,7 @@ std::string TextAfterFirst(const std::string &AText, const std::string &ASub, bo
     return Pos == std::string::npos ? AText : AText.substr(Pos + ASub.size());
 }
 
-std::string TextBetween(const std::string &AText, const std::string &AStart, const std::string &AEnd,
-                        bool AIgnoreCase)
+std::string TextBetween(const std::string &AText, const std::string &AStart, const std::string &AEnd, bool AIgnoreCase)
 {
     const std::string Source = AIgnoreCase ? LowerCase(AText) : AText;
     const std::string Start = AIgnoreCase ? LowerCase(AStart) : AStart;
@@ -150,8 +149,7 @@ std::vector<std::string> SplitLines(const std::string &AText)
 
 std::string ReplaceAll(std::string AText, const std::string &AFrom, const std::string &ATo)
 {
-    for (std::size_t At = AText.find(AFrom); At != std::string::npos;
-         At = AText.find(AFrom, At + ATo.size()))
+    for (std::size_t At = AText.find(AFrom); At != std::string::npos; At = AText.find(AFrom, At + ATo.size()))
         AText.replace(At, AFrom.size(), ATo);
     return AText;
 }
@@ -184,8 +182,7 @@ namespace {
 
 // The registered threads, their last priorities and the default, behind one lock.
 // Never freed, so threads that end during process exit still find it.
-struct TThreadRegistry
-{
+struct TThreadRegistry {
     std::mutex Lock;
     std::vector<TThreadHandle> Handles;
     std::map<TThreadHandle, int> Priorities;

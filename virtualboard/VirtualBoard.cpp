@@ -9,15 +9,15 @@
 #include <stdexcept>
 
 #include "board/BoardEventCall.h"
-#include "virtualboard/VirtualBoardChannel.h"
-#include "virtualboard/VirtualBoardFiles.h"
-#include "virtualboard/VirtualBoardGuard.h"
-#include "virtualboard/VirtualBoardServer.h"
 #include "core/BrowserSwitches.h"
 #include "core/Core.h"
 #include "core/Disk.h"
 #include "core/View.h"
 #include "support/DebugTools.h"
+#include "virtualboard/VirtualBoardChannel.h"
+#include "virtualboard/VirtualBoardFiles.h"
+#include "virtualboard/VirtualBoardGuard.h"
+#include "virtualboard/VirtualBoardServer.h"
 
 namespace {
 
@@ -106,35 +106,41 @@ void TVirtualBoard::Open(TReceive AReceive, TFailure AFailure)
     FChannel = std::make_unique<TVirtualBoardChannel>();
     FChannel->SetHandlers({
         .Output = [this](const QByteArray &ABytes) { do_Output(ABytes); },
-        .FileWritten = [this](const QString &AName, const QByteArray &AData) {
-            if (!FFiles->Write(AName, AData))
-                DebugOutput("TVirtualBoard - cannot keep the file " + AName.toStdString());
-        },
-        .FolderMade = [this](const QString &AName) {
-            if (!FFiles->MakeFolder(AName))
-                DebugOutput("TVirtualBoard - cannot keep the folder " + AName.toStdString());
-        },
-        .FileGone = [this](const QString &AName) {
-            if (!FFiles->Remove(AName))
-                DebugOutput("TVirtualBoard - cannot remove " + AName.toStdString());
-        },
+        .FileWritten =
+            [this](const QString &AName, const QByteArray &AData) {
+                if (!FFiles->Write(AName, AData))
+                    DebugOutput("TVirtualBoard - cannot keep the file " + AName.toStdString());
+            },
+        .FolderMade =
+            [this](const QString &AName) {
+                if (!FFiles->MakeFolder(AName))
+                    DebugOutput("TVirtualBoard - cannot keep the folder " + AName.toStdString());
+            },
+        .FileGone =
+            [this](const QString &AName) {
+                if (!FFiles->Remove(AName))
+                    DebugOutput("TVirtualBoard - cannot remove " + AName.toStdString());
+            },
         .PinChanged = [this](int APin, int ALevel) { do_PinChanged(APin, ALevel); },
         .Failed = [this](const QString &AReason) { do_Fail(AReason.toStdString()); },
-        .Files = [this] {
-            QVariantMap Files;
-            for (const auto &[Name, Data] : FFiles->Load())
-                Files.insert(Name, TVirtualBoardChannel::ToText(Data));
-            // The page listens from now on: what was typed meanwhile follows.
-            FListening = true;
-            QMetaObject::invokeMethod(this, [this] { do_Write({}); }, Qt::QueuedConnection);
-            return Files;
-        },
+        .Files =
+            [this] {
+                QVariantMap Files;
+                for (const auto &[Name, Data] : FFiles->Load())
+                    Files.insert(Name, TVirtualBoardChannel::ToText(Data));
+                // The page listens from now on: what was typed meanwhile follows.
+                FListening = true;
+                QMetaObject::invokeMethod(
+                    this, [this] { do_Write({}); }, Qt::QueuedConnection);
+                return Files;
+            },
     });
     FWebChannel = std::make_unique<QWebChannel>();
     FWebChannel->registerObject("board", FChannel.get());
     FPage->setWebChannel(FWebChannel.get());
-    connect(FPage.get(), &QWebEnginePage::renderProcessTerminated, this,
-            [this](QWebEnginePage::RenderProcessTerminationStatus, int) { do_Fail("the virtual board's page stopped"); });
+    connect(
+        FPage.get(), &QWebEnginePage::renderProcessTerminated, this,
+        [this](QWebEnginePage::RenderProcessTerminationStatus, int) { do_Fail("the virtual board's page stopped"); });
     connect(FPage.get(), &QWebEnginePage::loadFinished, this, [this](bool AOk) {
         if (!AOk)
             do_Fail("the virtual board's page did not load");
@@ -175,7 +181,8 @@ void TVirtualBoard::Close()
 
 void TVirtualBoard::Write(const std::string &ABytes)
 {
-    QMetaObject::invokeMethod(this, [this, ABytes] { do_Write(ABytes); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, ABytes] { do_Write(ABytes); }, Qt::QueuedConnection);
 }
 
 void TVirtualBoard::do_Write(const std::string &ABytes)
@@ -191,10 +198,13 @@ void TVirtualBoard::do_Write(const std::string &ABytes)
 
 void TVirtualBoard::Taken(int ACount)
 {
-    QMetaObject::invokeMethod(this, [this, ACount] {
-        if (IsOpen() && ACount > 0)
-            emit FChannel->taken(ACount);
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this, ACount] {
+            if (IsOpen() && ACount > 0)
+                emit FChannel->taken(ACount);
+        },
+        Qt::QueuedConnection);
 }
 
 void TVirtualBoard::Restart(bool AWithoutMain)

@@ -1,7 +1,7 @@
 #include "virtualboard/VirtualBoardChannel.h"
 
-#include "virtualboard/VirtualBoardFiles.h"
 #include "support/DebugTools.h"
+#include "virtualboard/VirtualBoardFiles.h"
 
 int TVirtualBoardChannel::flashBytes() const
 {

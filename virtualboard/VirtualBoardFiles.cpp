@@ -14,7 +14,8 @@ namespace {
 
 qint64 Blocks(qint64 ABytes)
 {
-    return (ABytes + TVirtualBoardFiles::FlashBlock - 1) / TVirtualBoardFiles::FlashBlock * TVirtualBoardFiles::FlashBlock;
+    return (ABytes + TVirtualBoardFiles::FlashBlock - 1) / TVirtualBoardFiles::FlashBlock
+           * TVirtualBoardFiles::FlashBlock;
 }
 
 } // namespace

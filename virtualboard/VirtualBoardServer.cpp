@@ -4,8 +4,8 @@
 #include <QTcpSocket>
 #include <QTimer>
 
-#include "virtualboard/VirtualBoardFiles.h"
 #include "support/DebugTools.h"
+#include "virtualboard/VirtualBoardFiles.h"
 
 namespace {
 
@@ -39,15 +39,23 @@ const QByteArray ContentPolicy = "default-src 'none'; script-src 'self' 'wasm-un
 
 QByteArray Response(const QByteArray &AStatus, const QByteArray &AType, const QByteArray &ABody)
 {
-    return "HTTP/1.1 " + AStatus + "\r\n"
-           "Content-Type: " + AType + "\r\n"
-           "Content-Length: " + QByteArray::number(ABody.size()) + "\r\n"
-           "Cross-Origin-Opener-Policy: same-origin\r\n"
-           "Cross-Origin-Embedder-Policy: require-corp\r\n"
-           "Cross-Origin-Resource-Policy: same-origin\r\n"
-           "Content-Security-Policy: " + ContentPolicy + "\r\n"
-           "Cache-Control: no-store\r\n"
-           "Connection: close\r\n\r\n" + ABody;
+    return "HTTP/1.1 " + AStatus
+           + "\r\n"
+             "Content-Type: "
+           + AType
+           + "\r\n"
+             "Content-Length: "
+           + QByteArray::number(ABody.size())
+           + "\r\n"
+             "Cross-Origin-Opener-Policy: same-origin\r\n"
+             "Cross-Origin-Embedder-Policy: require-corp\r\n"
+             "Cross-Origin-Resource-Policy: same-origin\r\n"
+             "Content-Security-Policy: "
+           + ContentPolicy
+           + "\r\n"
+             "Cache-Control: no-store\r\n"
+             "Connection: close\r\n\r\n"
+           + ABody;
 }
 
 // A file of the page's folder: plain names, and neither a query nor an escaped character, which
@@ -61,8 +69,7 @@ bool IsPageFile(const QString &APath)
 
 TVirtualBoardServer::TVirtualBoardServer(std::string AFolder, QObject *AParent)
     : QTcpServer(AParent), FFolder(std::move(AFolder))
-{
-}
+{}
 
 bool TVirtualBoardServer::Start()
 {

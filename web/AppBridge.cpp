@@ -143,8 +143,7 @@ defineProperty(window, 'App', {
 // AText as a script string literal.
 QString ScriptLiteral(const QString &AText)
 {
-    return QString::fromUtf8(
-        QJsonDocument(QJsonArray{AText}).toJson(QJsonDocument::Compact).mid(1).chopped(1));
+    return QString::fromUtf8(QJsonDocument(QJsonArray{AText}).toJson(QJsonDocument::Compact).mid(1).chopped(1));
 }
 
 QString AppScriptText()
@@ -154,8 +153,7 @@ QString AppScriptText()
         Functions.append(QJsonArray{QString::fromStdString(Function.Name), Function.ParamCount});
     const QString MarkerLiteral = ScriptLiteral(Marker);
     return QString::fromUtf8(ScriptTemplate)
-        .arg(MarkerLiteral,
-             QString::fromUtf8(QJsonDocument(Functions).toJson(QJsonDocument::Compact)),
+        .arg(MarkerLiteral, QString::fromUtf8(QJsonDocument(Functions).toJson(QJsonDocument::Compact)),
              QString::number(PartLength), ScriptLiteral(TrustQuestion), ScriptLiteral(TrustAnswer));
 }
 
@@ -166,8 +164,7 @@ bool ParseCall(const QString &ACall, std::string &AName, std::vector<std::string
     QJsonParseError Error;
     const QJsonDocument Document = QJsonDocument::fromJson(ACall.toUtf8(), &Error);
     const QJsonObject Call = Document.object();
-    if (Error.error != QJsonParseError::NoError || !Call.value("f").isString()
-        || !Call.value("a").isArray())
+    if (Error.error != QJsonParseError::NoError || !Call.value("f").isString() || !Call.value("a").isArray())
         return false;
     AName = Call.value("f").toString().toStdString();
     for (const QJsonValue &Argument : Call.value("a").toArray()) {
@@ -199,16 +196,15 @@ void InstallAppBridge(QWebEngineProfile &AProfile)
     Scripts->insert(Script);
 }
 
-bool HandleAppPrompt(const QUrl &APageUrl, const QUrl &ACallerOrigin, const QString &AMessage,
-                     QString *AResult)
+bool HandleAppPrompt(const QUrl &APageUrl, const QUrl &ACallerOrigin, const QString &AMessage, QString *AResult)
 {
     if (!AMessage.startsWith(Marker))
         return false;
     if (AResult)
         *AResult = Marker;
     if (!IsTrustedCaller(APageUrl, ACallerOrigin)) {
-        DebugOutput("HandleAppPrompt - no App for " + ACallerOrigin.toString().toStdString()
-                    + " in " + APageUrl.toString().toStdString());
+        DebugOutput("HandleAppPrompt - no App for " + ACallerOrigin.toString().toStdString() + " in "
+                    + APageUrl.toString().toStdString());
         return true;
     }
     static TPendingCalls Pending;

@@ -21,8 +21,7 @@ void InstallAppBridge(QWebEngineProfile &AProfile);
 // the prompt with it. False for every other prompt, which the page handles as usual.
 // APageUrl is the address of the page's main frame, ACallerOrigin the origin of the frame that
 // asks. Pages call it on the GUI thread, where prompts arrive.
-bool HandleAppPrompt(const QUrl &APageUrl, const QUrl &ACallerOrigin, const QString &AMessage,
-                     QString *AResult);
+bool HandleAppPrompt(const QUrl &APageUrl, const QUrl &ACallerOrigin, const QString &AMessage, QString *AResult);
 
 // The reserved text that starts every App call's prompt and, as its answer, stands for undefined.
 QString AppPromptMarker();

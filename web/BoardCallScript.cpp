@@ -17,10 +17,11 @@ std::optional<std::string> BoardCallScript(const TJsonData &AMessage)
         TBoardEventCall::Parse(AMessage.Values("Function") + "(" + Arguments.substr(1, Arguments.size() - 2) + ")");
     if (!Call)
         return std::nullopt;
-    const QByteArray Name = QJsonDocument(QJsonArray{QString::fromStdString(Call->Function())})
-                                .toJson(QJsonDocument::Compact);
+    const QByteArray Name =
+        QJsonDocument(QJsonArray{QString::fromStdString(Call->Function())}).toJson(QJsonDocument::Compact);
     return std::string(R"JS((function (name, args) {
-  var offered = document.querySelector('meta[name=")JS") + BoardFunctionsMeta + R"JS("]');
+  var offered = document.querySelector('meta[name=")JS")
+           + BoardFunctionsMeta + R"JS("]');
   if (!offered || String(offered.content).trim().split(/\s+/).indexOf(name) < 0) return false;
   var parts = name.split('.'), owner = window, target = window;
   for (var i = 0; i < parts.length; i++) {
@@ -31,5 +32,6 @@ std::optional<std::string> BoardCallScript(const TJsonData &AMessage)
   if (typeof target !== 'function') return false;
   target.apply(owner, args);
   return true;
-})()JS" + Name.mid(1, Name.size() - 2).toStdString() + ", " + Call->Arguments() + ")";
+})()JS" + Name.mid(1, Name.size() - 2).toStdString()
+           + ", " + Call->Arguments() + ")";
 }

@@ -13,8 +13,7 @@ namespace {
 
 bool HasControlCharacter(const std::string &AText)
 {
-    return std::any_of(AText.begin(), AText.end(),
-                       [](unsigned char C) { return C < 0x20 || C == 0x7F; });
+    return std::any_of(AText.begin(), AText.end(), [](unsigned char C) { return C < 0x20 || C == 0x7F; });
 }
 
 } // namespace

@@ -7,19 +7,18 @@
 
 #include "board/ComPort.h"
 #include "core/Disk.h"
+#include "core/JavaScript.h"
 #include "core/JsonData.h"
 #include "core/MultiLanguage.h"
 #include "support/DebugTools.h"
 #include "support/NamedShareMemory.h"
 #include "support/ZunaLibBase.h"
-#include "core/JavaScript.h"
 #include "web/QnaMaker.h"
 
 namespace {
 
 // Builds {"Code":ACode, AName:AValue} and hands its text to the bridge.
-void SendMessage(const std::string &ACode, const std::string &AName = "",
-                 const std::string &AValue = "")
+void SendMessage(const std::string &ACode, const std::string &AName = "", const std::string &AValue = "")
 {
     TJsonData Data;
     Data.SetValues("Code", ACode);
@@ -29,15 +28,15 @@ void SendMessage(const std::string &ACode, const std::string &AName = "",
 }
 
 template <typename... TArgs, std::size_t... I>
-std::optional<std::string> Apply(std::string (*AFunc)(const TArgs &...),
-                                 const std::vector<std::string> &AArgs, std::index_sequence<I...>)
+std::optional<std::string> Apply(std::string (*AFunc)(const TArgs &...), const std::vector<std::string> &AArgs,
+                                 std::index_sequence<I...>)
 {
     return AFunc(AArgs[I]...);
 }
 
 template <typename... TArgs, std::size_t... I>
-std::optional<std::string> Apply(void (*AFunc)(const TArgs &...),
-                                 const std::vector<std::string> &AArgs, std::index_sequence<I...>)
+std::optional<std::string> Apply(void (*AFunc)(const TArgs &...), const std::vector<std::string> &AArgs,
+                                 std::index_sequence<I...>)
 {
     AFunc(AArgs[I]...);
     return std::nullopt;

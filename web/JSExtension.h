@@ -12,8 +12,7 @@ class TJSExtension
 public:
     // One App function: its name as pages call it, its argument count, whether it answers a
     // text, and its body.
-    struct TFunction
-    {
+    struct TFunction {
         std::string Name;
         int ParamCount;
         bool HasResult;

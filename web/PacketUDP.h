@@ -9,7 +9,8 @@ class TPacketUDP
 {
 public:
     TPacketUDP(const std::string &AHost, int APort, const void *AData, int ASize)
-        : Host(AHost), Port(APort), Memory(AData, ASize) {}
+        : Host(AHost), Port(APort), Memory(AData, ASize)
+    {}
 
     std::string Host;
     int Port = 0;

@@ -9,8 +9,7 @@
 #include "platform/SystemProcess.h"
 #include "support/DebugTools.h"
 
-TPageWatchdog::TPageWatchdog(QWebEnginePage &APage)
-    : QObject(&APage), FPage(APage), FTimer(new QTimer(this))
+TPageWatchdog::TPageWatchdog(QWebEnginePage &APage) : QObject(&APage), FPage(APage), FTimer(new QTimer(this))
 {
     connect(FTimer, &QTimer::timeout, this, &TPageWatchdog::on_Tick);
     FTimer->start(AskIntervalMs);
@@ -24,7 +23,8 @@ TPageWatchdog::TPageWatchdog(QWebEnginePage &APage)
     connect(&APage, &QWebEnginePage::renderProcessTerminated, this, [this] {
         do_Restart();
         if (!FEnded.isEmpty())
-            QMetaObject::invokeMethod(this, [this] { emit Hung(std::exchange(FEnded, QUrl())); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this] { emit Hung(std::exchange(FEnded, QUrl())); }, Qt::QueuedConnection);
     });
 }
 
@@ -53,10 +53,11 @@ void TPageWatchdog::on_Tick()
     if (!FAsked.isValid()) {
         FAsked.start();
         const QPointer<TPageWatchdog> Self(this);
-        FPage.runJavaScript("0", QWebEngineScript::ApplicationWorld, [Self, Generation = FGeneration](const QVariant &) {
-            if (Self && Generation == Self->FGeneration)
-                Self->FAsked.invalidate();
-        });
+        FPage.runJavaScript("0", QWebEngineScript::ApplicationWorld,
+                            [Self, Generation = FGeneration](const QVariant &) {
+                                if (Self && Generation == Self->FGeneration)
+                                    Self->FAsked.invalidate();
+                            });
         return;
     }
     if (FAsked.elapsed() < FHangTimeOutMs)

@@ -17,8 +17,7 @@
 
 namespace {
 
-struct TQnaSettings
-{
+struct TQnaSettings {
     std::string Endpoint;
     std::string Key;
 };
@@ -38,8 +37,8 @@ TQnaSettings ReadQnaSettings()
         Host = "https://" + Host;
     while (!Host.empty() && Host.back() == '/')
         Host.pop_back();
-    Result.Endpoint = Host + "/qnamaker/knowledgebases/"
-                      + ReadIniStr(File, "QnA", "KnowledgeBase", "") + "/generateAnswer";
+    Result.Endpoint =
+        Host + "/qnamaker/knowledgebases/" + ReadIniStr(File, "QnA", "KnowledgeBase", "") + "/generateAnswer";
     return Result;
 }
 
@@ -78,8 +77,8 @@ std::string QnaEndpointKey()
     return CurrentSettings().Key;
 }
 
-std::string qna_maker_ask(const std::string &AEndpoint, const std::string &AKey,
-                          const std::string &AQuestion, int ATimeOutMs)
+std::string qna_maker_ask(const std::string &AEndpoint, const std::string &AKey, const std::string &AQuestion,
+                          int ATimeOutMs)
 {
     if (AEndpoint.empty())
         return "";

@@ -18,5 +18,5 @@ std::string QnaEndpointKey();
 // answers the text of the first answer in the reply. Any failure (no endpoint, no connection,
 // an error status, a reply without answers, no reply within ATimeOutMs) answers "". The
 // calling thread's events keep being processed while it waits.
-std::string qna_maker_ask(const std::string &AEndpoint, const std::string &AKey,
-                          const std::string &AQuestion, int ATimeOutMs = 15000);
+std::string qna_maker_ask(const std::string &AEndpoint, const std::string &AKey, const std::string &AQuestion,
+                          int ATimeOutMs = 15000);

@@ -15,16 +15,15 @@ constexpr int CHighestPort = 65535;
 
 } // namespace
 
-TUDPSocket::TUDPSocket()
-    : FSendQueue(std::make_unique<TDynamicQueue>(true))
+TUDPSocket::TUDPSocket() : FSendQueue(std::make_unique<TDynamicQueue>(true))
 {
     FBuffer.assign(static_cast<std::size_t>(FBufferSize), 0);
-    FMainThread = std::make_unique<TSimpleThread>(
-        "TUDPSocket.FMainThread", TSimpleThreadEvent(this, &TUDPSocket::on_FMainThread_Execute));
+    FMainThread = std::make_unique<TSimpleThread>("TUDPSocket.FMainThread",
+                                                  TSimpleThreadEvent(this, &TUDPSocket::on_FMainThread_Execute));
     UnregisterThreadHandle(FMainThread->Handle());
     SetThreadPriorityOf(FMainThread->Handle(), ThreadPriorityTimeCritical);
-    FRecvThread = std::make_unique<TSimpleThread>(
-        "TUDPSocket.FRecvThread", TSimpleThreadEvent(this, &TUDPSocket::on_FRecvThread_Execute));
+    FRecvThread = std::make_unique<TSimpleThread>("TUDPSocket.FRecvThread",
+                                                  TSimpleThreadEvent(this, &TUDPSocket::on_FRecvThread_Execute));
 }
 
 TUDPSocket::~TUDPSocket()
@@ -185,8 +184,8 @@ void TUDPSocket::do_Send(const TPacketUDP &APacket)
     }
     if (const int Error = SendDatagram(FSocket, APacket.Host, APacket.Port, APacket.Memory.Data,
                                        static_cast<std::size_t>(APacket.Memory.Size)))
-        DebugOutput("TUDPSocket.do_Send - " + APacket.Host + ":" + std::to_string(APacket.Port) + ", " +
-                    std::strerror(Error));
+        DebugOutput("TUDPSocket.do_Send - " + APacket.Host + ":" + std::to_string(APacket.Port) + ", "
+                    + std::strerror(Error));
 }
 
 void TUDPSocket::do_Receive()

@@ -14,8 +14,7 @@
 class TSimpleThread;
 
 // Called on the dispatch thread for every datagram received; AData holds ASize bytes.
-using TUDPReceivedEvent =
-    std::function<void(const std::string &APeerIP, int APeerPort, const void *AData, int ASize)>;
+using TUDPReceivedEvent = std::function<void(const std::string &APeerIP, int APeerPort, const void *AData, int ASize)>;
 
 // An IPv4 UDP endpoint: one worker thread sends the queued datagrams and receives incoming ones,
 // a second thread hands what arrived to OnReceived.

@@ -12,7 +12,7 @@ const std::array<const char *, 4> LibraryFiles = {"boot.py", "disk.py", "vemto.p
 bool Allowed(char AChar)
 {
     return (AChar >= 'a' && AChar <= 'z') || (AChar >= 'A' && AChar <= 'Z') || (AChar >= '0' && AChar <= '9')
-        || AChar == '_' || AChar == '-' || AChar == '.';
+           || AChar == '_' || AChar == '-' || AChar == '.';
 }
 
 } // namespace

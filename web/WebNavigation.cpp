@@ -83,7 +83,6 @@ bool IsTrustedLocalPage(const QUrl &AUrl)
     return Relative && (!IsRemoteContent() || IsOwnPage(*Relative));
 }
 
-
 // Same scheme, host and port, the default port of the scheme standing in for none.
 bool SameOrigin(const QUrl &A, const QUrl &B)
 {
@@ -97,8 +96,7 @@ bool SameOrigin(const QUrl &A, const QUrl &B)
 bool IsContentServerAddress(const QUrl &AUrl)
 {
     const QUrl Base(QString::fromStdString(GetServerBase()));
-    return IsRemoteContent() && !Base.host().isEmpty() && SameOrigin(AUrl, Base)
-           && AUrl.path().startsWith(Base.path());
+    return IsRemoteContent() && !Base.host().isEmpty() && SameOrigin(AUrl, Base) && AUrl.path().startsWith(Base.path());
 }
 
 std::string ComparableAddress(std::string AText)
@@ -122,8 +120,7 @@ std::string LoginAddress()
     if (IsFreeVersion())
         return FreeAddress();
     const TClassova &Session = TClassova::Obj();
-    return SelectPage("login-" + GetCountry() + ".html?gcodes=" + Session.Codes() + "&user_id="
-                      + Session.UserID());
+    return SelectPage("login-" + GetCountry() + ".html?gcodes=" + Session.Codes() + "&user_id=" + Session.UserID());
 }
 
 std::string LevelAddress(const std::string &ALevel)
@@ -168,9 +165,8 @@ bool IsExternalAddress(const std::string &AURL)
     if (!Url.isValid() || (Scheme != "http" && Scheme != "https"))
         return false;
     const QString Host = Url.host().toLower();
-    return std::any_of(std::begin(ExternalHosts), std::end(ExternalHosts), [&](const char *AHost) {
-        return Host == AHost || Host.endsWith(QString(".") + AHost);
-    });
+    return std::any_of(std::begin(ExternalHosts), std::end(ExternalHosts),
+                       [&](const char *AHost) { return Host == AHost || Host.endsWith(QString(".") + AHost); });
 }
 
 std::string AddressExtension(const std::string &AURL)
@@ -234,8 +230,7 @@ bool IsTrustedCaller(const QUrl &APageUrl, const QUrl &ACallerOrigin)
     return IsTrustedPage(APageUrl) && SameOrigin(APageUrl, ACallerOrigin);
 }
 
-TLoginAction LoginAction(bool ALogined, const std::string &AProductName,
-                         const std::string &AUserLevel)
+TLoginAction LoginAction(bool ALogined, const std::string &AProductName, const std::string &AUserLevel)
 {
     if (!ALogined)
         return TLoginAction::GoLogin;

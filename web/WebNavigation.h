@@ -57,8 +57,7 @@ bool IsTrustedCaller(const QUrl &APageUrl, const QUrl &ACallerOrigin);
 
 enum class TLoginAction { GoHome, GoLogin, MismatchLevel };
 // Where the frame goes after a login result: the teachers' product takes only levels 3 and 6.
-TLoginAction LoginAction(bool ALogined, const std::string &AProductName,
-                         const std::string &AUserLevel);
+TLoginAction LoginAction(bool ALogined, const std::string &AProductName, const std::string &AUserLevel);
 
 // The browser URL of an address as the frame builds it: addresses with a scheme are parsed,
 // local paths become file URLs that keep their query and fragment.

@@ -6,12 +6,12 @@
 #include <QMessageBox>
 #include <QWebEngineNewWindowRequest>
 #include <QWebEngineProfile>
-#include <QWebEngineView>
 #include <QWebEngineSettings>
+#include <QWebEngineView>
 
 #include "core/Core.h"
-#include "skin/FileChooser.h"
 #include "core/MultiLanguage.h"
+#include "skin/FileChooser.h"
 #include "support/DebugTools.h"
 #include "web/AppBridge.h"
 #include "web/HelperPrograms.h"
@@ -27,8 +27,7 @@ const char *const PopupNameProperty = "__vemtoPopupTargetName";
 // A trusted page reaches beyond the content in force only when the student follows a link or
 // the page asks for another address with go_url (or goes back, forward or reloads); the new page
 // has no App. Frames and pages that move by themselves stay in the content.
-bool LeavesOnPurpose(const QUrl &APage, const QUrl &ATarget, QWebEnginePage::NavigationType AType,
-                     bool AIsMainFrame)
+bool LeavesOnPurpose(const QUrl &APage, const QUrl &ATarget, QWebEnginePage::NavigationType AType, bool AIsMainFrame)
 {
     if (!IsTrustedPage(APage) || IsContentAddress(ATarget))
         return true;
@@ -100,7 +99,8 @@ QWebEngineScript TWebPage::PopupNameScript()
     if (event.target && event.target.target) remember(event.target.target);
   }, true);
 })();
-)JS").arg(PopupNameProperty));
+)JS")
+                             .arg(PopupNameProperty));
     return Script;
 }
 
@@ -176,8 +176,7 @@ void TWebPage::do_Popup(const QUrl &AUrl)
                   });
 }
 
-void TWebPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString &AMessage,
-                                        int, const QString &)
+void TWebPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString &AMessage, int, const QString &)
 {
     DebugOutput("Console - " + AMessage.toStdString());
 }
@@ -209,8 +208,8 @@ bool TWebPage::javaScriptConfirm(const QUrl &, const QString &AMessage)
     return do_PageBox(QMessageBox::Question, AMessage, QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
 }
 
-bool TWebPage::javaScriptPrompt(const QUrl &ASecurityOrigin, const QString &AMessage,
-                                const QString &ADefaultValue, QString *AResult)
+bool TWebPage::javaScriptPrompt(const QUrl &ASecurityOrigin, const QString &AMessage, const QString &ADefaultValue,
+                                QString *AResult)
 {
     const TPageWatchdog::THold Waiting(*FWatchdog);
     if (HandleAppPrompt(url(), ASecurityOrigin, AMessage, AResult))

@@ -2,8 +2,8 @@
 
 #include <QCoreApplication>
 #include <QWebEngineProfile>
-#include <QtGlobal>
 #include <QWebEngineScriptCollection>
+#include <QtGlobal>
 
 #include "core/BrowserSwitches.h"
 #include "core/Disk.h"
@@ -50,8 +50,8 @@ void TWebRuntime::Initialize()
     RestrictBrowserNetwork();
     const QString Folder = QString::fromStdString(CacheFolder());
     // Owned by the application so that it outlives every page and goes before the runtime.
-    SharedProfile = new QWebEngineProfile(QString::fromStdString("VemtoIT-" + FirstArgument()),
-                                          QCoreApplication::instance());
+    SharedProfile =
+        new QWebEngineProfile(QString::fromStdString("VemtoIT-" + FirstArgument()), QCoreApplication::instance());
     SharedProfile->setPersistentStoragePath(Folder);
     SharedProfile->setCachePath(Folder);
     SharedProfile->setHttpCacheType(QWebEngineProfile::DiskHttpCache);

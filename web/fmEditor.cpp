@@ -4,9 +4,9 @@
 
 #include "board/Serial.h"
 #include "core/Core.h"
-#include "skin/FileChooser.h"
 #include "core/Globals.h"
 #include "core/MultiLanguage.h"
+#include "skin/FileChooser.h"
 #include "support/DebugTools.h"
 #include "support/NamedShareMemory.h"
 #include "support/ZunaLibBase.h"
@@ -95,8 +95,8 @@ void TfmEditor::rp_OpenBoardFile(TJsonData &)
         TfmSkinnedWeb::TellUser("BoardNotConnected");
         return;
     }
-    const auto Answer = TFileChooser::InputText(
-        this, GetLanguageString("EnterBoardFilename"), GetLanguageString("Filename"), "");
+    const auto Answer =
+        TFileChooser::InputText(this, GetLanguageString("EnterBoardFilename"), GetLanguageString("Filename"), "");
     const std::string Name = Answer ? Trim(*Answer) : std::string();
     if (Name.empty())
         return;

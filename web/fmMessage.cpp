@@ -10,8 +10,7 @@
 #include "web/CentreOn.h"
 
 TfmMessage::TfmMessage(QWidget *ACenter)
-    : QWidget(ACenter, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                           | Qt::WindowStaysOnTopHint),
+    : QWidget(ACenter, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint),
       FCenter(ACenter), FlbMsg(new QLabel(this)), FTimer(new QTimer(this))
 {
     setObjectName("fmMessage");

@@ -39,9 +39,8 @@ std::string Caption(const std::string &ALanguage)
 } // namespace
 
 TfmSimulation::TfmSimulation(QWidget *ACenter)
-    : TMultiLanguageForm(ACenter, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                                      | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
-                                      | Qt::WindowStaysOnTopHint),
+    : TMultiLanguageForm(ACenter, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                                      | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint),
       FCenter(ACenter), FtmStart(new QTimer(this)), FLoadWatch(new TLoadWatch(this))
 {
     setObjectName("fmSimulation");
@@ -117,9 +116,8 @@ void TfmSimulation::tmStartTimer()
     if (!FPage)
         return;
     if (FPageURL.empty()) {
-        FPage->setHtml(TLoadWatch::ProblemPage(
-            QString::fromStdString(GetLanguageString("SimulationNotFound")),
-            QUrl()));
+        FPage->setHtml(
+            TLoadWatch::ProblemPage(QString::fromStdString(GetLanguageString("SimulationNotFound")), QUrl()));
         return;
     }
     FPage->load(AddressToUrl(FPageURL + "?language=" + GetLanguage("English")));

@@ -12,9 +12,9 @@
 
 #include "core/Core.h"
 #include "core/Disk.h"
+#include "core/MultiLanguage.h"
 #include "skin/FileChooser.h"
 #include "skin/FormUtils.h"
-#include "core/MultiLanguage.h"
 #include "support/DebugTools.h"
 #include "support/NamedShareMemory.h"
 #include "web/EditorFile.h"
@@ -117,8 +117,9 @@ void TfmSkinnedWeb::ShowPage(const std::string &AAddress)
         // A browser starts on "about:blank"; the page follows once that has loaded, so that its
         // scripts run with its own address in force.
         FfrWeb->Prepare();
-        connect(FfrWeb->Page(), &QWebEnginePage::loadFinished, this, [this, Address] { do_Load(Address); },
-                Qt::SingleShotConnection);
+        connect(
+            FfrWeb->Page(), &QWebEnginePage::loadFinished, this, [this, Address] { do_Load(Address); },
+            Qt::SingleShotConnection);
     }
     setWindowState(windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized));
     show();
@@ -136,8 +137,8 @@ void TfmSkinnedWeb::do_Load(const QUrl &AAddress)
     FfrWeb->Page()->load(AAddress);
 }
 
-void TfmSkinnedWeb::OpenSharedFile(const std::string &ATag, const std::string &AHandler,
-                                   const char *AFilter, const char *ADefaultExt)
+void TfmSkinnedWeb::OpenSharedFile(const std::string &ATag, const std::string &AHandler, const char *AFilter,
+                                   const char *ADefaultExt)
 {
     if (!IsFunctionName(AHandler)) {
         DebugOutput("TfmSkinnedWeb.OpenSharedFile - not a function name: " + AHandler);

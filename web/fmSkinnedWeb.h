@@ -53,9 +53,9 @@ protected:
     void OpenSharedFile(const std::string &ATag, const std::string &AHandler, const char *AFilter,
                         const char *ADefaultExt);
     // SaveFile for the page: asks for a file with the save dialog, offering the bare name of
-    // ATag + ".filename" (a name beginning with a dot is confirmed once more), and writes the shared text ATag + ".text" to it as UTF-8; then the file's names go to
-    // ATag + ".fullname" and ".filename" and the page's file_saved is called with the bare name.
-    // A file that could not be written is reported to the student.
+    // ATag + ".filename" (a name beginning with a dot is confirmed once more), and writes the shared text ATag +
+    // ".text" to it as UTF-8; then the file's names go to ATag + ".fullname" and ".filename" and the page's file_saved
+    // is called with the bare name. A file that could not be written is reported to the student.
     void SaveSharedFile(const std::string &ATag, const char *AFilter, const char *ADefaultExt);
     // Calls the page function with one text argument, when the page has that function.
     void TellPage(const std::string &AFunction, const std::string &AArgument);

@@ -33,8 +33,7 @@ void FillParent(QWidget &AParent, QWidget &AChild)
 
 } // namespace
 
-TfrWeb::TfrWeb(QWidget *AParent)
-    : TWebFrame(AParent), FCEFWindowParent(new QWidget(this))
+TfrWeb::TfrWeb(QWidget *AParent) : TWebFrame(AParent), FCEFWindowParent(new QWidget(this))
 {
     setObjectName("frWeb");
     FCEFWindowParent->setObjectName("CEFWindowParent");

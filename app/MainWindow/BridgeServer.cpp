@@ -25,8 +25,7 @@ TBridgeServer::TBridgeServer(TJavaScript::TReceiver AHandler, QObject *AParent)
     : QObject(AParent), FHandler(std::move(AHandler)), FServer(new QLocalServer(this))
 {
     FServer->setSocketOptions(QLocalServer::UserAccessOption);
-    connect(FServer, &QLocalServer::newConnection, this,
-            &TBridgeServer::on_FServer_newConnection);
+    connect(FServer, &QLocalServer::newConnection, this, &TBridgeServer::on_FServer_newConnection);
     TJavaScript::Obj().SetReceiver(FHandler);
 }
 

@@ -13,8 +13,7 @@ constexpr int IndentWidth = 4;
 
 // Where a line leaves the reading of the program: inside a string, inside brackets, or
 // continued by a backslash at its end. Only these carry a statement over to the next line.
-struct TScan
-{
+struct TScan {
     char Quote = 0;
     bool Triple = false;
     int Depth = 0;
@@ -95,8 +94,7 @@ std::string WithBlankIndent(const std::string &ALine)
 
 TLineByLine::TLineByLine(TLineSender ASender, TProgress AProgress)
     : FSender(std::move(ASender)), FProgress(std::move(AProgress))
-{
-}
+{}
 
 std::vector<std::vector<std::string>> TLineByLine::Statements(const std::string &AText)
 {

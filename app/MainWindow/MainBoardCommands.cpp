@@ -14,14 +14,14 @@
 #include "board/Serial.h"
 #include "board/UpdateControl.h"
 #include "board/VemtoBoard.h"
-#include "virtualboard/VirtualBoard.h"
-#include "terminal/frTerminal.h"
 #include "core/Core.h"
 #include "core/Globals.h"
 #include "core/MultiLanguage.h"
 #include "core/PromptLine.h"
 #include "support/DebugTools.h"
 #include "support/ZunaLibBase.h"
+#include "terminal/frTerminal.h"
+#include "virtualboard/VirtualBoard.h"
 #include "web/WebPage.h"
 #include "web/frWeb.h"
 
@@ -41,15 +41,14 @@ std::string ControlEscapes(std::string AText)
 } // namespace
 
 TMainBoardCommands::TMainBoardCommands(TfmMainOfVemtoCode &AWindow)
-    : FWindow(AWindow),
-      FLineByLine([](const std::string &ALine) { TSerial::Obj().WriteLn(ALine); },
-                  [this](int ADone, int ATotal) {
-                      TJsonData Progress;
-                      Progress.SetValues("Code", "LinesProgress");
-                      Progress.SetIntegers("Done", ADone);
-                      Progress.SetIntegers("Total", ATotal);
-                      FWindow.TellPage(Progress);
-                  }),
+    : FWindow(AWindow), FLineByLine([](const std::string &ALine) { TSerial::Obj().WriteLn(ALine); },
+                                    [this](int ADone, int ATotal) {
+                                        TJsonData Progress;
+                                        Progress.SetValues("Code", "LinesProgress");
+                                        Progress.SetIntegers("Done", ADone);
+                                        Progress.SetIntegers("Total", ATotal);
+                                        FWindow.TellPage(Progress);
+                                    }),
       FTickSource(&TMainBoardCommands::SystemTick)
 {
     setObjectName("BoardCommands");
@@ -76,8 +75,7 @@ TMainBoardCommands::~TMainBoardCommands()
 uint32_t TMainBoardCommands::SystemTick()
 {
     const auto Since = std::chrono::steady_clock::now().time_since_epoch();
-    return static_cast<uint32_t>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(Since).count());
+    return static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(Since).count());
 }
 
 void TMainBoardCommands::SetTickSource(TTickSource ASource)

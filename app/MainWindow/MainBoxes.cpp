@@ -54,8 +54,8 @@ TMainBoxes::TBoxHandler TMainBoxes::SetBoxHandler(TBoxHandler AHandler)
 bool TMainBoxes::Show(const TBox &ABox)
 {
     if (BoxOpen) {
-        if (!ABox.Confirmation &&
-            std::find(WaitingInformation.begin(), WaitingInformation.end(), ABox.Text) == WaitingInformation.end())
+        if (!ABox.Confirmation
+            && std::find(WaitingInformation.begin(), WaitingInformation.end(), ABox.Text) == WaitingInformation.end())
             WaitingInformation.push_back(ABox.Text);
         return false;
     }
@@ -93,8 +93,8 @@ void TMainBoxes::ShowNotice(const std::string &AText)
         return;
     }
     if (!Notice) {
-        Notice = new QMessageBox(QMessageBox::Information, QApplication::applicationName(), QString(),
-                                 QMessageBox::Ok, QApplication::activeWindow());
+        Notice = new QMessageBox(QMessageBox::Information, QApplication::applicationName(), QString(), QMessageBox::Ok,
+                                 QApplication::activeWindow());
         Notice->setObjectName("BoardNotice");
         Notice->setTextFormat(Qt::PlainText);
         Notice->setWindowModality(Qt::NonModal);

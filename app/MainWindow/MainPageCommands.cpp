@@ -10,7 +10,6 @@
 #include "app/MainWindow/UserState.h"
 #include "app/MainWindow/fmMainOfVemtoCode.h"
 #include "blocks/fmVemtoBlock.h"
-#include "terminal/frTerminal.h"
 #include "core/Core.h"
 #include "core/Disk.h"
 #include "core/Globals.h"
@@ -20,6 +19,7 @@
 #include "support/DebugTools.h"
 #include "support/NamedShareMemory.h"
 #include "support/ZunaLibBase.h"
+#include "terminal/frTerminal.h"
 #include "web/Classova.h"
 #include "web/HelperPrograms.h"
 #include "web/UDPSocket.h"
@@ -38,8 +38,7 @@ void SaveWhenNotBlank(const std::string &AFileName, const std::string &AText)
 } // namespace
 
 TMainPageCommands::TMainPageCommands(TfmMainOfVemtoCode &AWindow)
-    : FWindow(AWindow), FUDPSocket(std::make_unique<TUDPSocket>()),
-      FTickSource(&TMainBoardCommands::SystemTick)
+    : FWindow(AWindow), FUDPSocket(std::make_unique<TUDPSocket>()), FTickSource(&TMainBoardCommands::SystemTick)
 {
     setObjectName("PageCommands");
     TCore::Obj().View().Add(this);
@@ -98,10 +97,8 @@ void TMainPageCommands::rp_Download(TJsonData &AJsonData)
 void TMainPageCommands::rp_InstallDriver(TJsonData &)
 {
 #ifdef Q_OS_WIN
-    const std::string System =
-        QOperatingSystemVersion::current().majorVersion() < 10 ? "win7" : "win10";
-    const std::string Installer =
-        IsWindows64() ? "CP210xVCPInstaller_x64.exe" : "CP210xVCPInstaller_x86.exe";
+    const std::string System = QOperatingSystemVersion::current().majorVersion() < 10 ? "win7" : "win10";
+    const std::string Installer = IsWindows64() ? "CP210xVCPInstaller_x64.exe" : "CP210xVCPInstaller_x86.exe";
     ShellOpen(GetExecPath() + "driver\\" + System + "\\" + Installer);
 #else
     // The bridges' drivers (cp210x, ch341) come with the system's kernel.

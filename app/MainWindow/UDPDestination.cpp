@@ -9,8 +9,7 @@
 
 namespace {
 
-const char *const LocalRanges[] = {"10.0.0.0/8",     "172.16.0.0/12", "192.168.0.0/16",
-                                   "169.254.0.0/16", "127.0.0.0/8"};
+const char *const LocalRanges[] = {"10.0.0.0/8", "172.16.0.0/12", "192.168.0.0/16", "169.254.0.0/16", "127.0.0.0/8"};
 
 bool InRange(const QHostAddress &AAddress, const QString &ARange)
 {

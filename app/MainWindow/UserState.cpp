@@ -20,9 +20,8 @@ constexpr int MaxTerminalHeight = 4000;
 bool IsPlainWord(const std::string &AText)
 {
     return !AText.empty() && AText.size() <= MaxNameLength
-           && std::all_of(AText.begin(), AText.end(), [](unsigned char C) {
-                  return (C >= 'A' && C <= 'Z') || (C >= 'a' && C <= 'z');
-              });
+           && std::all_of(AText.begin(), AText.end(),
+                          [](unsigned char C) { return (C >= 'A' && C <= 'Z') || (C >= 'a' && C <= 'z'); });
 }
 
 bool IsPortName(const std::string &AText)
@@ -85,8 +84,7 @@ void TUserState::Load()
         }
     } catch (const std::exception &E) {
         do_Reset();
-        DebugOutput("TUserState.Load - the state file " + FFileName + " is damaged and was ignored: "
-                    + E.what());
+        DebugOutput("TUserState.Load - the state file " + FFileName + " is damaged and was ignored: " + E.what());
     }
 }
 
@@ -108,8 +106,7 @@ void TUserState::Save() const
 
 void TUserState::SetCountry(const std::string &ACountry, const std::string &ALanguage)
 {
-    if (!IsPlainWord(ACountry) || !IsPlainWord(ALanguage)
-        || (ACountry == FCountry && ALanguage == FLanguage))
+    if (!IsPlainWord(ACountry) || !IsPlainWord(ALanguage) || (ACountry == FCountry && ALanguage == FLanguage))
         return;
     FCountry = ACountry;
     FLanguage = ALanguage;

@@ -12,21 +12,21 @@
 #include <vector>
 
 #include "app/MainWindow/BridgeServer.h"
-#include "app/MainWindow/MainBoxes.h"
 #include "app/MainWindow/MainBoardCommands.h"
+#include "app/MainWindow/MainBoxes.h"
 #include "app/MainWindow/MainPageCommands.h"
 #include "board/Serial.h"
 #include "board/SerialUnit.h"
-#include "terminal/frTerminal.h"
 #include "core/Core.h"
 #include "core/Disk.h"
-#include "skin/FormUtils.h"
 #include "core/Globals.h"
 #include "core/MultiLanguage.h"
 #include "core/Sys.h"
 #include "platform/SystemProcess.h"
+#include "skin/FormUtils.h"
 #include "support/DebugTools.h"
 #include "support/ZunaLibBase.h"
+#include "terminal/frTerminal.h"
 #include "web/PageWatchdog.h"
 #include "web/WebPage.h"
 #include "web/frWeb.h"
@@ -51,9 +51,8 @@ void RaiseProcessPriority()
 } // namespace
 
 TfmMainOfVemtoCode::TfmMainOfVemtoCode(QWidget *AParent, TCore *ACore)
-    : TMultiLanguageForm(AParent, Qt::Window | Qt::FramelessWindowHint),
-      FCore(ACore ? *ACore : TCore::Obj()), FSkin(*this, QPoint(34, 9)),
-      FPageCommands(std::make_unique<TMainPageCommands>(*this)),
+    : TMultiLanguageForm(AParent, Qt::Window | Qt::FramelessWindowHint), FCore(ACore ? *ACore : TCore::Obj()),
+      FSkin(*this, QPoint(34, 9)), FPageCommands(std::make_unique<TMainPageCommands>(*this)),
       FBoardCommands(std::make_unique<TMainBoardCommands>(*this))
 {
     setObjectName("fmMainOfVemtoCode");
@@ -184,8 +183,8 @@ void TfmMainOfVemtoCode::do_ShowTerminalHeight()
 {
     const int Kept = FUserState.TerminalHeight();
     const int Total = FSplitter1->height() > 0 ? FSplitter1->height() : FSkin.ClientRect().height();
-    const int Height = std::clamp(Kept > 0 ? Kept : TerminalHeight, MinTerminalHeight,
-                                  std::max(MinTerminalHeight, Total / 2));
+    const int Height =
+        std::clamp(Kept > 0 ? Kept : TerminalHeight, MinTerminalHeight, std::max(MinTerminalHeight, Total / 2));
     FSplitter1->setSizes({std::max(0, Total - Height - FSplitter1->handleWidth()), Height});
 }
 
@@ -212,8 +211,7 @@ void TfmMainOfVemtoCode::FormClose()
     connect(Wait, &QTimer::timeout, this, [this, Wait, Since] {
         TSerialUnit *Unit = TSerial::Obj().Unit();
         const std::vector<std::string> Waiting = Unit ? Unit->SendBuffer() : std::vector<std::string>();
-        if (!Waiting.empty() && Waiting.front() == "\x03"
-            && TMainBoardCommands::SystemTick() - Since < CloseStopWaitMs)
+        if (!Waiting.empty() && Waiting.front() == "\x03" && TMainBoardCommands::SystemTick() - Since < CloseStopWaitMs)
             return;
         Wait->deleteLater();
         do_Finalize();
@@ -229,8 +227,8 @@ void TfmMainOfVemtoCode::do_Finalize()
 
 void TfmMainOfVemtoCode::FormKeyDown(const QKeyEvent &AEvent)
 {
-    const Qt::KeyboardModifiers Held = AEvent.modifiers()
-        & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    const Qt::KeyboardModifiers Held =
+        AEvent.modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
     if (AEvent.key() == Qt::Key_L && Held == Qt::ControlModifier)
         TSerial::Obj().WriteLn("/list");
 }
@@ -286,8 +284,9 @@ void TfmMainOfVemtoCode::rp_SetCountry(TJsonData &AJsonData)
 
 void TfmMainOfVemtoCode::ShowTitle()
 {
-    const QString Title =
-        QString::fromStdString(BoardState().Title(GetLanguageString(GetProductName() + "Caption", GetProductName())));
+    // A product without a caption of its own is called by its name.
+    const std::string Caption = GetLanguageString(GetProductName() + "Caption");
+    const QString Title = QString::fromStdString(BoardState().Title(Caption.empty() ? GetProductName() : Caption));
     FSkin.lbTitle().setText(Title);
     FSkin.lbTitle().adjustSize();
     setWindowTitle(Title);

@@ -3,8 +3,8 @@
 #include <QWidget>
 
 #include "core/Core.h"
-#include "support/DebugTools.h"
 #include "core/JavaScript.h"
+#include "support/DebugTools.h"
 
 TSecondStart::TSecondStart(QWidget &AMainWindow) : FMainWindow(AMainWindow)
 {

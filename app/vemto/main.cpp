@@ -11,10 +11,10 @@
 #include "core/Core.h"
 #include "core/Disk.h"
 #include "core/Globals.h"
+#include "core/JavaScript.h"
 #include "core/MultiLanguage.h"
 #include "core/View.h"
 #include "platform/StandardStreams.h"
-#include "core/JavaScript.h"
 
 #include <QCoreApplication>
 #include <QLocalSocket>
@@ -145,8 +145,8 @@ std::optional<TOptions> ParseOptions(const std::vector<std::string> &AArguments)
     const struct {
         const char *Name;
         std::size_t Least, Most;
-    } Commands[] = {{"ports", 0, 0}, {"run", 1, 1}, {"exec", 1, 1}, {"ls", 0, 0},   {"cat", 1, 1}, {"put", 1, 2}, {"get", 1, 2},
-                    {"rm", 1, 1},    {"reset", 0, 0}, {"update", 0, 0}, {"post", 1, 1}};
+    } Commands[] = {{"ports", 0, 0}, {"run", 1, 1}, {"exec", 1, 1},  {"ls", 0, 0},     {"cat", 1, 1}, {"put", 1, 2},
+                    {"get", 1, 2},   {"rm", 1, 1},  {"reset", 0, 0}, {"update", 0, 0}, {"post", 1, 1}};
     const std::size_t Count = Options.Words.size() - 1;
     for (const auto &Command : Commands)
         if (Options.Words[0] == Command.Name)
@@ -194,9 +194,9 @@ int ListPorts()
     if (Captions.empty())
         Message("no serial ports");
     for (const std::string &Caption : Captions) {
-        const bool IsBoard = !Board.empty()
-                             && QString::fromStdString(Caption).contains(
-                                 QString::fromStdString("(" + Board + ")"), Qt::CaseInsensitive);
+        const bool IsBoard =
+            !Board.empty()
+            && QString::fromStdString(Caption).contains(QString::fromStdString("(" + Board + ")"), Qt::CaseInsensitive);
         Print((IsBoard ? "* " : "  ") + Caption + "\n");
     }
     return ecOk;
@@ -238,8 +238,7 @@ class TToolRun
 {
 public:
     explicit TToolRun(const TOptions &AOptions)
-        : FOptions(AOptions)
-        , FSession([this](const std::string &AText) { do_Output(AText); })
+        : FOptions(AOptions), FSession([this](const std::string &AText) { do_Output(AText); })
     {
         RunningSession = &FSession;
         // A device that goes away without a failed read (its file is just gone) ends the run
@@ -272,14 +271,13 @@ public:
             if (Command == "run") {
                 do_PassInput();
                 FSession.RunCode(*Text);
-            }
-            else
+            } else
                 FSession.SaveToFile(FOptions.Words.size() > 2 ? FOptions.Words[2]
-                                                               : std::filesystem::path(Argument).filename().string(),
+                                                              : std::filesystem::path(Argument).filename().string(),
                                     *Text);
         } else if (Command == "get") {
             return do_Get(Argument, FOptions.Words.size() > 2 ? FOptions.Words[2]
-                                                             : std::filesystem::path(Argument).filename().string());
+                                                              : std::filesystem::path(Argument).filename().string());
         } else if (Command == "exec") {
             do_PassInput();
             FSession.RunCode(Argument);
@@ -467,8 +465,9 @@ int Connect(const TOptions &AOptions)
         QLocalSocket Window;
         Window.connectToServer(QString::fromStdString(TJavaScript::ServerName()));
         if (Window.waitForConnected(500))
-            Message(Port + " is held by the VemtoCODE window; close the window's connection, or reach the board "
-                           "through the window with: vemto post TEXT");
+            Message(Port
+                    + " is held by the VemtoCODE window; close the window's connection, or reach the board "
+                      "through the window with: vemto post TEXT");
         else
             Message(Port + " is held by another program; close it and try again");
     } else {

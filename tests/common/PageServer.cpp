@@ -59,10 +59,10 @@ void TPageServer::on_FServer_newConnection()
             const auto Page = FPages.find(Path.substr(0, Path.find('?')));
             const bool Found = Page != FPages.end();
             const std::string Body = Found ? Page->second : "not found";
-            Socket->write(QByteArray::fromStdString(
-                std::string(Found ? "HTTP/1.1 200 OK" : "HTTP/1.1 404 Not Found")
-                + "\r\nContent-Type: " + ContentType(Path) + "\r\nContent-Length: "
-                + std::to_string(Body.size()) + "\r\nConnection: close\r\n\r\n" + Body));
+            Socket->write(QByteArray::fromStdString(std::string(Found ? "HTTP/1.1 200 OK" : "HTTP/1.1 404 Not Found")
+                                                    + "\r\nContent-Type: " + ContentType(Path)
+                                                    + "\r\nContent-Length: " + std::to_string(Body.size())
+                                                    + "\r\nConnection: close\r\n\r\n" + Body));
             Socket->disconnectFromHost();
         });
     }

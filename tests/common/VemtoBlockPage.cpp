@@ -14,7 +14,8 @@ TfmVemtoBlock *OpenVemtoBlock()
 {
     ShowVemtoBlock();
     TfmVemtoBlock *Window = TfmVemtoBlock::Instance();
-    if (!Window || !WaitUntil([&] { return PageScript(*Window, "window.VemtoBlock && VemtoBlock.ready").toBool(); }, 30000))
+    if (!Window
+        || !WaitUntil([&] { return PageScript(*Window, "window.VemtoBlock && VemtoBlock.ready").toBool(); }, 30000))
         return nullptr;
     return Window;
 }

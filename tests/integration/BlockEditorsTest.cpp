@@ -43,7 +43,12 @@ TEST_F(PageToBoardFixture, TheBlockGameRunsItsProgramOnTheBoard)
     EXPECT_NE(TerminalText().find("\n2\na\\b 'c' 50% \\n\ndone\n"), std::string::npos) << TerminalText();
     EXPECT_EQ(TerminalText().find("Error"), std::string::npos) << TerminalText();
     // The window shows the same output under the page, and the page says when the program ended.
-    EXPECT_TRUE(WaitUntil([&] { return PageScript(*Game, "document.getElementById('status').textContent").toString() == "The program has ended."; }, TimeOutMs))
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            return PageScript(*Game, "document.getElementById('status').textContent").toString()
+                   == "The program has ended.";
+        },
+        TimeOutMs))
         << PageScript(*Game, "document.getElementById('status').textContent").toString().toStdString();
     EXPECT_EQ(Game->BoardOutput().Text().toStdString(), TerminalText());
     Game->close();
@@ -69,14 +74,17 @@ TEST_F(PageToBoardFixture, TheBlockGameShowsTheErrorOfItsProgram)
     ASSERT_GT(Failing, 1) << Python.join('\n').toStdString();
     const auto Status = [&] { return PageScript(*Game, "document.getElementById('status').textContent").toString(); };
     ClickPage(*Game, "run");
-    const QString Expected = QString("The board stopped at line %1 of the Python: ZeroDivisionError: divide by zero").arg(Failing);
-    EXPECT_TRUE(WaitUntil([&] { return Status() == Expected; }, TimeOutMs)) << Status().toStdString() << "\n" << TerminalText();
+    const QString Expected =
+        QString("The board stopped at line %1 of the Python: ZeroDivisionError: divide by zero").arg(Failing);
+    EXPECT_TRUE(WaitUntil([&] { return Status() == Expected; }, TimeOutMs)) << Status().toStdString() << "\n"
+                                                                            << TerminalText();
     EXPECT_EQ(PageScript(*Game, "document.querySelector('#code .error-line').textContent").toString(), "print(1 / 0)");
 
     PageScript(*Game, "document.getElementById('status').textContent = 'before'");
     THubRecorder Recorder;
     Page("App.run_code('print(undefined_name)')");
-    ASSERT_TRUE(WaitUntil([&] { return !Recorder.Values("BoardError", "Error").empty(); }, TimeOutMs)) << TerminalText();
+    ASSERT_TRUE(WaitUntil([&] { return !Recorder.Values("BoardError", "Error").empty(); }, TimeOutMs))
+        << TerminalText();
     EXPECT_EQ(Recorder.Values("BoardError", "Error").front(), "NameError");
     // The page is told in order, so by this script it has heard of the error.
     EXPECT_EQ(Status(), "before");
@@ -91,10 +99,10 @@ TEST_F(PageToBoardFixture, TheBlockLessonOpensTheBlockSetsAndTheGame)
     SetCountry("Select", "English");
     TfmBlockCoding BlockWindow;
     Page("location.href = " + JsString("file://" VEMTO_PROGRAM_DIR "/VemtoCode/English-Toru/lesson-blocks.html"));
-    ASSERT_TRUE(WaitUntil([&] { return Page("document.querySelectorAll('[data-id]').length").toInt() == 3; }, TimeOutMs));
+    ASSERT_TRUE(
+        WaitUntil([&] { return Page("document.querySelectorAll('[data-id]').length").toInt() == 3; }, TimeOutMs));
     WaitForPage();
-    const struct
-    {
+    const struct {
         const char *Id;
         std::size_t Blocks;
         const char *Title;
@@ -107,7 +115,8 @@ TEST_F(PageToBoardFixture, TheBlockLessonOpensTheBlockSetsAndTheGame)
         ASSERT_TRUE(WaitUntil([&] {
             const auto &Blocks = BlockWindow.Frame().BlockCoding().BlockScreen().Blocks();
             return BlockWindow.isVisible() && Blocks.size() == Case.Blocks
-                && std::any_of(Blocks.begin(), Blocks.end(), [&](const auto &ABlock) { return ABlock->Title() == Case.Title; });
+                   && std::any_of(Blocks.begin(), Blocks.end(),
+                                  [&](const auto &ABlock) { return ABlock->Title() == Case.Title; });
         }));
     }
     Page("document.querySelector('[data-command=VemtoBlock]').click()");

@@ -22,7 +22,8 @@ struct TTransferMode {
     const char *Firmware;
 };
 
-inline const TTransferMode TransferModes[] = {{"Echo", false, "v1.9.4"}, {"Raw", true, "v1.9.4"}, {"RawPaste", true, "v1.22.2"}};
+inline const TTransferMode TransferModes[] = {
+    {"Echo", false, "v1.9.4"}, {"Raw", true, "v1.9.4"}, {"RawPaste", true, "v1.22.2"}};
 
 inline void PrintTo(const TTransferMode &AMode, std::ostream *AOut)
 {

@@ -26,7 +26,8 @@
 namespace {
 
 // The fixture in the modes that go through the board's raw REPL.
-class FastTransferFixture : public TransferModeFixture {};
+class FastTransferFixture : public TransferModeFixture
+{};
 
 std::string ReadFile(const std::string &AName)
 {
@@ -86,7 +87,10 @@ struct TProgramCase {
     std::string Output;
 };
 
-void PrintTo(const TProgramCase &ACase, std::ostream *AOut) { *AOut << ACase.Name; }
+void PrintTo(const TProgramCase &ACase, std::ostream *AOut)
+{
+    *AOut << ACase.Name;
+}
 
 class BoardProgramTest : public BoardLinkFixture,
                          public ::testing::WithParamInterface<std::tuple<TTransferMode, TProgramCase>>
@@ -111,26 +115,30 @@ TEST_P(BoardProgramTest, PrintsWhatTheProgramPrints)
 
 INSTANTIATE_TEST_SUITE_P(
     Programs, BoardProgramTest,
-    ::testing::Combine(::testing::ValuesIn(TransferModes), ::testing::Values(
-        TProgramCase{"Indentation",
-                     "for i in range(2):\n    if i:\n        print('odd', i)\n    else:\n        print('even', i)\n",
-                     "even 0\nodd 1\n"},
-        TProgramCase{"Quotes", "print('it\\'s', \"say \\\"hi\\\"\", 'a\"b')\n", "it's say \"hi\" a\"b\n"},
-        TProgramCase{"Backslashes", "print('a\\\\b', len('\\n'), r'\\d')\n", "a\\b 1 \\d\n"},
-        TProgramCase{"HashInStrings", "print('#1', \"#2\")  # a note\n", "#1 #2\n"},
-        TProgramCase{"Percent", "print('{mod}d{mod}{mod}' {mod} 50)\n", "50%\n"},
-        TProgramCase{"Now", "t = @@NOW\nprint(len(t), t[0] == " + std::to_string(QDate::currentDate().year()) + ")\n",
-                     "8 True\n"},
-        TProgramCase{"Korean", "name = '보드'\nprint('안녕, ' + name, len(name))\n", "안녕, 보드 2\n"},
-        TProgramCase{"WindowsLineEnds", "a = 1\r\nprint(a + 1)\r\n", "2\n"},
-        TProgramCase{"MultiLineStrings",
-                     "s = \"\"\"a # b\n    c\"\"\"  # note\nt = 'x\\\n    # y'\nprint(repr(s))\nprint(repr(t))\n",
-                     "'a # b\\n    c'\n'x    # y'\n"},
-        TProgramCase{"PromptLikeOutput", "print('>>> x')\nprint('... y')\n", ">>> x\n... y\n"},
-        TProgramCase{"Tabs", "if True:\n\tprint('a\tb')\n", "a\tb\n"},
-        TProgramCase{"LongLine", "print('" + std::string(3000, 'x') + "')\n", std::string(3000, 'x') + "\n"},
-        TProgramCase{"ManyLines", "for i in range(1000):\n    print('줄', i)\n", ManyLines()},
-        TProgramCase{"PrintsNothing", "x = 1\n", ""})),
+    ::testing::Combine(
+        ::testing::ValuesIn(TransferModes),
+        ::testing::Values(
+            TProgramCase{
+                "Indentation",
+                "for i in range(2):\n    if i:\n        print('odd', i)\n    else:\n        print('even', i)\n",
+                "even 0\nodd 1\n"},
+            TProgramCase{"Quotes", "print('it\\'s', \"say \\\"hi\\\"\", 'a\"b')\n", "it's say \"hi\" a\"b\n"},
+            TProgramCase{"Backslashes", "print('a\\\\b', len('\\n'), r'\\d')\n", "a\\b 1 \\d\n"},
+            TProgramCase{"HashInStrings", "print('#1', \"#2\")  # a note\n", "#1 #2\n"},
+            TProgramCase{"Percent", "print('{mod}d{mod}{mod}' {mod} 50)\n", "50%\n"},
+            TProgramCase{"Now",
+                         "t = @@NOW\nprint(len(t), t[0] == " + std::to_string(QDate::currentDate().year()) + ")\n",
+                         "8 True\n"},
+            TProgramCase{"Korean", "name = '보드'\nprint('안녕, ' + name, len(name))\n", "안녕, 보드 2\n"},
+            TProgramCase{"WindowsLineEnds", "a = 1\r\nprint(a + 1)\r\n", "2\n"},
+            TProgramCase{"MultiLineStrings",
+                         "s = \"\"\"a # b\n    c\"\"\"  # note\nt = 'x\\\n    # y'\nprint(repr(s))\nprint(repr(t))\n",
+                         "'a # b\\n    c'\n'x    # y'\n"},
+            TProgramCase{"PromptLikeOutput", "print('>>> x')\nprint('... y')\n", ">>> x\n... y\n"},
+            TProgramCase{"Tabs", "if True:\n\tprint('a\tb')\n", "a\tb\n"},
+            TProgramCase{"LongLine", "print('" + std::string(3000, 'x') + "')\n", std::string(3000, 'x') + "\n"},
+            TProgramCase{"ManyLines", "for i in range(1000):\n    print('줄', i)\n", ManyLines()},
+            TProgramCase{"PrintsNothing", "x = 1\n", ""})),
     [](const auto &AInfo) {
         return std::string(std::get<0>(AInfo.param).Name) + std::string(std::get<1>(AInfo.param).Name);
     });
@@ -152,10 +160,13 @@ TEST_P(TransferModeFixture, StopsAnEndlessLoopAndRunsTheNextProgram)
     StartBoard();
     FSession->RunCode("n = 0\nprint('looping')\nwhile True:\n    n = n + 1\n");
     // Stopped once it runs, however slowly the board got there.
-    ASSERT_TRUE(WaitUntil([&] {
-        FSession->Poll();
-        return FOutput.find("looping") != std::string::npos;
-    }, CommandTimeOutMs)) << FOutput;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            FSession->Poll();
+            return FOutput.find("looping") != std::string::npos;
+        },
+        CommandTimeOutMs))
+        << FOutput;
     FOutput.clear();
     FSession->Stop();
     Finish(TBoardSession::srStopped);
@@ -172,17 +183,23 @@ TEST_P(TransferModeFixture, StopBringsBackABoardThatIgnoresCtrlC)
     StartBoard();
     THubRecorder Hub;
     FSession->RunCode("import micropython\nmicropython.kbd_intr(-1)\nprint('deaf')\nwhile True:\n    pass\n");
-    ASSERT_TRUE(WaitUntil([&] {
-        FSession->Poll();
-        return FOutput.find("deaf") != std::string::npos;
-    }, CommandTimeOutMs)) << FOutput;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            FSession->Poll();
+            return FOutput.find("deaf") != std::string::npos;
+        },
+        CommandTimeOutMs))
+        << FOutput;
     FSession->Stop();
-    ASSERT_TRUE(WaitUntil([&] { return !Hub.Values("StopStep", "Step").empty() &&
-                                       Hub.Values("StopStep", "Step").back() == "PressReset"; },
-                          CommandTimeOutMs));
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            return !Hub.Values("StopStep", "Step").empty() && Hub.Values("StopStep", "Step").back() == "PressReset";
+        },
+        CommandTimeOutMs));
     FBoard->PressReset();
     Finish(TBoardSession::srStopped);
-    EXPECT_EQ(Hub.Values("StopStep", "Step"), (std::vector<std::string>{"Again", "SoftReset", "PressReset", "Stopped"}));
+    EXPECT_EQ(Hub.Values("StopStep", "Step"),
+              (std::vector<std::string>{"Again", "SoftReset", "PressReset", "Stopped"}));
     EXPECT_EQ(Hub.Values("StopStep", "Msg").back(), "The board is back at its prompt.");
     FSession->RunCode("print(6 * 7)\n");
     EXPECT_EQ(Finish(), "42\n");
@@ -202,10 +219,12 @@ protected:
     // Gathers what the terminal shows into AShown until it holds AText.
     bool ShownUntil(std::string &AShown, const std::string &AText)
     {
-        return WaitUntil([&] {
-            AShown += TakeLinkOutput();
-            return AShown.find(AText) != std::string::npos;
-        }, CommandTimeOutMs);
+        return WaitUntil(
+            [&] {
+                AShown += TakeLinkOutput();
+                return AShown.find(AText) != std::string::npos;
+            },
+            CommandTimeOutMs);
     }
 };
 
@@ -279,7 +298,8 @@ TEST_P(TransferModeFixture, SavedFilesKeepEveryByte)
 // The count and what became of a deleted file are told in the interface language.
 TEST_F(BoardLinkFixture, ListRunAndDeleteWorkOnTheFlash)
 {
-    StartBoard({{"blink.py", "print('blink ran')\n"}, {"data.txt", "x\n"}, {"disk.py", ReadFile(LibraryPath + "disk.py")}});
+    StartBoard(
+        {{"blink.py", "print('blink ran')\n"}, {"data.txt", "x\n"}, {"disk.py", ReadFile(LibraryPath + "disk.py")}});
     struct {
         const char *Language;
         std::string Command;
@@ -321,8 +341,7 @@ TEST_F(BoardLinkFixture, FileNamesAreWrittenIntoBoardCodeAsLiterals)
         FSession->Command("/run " + Name);
         EXPECT_EQ(Finish(), "ran " + Name + "\n") << Name;
         FSession->Command("/del " + Name);
-        EXPECT_EQ(Finish(), FillPlaces(GetLanguageString("BoardFileDeleted"), {Name}) + "\n")
-            << Name;
+        EXPECT_EQ(Finish(), FillPlaces(GetLanguageString("BoardFileDeleted"), {Name}) + "\n") << Name;
         EXPECT_FALSE(FBoard->FlashFileExists(Name)) << Name;
     }
     const std::string Injection = "x', 'w'); print('INJECTED'); f = open('y.py";
@@ -347,10 +366,12 @@ TEST_P(TransferModeFixture, BoardThatDisappearsEndsTheCommandAndTheLink)
             FSession->SaveToFile("long.py", Text);
         else
             FSession->RunCode("import time\nwhile True:\n    print('tick')\n    time.sleep(0.05)\n");
-        ASSERT_TRUE(WaitUntil([&] {
-            FSession->Poll();
-            return Saving ? FBoard->FlashFileExists("long.py.tmp") : FOutput.find("tick") != std::string::npos;
-        }, CommandTimeOutMs));
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                FSession->Poll();
+                return Saving ? FBoard->FlashFileExists("long.py.tmp") : FOutput.find("tick") != std::string::npos;
+            },
+            CommandTimeOutMs));
         FBoard->Stop();
         EXPECT_EQ(FSession->Wait(CommandTimeOutMs), TBoardSession::srPortClosed) << Saving;
         EXPECT_FALSE(TSerial::Obj().Connected()) << Saving;
@@ -365,10 +386,12 @@ TEST_P(TransferModeFixture, StopInTheMiddleOfASaveKeepsTheOldFile)
     FPaceBaud = 115200;
     StartBoard({{"long.py", "old\n"}});
     FSession->SaveToFile("long.py", RandomText(40000));
-    ASSERT_TRUE(WaitUntil([&] {
-        FSession->Poll();
-        return FBoard->FlashFileExists("long.py.tmp");
-    }, CommandTimeOutMs));
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            FSession->Poll();
+            return FBoard->FlashFileExists("long.py.tmp");
+        },
+        CommandTimeOutMs));
     FSession->Stop();
     Finish(TBoardSession::srStopped);
     EXPECT_EQ(FBoard->ReadFlashFile("long.py"), "old\n");
@@ -489,7 +512,8 @@ TEST_F(BoardLinkFixture, WriteFailureReportsPortClosedWithoutHanging)
 
 INSTANTIATE_TEST_SUITE_P(Modes, TransferModeFixture, ::testing::ValuesIn(TransferModes),
                          [](const auto &AInfo) { return std::string(AInfo.param.Name); });
-INSTANTIATE_TEST_SUITE_P(Modes, FastTransferFixture, ::testing::ValuesIn(std::begin(TransferModes) + 1, std::end(TransferModes)),
+INSTANTIATE_TEST_SUITE_P(Modes, FastTransferFixture,
+                         ::testing::ValuesIn(std::begin(TransferModes) + 1, std::end(TransferModes)),
                          [](const auto &AInfo) { return std::string(AInfo.param.Name); });
 
 #include "BoardLinkTest.moc"

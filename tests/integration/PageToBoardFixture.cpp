@@ -32,8 +32,8 @@ void PageToBoardFixture::SetUp()
     qputenv("VEMTO_PROGRAM_DIR", VEMTO_PROGRAM_DIR "/");
     // Boxes and helper programs would wait for a person or start programs of the machine.
     TMainBoxes::SetBoxHandler([](const TMainBoxes::TBox &) { return false; });
-    FOldShellOpen = SetShellOpenHandler(
-        [](const std::string &, const std::vector<std::string> &, const std::string &) {});
+    FOldShellOpen =
+        SetShellOpenHandler([](const std::string &, const std::vector<std::string> &, const std::string &) {});
 
     TBoardSimulator::TOptions Options;
     Options.FlashFiles = BoardFiles();
@@ -78,8 +78,7 @@ QVariant PageToBoardFixture::Page(const QString &AScript)
 
 void PageToBoardFixture::ConnectFromPage()
 {
-    Page("App.run_cmd('Code=VemtoCodeConnect/Port=' + " + JsString(FBoard->PortName())
-         + ".split('/').join('\\\\'))");
+    Page("App.run_cmd('Code=VemtoCodeConnect/Port=' + " + JsString(FBoard->PortName()) + ".split('/').join('\\\\'))");
     ASSERT_TRUE(WaitUntil([] { return TSerial::Obj().Connected(); }, TimeOutMs)) << TSerial::Obj().LastError();
     EXPECT_EQ(TSerial::Obj().Port(), FBoard->PortName());
 }
@@ -109,9 +108,7 @@ void PageToBoardFixture::WaitForPage()
     ASSERT_TRUE(WaitUntil(
         [this] {
             return FWindow->frWeb().Page() != nullptr && FWindow->frWeb().Page()->url().isLocalFile()
-                   && Page("document.readyState === 'complete' && typeof App.run_code")
-                              .toString()
-                          == "function";
+                   && Page("document.readyState === 'complete' && typeof App.run_code").toString() == "function";
         },
         TimeOutMs))
         << "the page did not load: " << FWindow->frWeb().CurrentURL();
@@ -149,7 +146,6 @@ std::string PageToBoardFixture::LibraryFile(const std::string &AName)
 
 QString PageToBoardFixture::JsString(const std::string &AText)
 {
-    const QByteArray Array =
-        QJsonDocument(QJsonArray{QString::fromStdString(AText)}).toJson(QJsonDocument::Compact);
+    const QByteArray Array = QJsonDocument(QJsonArray{QString::fromStdString(AText)}).toJson(QJsonDocument::Compact);
     return QString::fromUtf8(Array.mid(1).chopped(1));
 }

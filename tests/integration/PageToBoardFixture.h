@@ -12,10 +12,10 @@
 
 #include "app/MainWindow/MainBoxes.h"
 #include "app/MainWindow/fmMainOfVemtoCode.h"
-#include "terminal/frTerminal.h"
 #include "common/BoardSimulator.h"
 #include "core/Sys.h"
 #include "skin/ShellOpen.h"
+#include "terminal/frTerminal.h"
 
 // A main window showing its home page from the built program folder, in fresh temporary and
 // data folders, beside a simulated board; the tests drive the board only through page script.

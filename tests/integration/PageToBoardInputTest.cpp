@@ -31,8 +31,8 @@ TEST_F(PageToBoardFixture, OddPageInputNeitherBreaksTheWindowNorTheLink)
         {"number for a text", "App.run_code(5)", "", false},
         {"missing argument", "App.run_code()", "", false},
         {"broken program", "App.run_code(" + JsString("print('open") + ")", "SyntaxError", true},
-        {"quotes in a command value",
-         "App.run_cmd(" + JsString("Code=RunCode/Source=print('a\"b' + \"c'd\")") + ")", "a\"bc'd", false},
+        {"quotes in a command value", "App.run_cmd(" + JsString("Code=RunCode/Source=print('a\"b' + \"c'd\")") + ")",
+         "a\"bc'd", false},
         // The message text keeps a backslash pair as it stands, so the board reads it as one.
         {"quotes and backslashes in code",
          "App.run_code(" + JsString("print(\"it's\", 'say \"hi\"', len('\\\\x41'), '\\\\d')") + ")",
@@ -43,13 +43,10 @@ TEST_F(PageToBoardFixture, OddPageInputNeitherBreaksTheWindowNorTheLink)
          false},
         {"Korean text lines", "App.run_text(" + JsString("name = '코딩'\nprint(name + '교실')") + ")", "코딩교실",
          false},
-        {"Korean command", "App.run_cmd(" + JsString("Code=RunCode/Source=print('한' + '글')") + ")", "한글",
-         false},
-        {"half MiB program",
-         "App.run_code(" + JsString("print('big' + ' one')\n#" + Repeated('x', 1 << 19)) + ")", "big one",
-         false},
-        {"program over 1 MiB",
-         "App.run_code(" + JsString("print('big' + ' one')\n#" + Repeated('x', 1 << 20)) + ")",
+        {"Korean command", "App.run_cmd(" + JsString("Code=RunCode/Source=print('한' + '글')") + ")", "한글", false},
+        {"half MiB program", "App.run_code(" + JsString("print('big' + ' one')\n#" + Repeated('x', 1 << 19)) + ")",
+         "big one", false},
+        {"program over 1 MiB", "App.run_code(" + JsString("print('big' + ' one')\n#" + Repeated('x', 1 << 20)) + ")",
          "The program is too large for the board (1.1 MB); it can be at most 1 MB.", false},
     };
     int Round = 0;

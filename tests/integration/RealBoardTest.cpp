@@ -20,10 +20,12 @@ namespace {
 std::string ShownUntil(const std::string &AText)
 {
     std::string Shown;
-    WaitUntil([&] {
-        Shown += TakeLinkOutput();
-        return Shown.find(AText) != std::string::npos;
-    }, 20000);
+    WaitUntil(
+        [&] {
+            Shown += TakeLinkOutput();
+            return Shown.find(AText) != std::string::npos;
+        },
+        20000);
     return Shown;
 }
 
@@ -52,7 +54,8 @@ TEST_P(TransferModeFixture, KoreanTextAndAnswersArriveAsTyped)
 TEST_P(TransferModeFixture, TheChoiceLessonHearsItsAnswer)
 {
     StartBoard();
-    FSession->RunCode("answer = input('계속할까요? (네/아니오) ')\nif answer == '네':\n    print('계속합니다')\nelse:\n    print('그만합니다')\n");
+    FSession->RunCode("answer = input('계속할까요? (네/아니오) ')\nif answer == '네':\n    "
+                      "print('계속합니다')\nelse:\n    print('그만합니다')\n");
     TSerial::Obj().Answer("네");
     const std::string Output = Finish();
     EXPECT_NE(Output.find("계속합니다"), std::string::npos) << Output;
@@ -84,7 +87,8 @@ TEST_F(BoardLinkFixture, AFileRunOnTheBoardHearsAKoreanAnswer)
 {
     std::ifstream Disk(VEMTO_SOURCE_DIR "/content/common/py/Toru/v1.9.4/disk.py", std::ios::binary);
     const std::string DiskPy((std::istreambuf_iterator<char>(Disk)), std::istreambuf_iterator<char>());
-    StartBoard({{"disk.py", DiskPy}, {"ask.py", "answer = input('? ')\nprint('same' if answer == '네' else 'different')\n"}});
+    StartBoard(
+        {{"disk.py", DiskPy}, {"ask.py", "answer = input('? ')\nprint('same' if answer == '네' else 'different')\n"}});
     FSession.reset();
     TSerial::Obj().WriteLn("/run ask");
     TSerial::Obj().Answer("네");
@@ -96,8 +100,8 @@ TEST_F(BoardLinkFixture, AFileRunOnTheBoardHearsAKoreanAnswer)
 // Korean, backslashes and a lone carriage return.
 TEST_F(BoardLinkFixture, ViewGivesTheEditorTheFileExactly)
 {
-    StartBoard({{"noend.py", "print(1)\nprint('끝')"}, {"crlf.py", "a = 1\r\nb = '\\\\'\r\n"},
-                {"odd.txt", "x\ry\n\n\tz \n"}});
+    StartBoard(
+        {{"noend.py", "print(1)\nprint('끝')"}, {"crlf.py", "a = 1\r\nb = '\\\\'\r\n"}, {"odd.txt", "x\ry\n\n\tz \n"}});
     for (const std::string Name : {"noend.py", "crlf.py", "odd.txt"}) {
         TNamedShareMemory::Write("editor.filename", "");
         FSession->Command("/view " + Name);
@@ -146,4 +150,3 @@ TEST_F(BoardLinkFixture, ConnectsOnceTheBoardHasAnswered)
     FSession->RunCode("print('answered')\n");
     EXPECT_EQ(Finish(), "answered\n");
 }
-

@@ -7,13 +7,13 @@
 #include "common/ChooserAnswers.h"
 #include "common/Wait.h"
 #include "core/Core.h"
-#include "support/NamedShareMemory.h"
 #include "core/MultiLanguage.h"
+#include "support/NamedShareMemory.h"
+#include "web/WebPage.h"
 #include "web/fmEditor.h"
 #include "web/fmMessage.h"
 #include "web/fmSimulation.h"
 #include "web/frWeb.h"
-#include "web/WebPage.h"
 
 namespace {
 
@@ -120,8 +120,8 @@ TEST_F(SecondaryWindowsBoard, UploadEditorStoresTheProgramExactly)
     TNamedShareMemory::Write("editor.text", Program);
     Chooser.Answer("prog.txt");
     Page("App.run_cmd('Code=UploadEditor')");
-    EXPECT_TRUE(WaitUntil([&] { return Board().FlashFileExists("prog.py") && Board().ReadFlashFile("prog.py") == Program; },
-                          TimeOutMs))
+    EXPECT_TRUE(WaitUntil(
+        [&] { return Board().FlashFileExists("prog.py") && Board().ReadFlashFile("prog.py") == Program; }, TimeOutMs))
         << Board().ReadFlashFile("prog.py");
     ExpectAlive("after the upload");
 }
@@ -148,8 +148,7 @@ TEST_F(SecondaryWindowsBoard, SaveToBoardSaysWhereTheFileWent)
     EXPECT_TRUE(WaitForEditorTitle("greeting.py")) << EditorPage.title().toStdString();
     EXPECT_EQ(Text("modified"), "");
     EXPECT_EQ(Board().ReadFlashFile("greeting.py"), "print('안녕')\n");
-    EXPECT_TRUE(WaitForTerminal(FillPlaces(GetLanguageString("FileSavedToBoard"), {"greeting.py"})))
-        << TerminalText();
+    EXPECT_TRUE(WaitForTerminal(FillPlaces(GetLanguageString("FileSavedToBoard"), {"greeting.py"}))) << TerminalText();
 }
 
 TEST_F(SecondaryWindowsBoard, AFileViewedOnTheBoardOpensInTheEditor)
@@ -169,13 +168,15 @@ TEST_F(SecondaryWindowsBoard, TheEditorOpensAFileOfTheBoard)
     QWebEnginePage *const Shown = ShowEditor("mine.py", "x = 1\n");
     ASSERT_NE(Shown, nullptr);
     QWebEnginePage &EditorPage = *Shown;
-    const auto Status = [&] { return In(EditorPage, "document.getElementById('status').textContent").toString().toStdString(); };
+    const auto Status = [&] {
+        return In(EditorPage, "document.getElementById('status').textContent").toString().toStdString();
+    };
 
     Chooser.Answer(" missing ");
     In(EditorPage, "document.querySelector('[data-action=openBoard]').click()");
-    EXPECT_TRUE(WaitUntil([&] { return Status().starts_with("The board was asked for missing."); }, TimeOutMs)) << Status();
-    EXPECT_TRUE(WaitForTerminal(FillPlaces(GetLanguageString("BoardFileMissing"), {"missing.py"})))
-        << TerminalText();
+    EXPECT_TRUE(WaitUntil([&] { return Status().starts_with("The board was asked for missing."); }, TimeOutMs))
+        << Status();
+    EXPECT_TRUE(WaitForTerminal(FillPlaces(GetLanguageString("BoardFileMissing"), {"missing.py"}))) << TerminalText();
     EXPECT_EQ(TerminalText().find("Traceback"), std::string::npos) << TerminalText();
     EXPECT_EQ(EditorPage.title(), "mine.py - Editor");
 
@@ -211,8 +212,7 @@ TEST_F(SecondaryWindowsBoard, TheEditorRunsItsProgramAndShowsOnlyItsOwnError)
     EXPECT_TRUE(WaitUntil([&] { return TerminalText().find("총 42") != std::string::npos; }, TimeOutMs))
         << TerminalText();
     EXPECT_TRUE(WaitUntil([&] { return Status().starts_with("Line 2: NameError"); }, TimeOutMs)) << Status();
-    EXPECT_EQ(In(EditorPage, "document.querySelector('.cm-vemto-error').textContent").toString(),
-              "print(total)");
+    EXPECT_EQ(In(EditorPage, "document.querySelector('.cm-vemto-error').textContent").toString(), "print(total)");
 
     // A program sent from another window is not the editor's to explain.
     Page("App.run_code('print(elsewhere)')");

@@ -1,8 +1,8 @@
 #include "PageToBoardFixture.h"
 
 #include <QLabel>
-#include <QTemporaryDir>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QWebEngineView>
 #include <functional>
@@ -46,10 +46,11 @@ protected:
     // Presses the button labelled ALabel inside AScope.
     void Press(const QString &AScope, const QString &ALabel)
     {
-        const QString Found = Page(QString("(() => { const b = [...%1.querySelectorAll('button')]"
-                                           ".find((x) => x.textContent.trim() === %2); if (b) b.click(); return !!b; })()")
-                                       .arg(Scope(AScope), JsString(ALabel.toStdString())))
-                                  .toString();
+        const QString Found =
+            Page(QString("(() => { const b = [...%1.querySelectorAll('button')]"
+                         ".find((x) => x.textContent.trim() === %2); if (b) b.click(); return !!b; })()")
+                     .arg(Scope(AScope), JsString(ALabel.toStdString())))
+                .toString();
         ASSERT_EQ(Found, "true") << ALabel.toStdString();
     }
 
@@ -63,7 +64,8 @@ protected:
 
     std::string Text(const QString &AScope, const QString &ASelector)
     {
-        return Page(QString("(() => { const e = %1.querySelector('%2'); return e && !e.hidden ? e.textContent : ''; })()")
+        return Page(QString(
+                        "(() => { const e = %1.querySelector('%2'); return e && !e.hidden ? e.textContent : ''; })()")
                         .arg(Scope(AScope), ASelector))
             .toString()
             .toStdString();
@@ -120,7 +122,8 @@ protected:
     // The line of lab ALab that is marked as an error's, 0 when none is.
     int MarkedLine(int ALab)
     {
-        return Page(QString("(() => { const m = document.querySelectorAll('[data-lab]')[%1].querySelector('.cm-vemto-error');"
+        return Page(QString("(() => { const m = "
+                            "document.querySelectorAll('[data-lab]')[%1].querySelector('.cm-vemto-error');"
                             " return m ? [...m.parentNode.children].indexOf(m) + 1 : 0; })()")
                         .arg(ALab))
             .toInt();
@@ -156,10 +159,7 @@ protected:
 
     // The window's title once the simulated board is known: the product as the interface
     // language names it.
-    static std::string ConnectedTitle()
-    {
-        return GetLanguageString(GetProductName() + "Caption", GetProductName()) + " (Toru - v1.9.4)";
-    }
+    static std::string ConnectedTitle() { return GetLanguageString(GetProductName() + "Caption") + " (Toru - v1.9.4)"; }
 };
 
 TEST_F(StudentPages, TheBoardsStateFollowsConnectFailureUnplugAndReconnect)
@@ -185,8 +185,7 @@ TEST_F(StudentPages, TheBoardsStateFollowsConnectFailureUnplugAndReconnect)
 
     Type("document", ".port", Port);
     Press("document", "Connect");
-    EXPECT_TRUE(WaitForText("document", ".board-status",
-                            "Connected to " + Port + ": ESP32 board, MicroPython v1.9.4."))
+    EXPECT_TRUE(WaitForText("document", ".board-status", "Connected to " + Port + ": ESP32 board, MicroPython v1.9.4."))
         << Text("document", ".board-status");
     EXPECT_EQ(Title(), ConnectedTitle());
 
@@ -207,8 +206,7 @@ TEST_F(StudentPages, TheBoardsStateFollowsConnectFailureUnplugAndReconnect)
     EXPECT_EQ(Page("document.querySelector('.port').value").toString().toStdString(), Port);
     QSignalSpy Loads(Window().frWeb().Page(), &QWebEnginePage::loadStarted);
     Press("document", "Connect");
-    EXPECT_TRUE(WaitForText("document", ".board-status",
-                            "Connected to " + Port + ": ESP32 board, MicroPython v1.9.4."))
+    EXPECT_TRUE(WaitForText("document", ".board-status", "Connected to " + Port + ": ESP32 board, MicroPython v1.9.4."))
         << Text("document", ".board-status");
     EXPECT_EQ(Title(), ConnectedTitle());
     // The lesson stays on screen while the board introduces itself.
@@ -247,12 +245,9 @@ TEST_F(StudentPages, ActionsWithoutABoardSaySoAndOfferConnect)
         QString Button;
         QString Message;
     } Actions[] = {
-        {"lab 0", "실행", ".lab-message"},
-        {"lab 0", "한 줄씩 실행", ".lab-message"},
-        {"lab 0", "보드에 저장", ".lab-message"},
-        {"lab 0", "보내기", ".lab-message"},
-        {"lab 0", "멈추기", ".lab-message"},
-        {"document", "보드 라이브러리 업데이트", ".board-note"},
+        {"lab 0", "실행", ".lab-message"},        {"lab 0", "한 줄씩 실행", ".lab-message"},
+        {"lab 0", "보드에 저장", ".lab-message"}, {"lab 0", "보내기", ".lab-message"},
+        {"lab 0", "멈추기", ".lab-message"},      {"document", "보드 라이브러리 업데이트", ".board-note"},
     };
     for (const auto &Action : Actions) {
         SCOPED_TRACE(Action.Button.toStdString());
@@ -327,33 +322,49 @@ protected:
 
 TEST_F(LessonExamples, RunLineByLineRunsEveryEnglishExample)
 {
-    RunLineByLine({
-        {"VemtoCode/English-Toru/lesson-print.html", 0, {}, "Nice to meet you, Mina", false},
-        {"VemtoCode/English-Toru/lesson-print.html", 1, {}, "Done!", false},
-        {"VemtoCode/English-Toru/lesson-print.html", 2, {}, "Tick 2", true},
-        {"VemtoCode/English-Toru/lesson-input.html", 0,
-         {{"name = input(", "Mina"}, {"age = int(input(", "12"}}, "Next year you will be 13", false},
-        {"VemtoCode/English-Toru/lesson-input.html", 1,
-         {{"print(\"Smaller!\")", "3"}, {"\nBigger!\n", "9"}, {"\nSmaller!\n", "7"}}, "You got it!", false},
-        {"VemtoCode/English-Toru/lesson-blink.html", 0, {}, "    time.sleep(0.5)", true},
-        {"VemtoCode/English-Toru/lesson-blink.html", 1, {}, "    time.sleep(0.2)", true},
-    }, "All");
+    RunLineByLine(
+        {
+            {"VemtoCode/English-Toru/lesson-print.html", 0, {}, "Nice to meet you, Mina", false},
+            {"VemtoCode/English-Toru/lesson-print.html", 1, {}, "Done!", false},
+            {"VemtoCode/English-Toru/lesson-print.html", 2, {}, "Tick 2", true},
+            {"VemtoCode/English-Toru/lesson-input.html",
+             0,
+             {{"name = input(", "Mina"}, {"age = int(input(", "12"}},
+             "Next year you will be 13",
+             false},
+            {"VemtoCode/English-Toru/lesson-input.html",
+             1,
+             {{"print(\"Smaller!\")", "3"}, {"\nBigger!\n", "9"}, {"\nSmaller!\n", "7"}},
+             "You got it!",
+             false},
+            {"VemtoCode/English-Toru/lesson-blink.html", 0, {}, "    time.sleep(0.5)", true},
+            {"VemtoCode/English-Toru/lesson-blink.html", 1, {}, "    time.sleep(0.2)", true},
+        },
+        "All");
 }
 
 TEST_F(LessonExamples, RunLineByLineRunsEveryKoreanExample)
 {
-    RunLineByLine({
-        {"VemtoCode/Korean-Toru/lesson-print.html", 0, {}, "만나서 반가워, 민아", false},
-        {"VemtoCode/Korean-Toru/lesson-print.html", 1, {}, "끝!", false},
-        {"VemtoCode/Korean-Toru/lesson-print.html", 2, {}, "똑딱 2", true},
-        {"VemtoCode/Korean-Toru/lesson-input.html", 0,
-         {{"name = input(", "민아"}, {"age = int(input(", "12"}}, "내년에는 13 살이 되겠네요", false},
-        {"VemtoCode/Korean-Toru/lesson-input.html", 1,
-         // A board's prompt takes ASCII only: the statement is typed, and echoed, with escapes.
-         {{"print(\"\\ub354 \\uc791\\uc544\\uc694!\")", "3"}, {"\n더 커요!\n", "9"}, {"\n더 작아요!\n", "7"}}, "맞혔어요!", false},
-        {"VemtoCode/Korean-Toru/lesson-blink.html", 0, {}, "    time.sleep(0.5)", true},
-        {"VemtoCode/Korean-Toru/lesson-blink.html", 1, {}, "    time.sleep(0.2)", true},
-    }, "모두");
+    RunLineByLine(
+        {
+            {"VemtoCode/Korean-Toru/lesson-print.html", 0, {}, "만나서 반가워, 민아", false},
+            {"VemtoCode/Korean-Toru/lesson-print.html", 1, {}, "끝!", false},
+            {"VemtoCode/Korean-Toru/lesson-print.html", 2, {}, "똑딱 2", true},
+            {"VemtoCode/Korean-Toru/lesson-input.html",
+             0,
+             {{"name = input(", "민아"}, {"age = int(input(", "12"}},
+             "내년에는 13 살이 되겠네요",
+             false},
+            {"VemtoCode/Korean-Toru/lesson-input.html",
+             1,
+             // A board's prompt takes ASCII only: the statement is typed, and echoed, with escapes.
+             {{"print(\"\\ub354 \\uc791\\uc544\\uc694!\")", "3"}, {"\n더 커요!\n", "9"}, {"\n더 작아요!\n", "7"}},
+             "맞혔어요!",
+             false},
+            {"VemtoCode/Korean-Toru/lesson-blink.html", 0, {}, "    time.sleep(0.5)", true},
+            {"VemtoCode/Korean-Toru/lesson-blink.html", 1, {}, "    time.sleep(0.2)", true},
+        },
+        "모두");
 }
 
 // Start over asks before it throws edits away, and has nothing to ask about unchanged code.
@@ -362,7 +373,8 @@ TEST_F(StudentPages, StartOverAsksOnlyWhenThereAreChangesToLose)
     Show("VemtoCode/English-Toru/lesson-print.html");
     const std::string Original = Code(0);
     Press("lab 0", "Start over");
-    EXPECT_TRUE(WaitForText("lab 0", ".lab-message", "This is the lesson's code already")) << Text("lab 0", ".lab-message");
+    EXPECT_TRUE(WaitForText("lab 0", ".lab-message", "This is the lesson's code already"))
+        << Text("lab 0", ".lab-message");
 
     TypeAtEnd(0);
     TypeLine("print(1)", false);
@@ -513,9 +525,12 @@ TEST_F(StudentPages, AFirstStartRemembersTheLanguageAndTheChoiceOfNoAccount)
     Page("document.querySelector('[data-country=AWS]').click()");
     ASSERT_TRUE(WaitUntil([&] { return Window().frWeb().CurrentURL().find("login-AWS.html") != std::string::npos; },
                           TimeOutMs));
-    ASSERT_TRUE(WaitUntil([&] { return Page("document.readyState").toString() == "complete"
-                                       && Text("document", "h2").find("No account?") != std::string::npos; },
-                          TimeOutMs));
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            return Page("document.readyState").toString() == "complete"
+                   && Text("document", "h2").find("No account?") != std::string::npos;
+        },
+        TimeOutMs));
     Page("document.querySelector('[data-without-account]').click()");
     ASSERT_TRUE(WaitUntil([&] { return Window().frWeb().CurrentURL().find("English/index.html") != std::string::npos; },
                           TimeOutMs));
@@ -540,8 +555,8 @@ TEST_F(StudentPages, AFirstProgramItsQuestionsAndAFixedSyntaxError)
         << Text("document", ".board-status");
     ASSERT_TRUE(WaitUntil([&] { return Title() == "벰토코드 (Toru - v1.9.4)"; }, TimeOutMs)) << Title();
 
-    ASSERT_TRUE(WaitUntil([&] { return Page("document.querySelectorAll('.lessons a').length").toInt() > 0; },
-                          TimeOutMs));
+    ASSERT_TRUE(
+        WaitUntil([&] { return Page("document.querySelectorAll('.lessons a').length").toInt() > 0; }, TimeOutMs));
     Follow(".lessons a", "input()", "Korean-Toru/lesson-input.html");
     ASSERT_TRUE(WaitTyped(">>> "));
 
@@ -558,7 +573,8 @@ TEST_F(StudentPages, AFirstProgramItsQuestionsAndAFixedSyntaxError)
     };
     Window().frTerminal().Clear();
     Press("lab 0", "실행");
-    EXPECT_TRUE(WaitForText("lab 0", ".lab-message", "질문이 나오면 답 칸에 답을 쓰고")) << Text("lab 0", ".lab-message");
+    EXPECT_TRUE(WaitForText("lab 0", ".lab-message", "질문이 나오면 답 칸에 답을 쓰고"))
+        << Text("lab 0", ".lab-message");
     AnswerQuestions();
 
     // A line without its colon: the board's error marks the line and says what to check.

@@ -37,11 +37,13 @@ protected:
     std::string ShownUntilPrompt(const std::string &AMark)
     {
         std::string Shown;
-        const bool Done = WaitUntil([&] {
-            Shown += TakeLinkOutput();
-            const auto Mark = Shown.find(AMark);
-            return Mark != std::string::npos && Shown.ends_with(">>> ") && Shown.size() - 4 >= Mark + AMark.size();
-        }, CommandTimeOutMs);
+        const bool Done = WaitUntil(
+            [&] {
+                Shown += TakeLinkOutput();
+                const auto Mark = Shown.find(AMark);
+                return Mark != std::string::npos && Shown.ends_with(">>> ") && Shown.size() - 4 >= Mark + AMark.size();
+            },
+            CommandTimeOutMs);
         EXPECT_TRUE(Done) << Shown;
         return Shown;
     }
@@ -55,11 +57,13 @@ struct TProgramCase {
     std::string Output;
 };
 
-void PrintTo(const TProgramCase &ACase, std::ostream *AOut) { *AOut << ACase.Name; }
+void PrintTo(const TProgramCase &ACase, std::ostream *AOut)
+{
+    *AOut << ACase.Name;
+}
 
 class TransferEchoProgram : public TransferEchoOnBoard, public ::testing::WithParamInterface<TProgramCase>
-{
-};
+{};
 
 std::string ThousandLines()
 {
@@ -79,16 +83,16 @@ TEST_P(TransferEchoProgram, ShowsOnlyWhatTheProgramPrints)
 
 INSTANTIATE_TEST_SUITE_P(
     Programs, TransferEchoProgram,
-    ::testing::Values(
-        TProgramCase{"Quotes", "print('it\\'s', \"say \\\"hi\\\"\")\n", "it's say \"hi\"\r\n"},
-        TProgramCase{"HashInStrings", "print('#1', \"#2\")  # note\n", "#1 #2\r\n"},
-        TProgramCase{"Backslashes", "print('a\\\\b', r'\\d')\n", "a\\b \\d\r\n"},
-        TProgramCase{"TripleQuotedString", "s = '''x # y\n    z'''\nprint(s)\n", "x # y\r\n    z\r\n"},
-        TProgramCase{"Tabs", "if True:\n\tprint('a\\tb')\n", "a\tb\r\n"},
-        TProgramCase{"Korean", "print('안녕, 보드')\n", "안녕, 보드\r\n"},
-        TProgramCase{"LongLine", "print('" + std::string(3000, 'x') + "')\n", std::string(3000, 'x') + "\r\n"},
-        TProgramCase{"ThousandLines", "for i in range(1000):\n    print(i, '줄')\n", ThousandLines()},
-        TProgramCase{"LooksLikeFraming", "print('exec(_codes_)')\n", "exec(_codes_)\r\n"}),
+    ::testing::Values(TProgramCase{"Quotes", "print('it\\'s', \"say \\\"hi\\\"\")\n", "it's say \"hi\"\r\n"},
+                      TProgramCase{"HashInStrings", "print('#1', \"#2\")  # note\n", "#1 #2\r\n"},
+                      TProgramCase{"Backslashes", "print('a\\\\b', r'\\d')\n", "a\\b \\d\r\n"},
+                      TProgramCase{"TripleQuotedString", "s = '''x # y\n    z'''\nprint(s)\n", "x # y\r\n    z\r\n"},
+                      TProgramCase{"Tabs", "if True:\n\tprint('a\\tb')\n", "a\tb\r\n"},
+                      TProgramCase{"Korean", "print('안녕, 보드')\n", "안녕, 보드\r\n"},
+                      TProgramCase{"LongLine", "print('" + std::string(3000, 'x') + "')\n",
+                                   std::string(3000, 'x') + "\r\n"},
+                      TProgramCase{"ThousandLines", "for i in range(1000):\n    print(i, '줄')\n", ThousandLines()},
+                      TProgramCase{"LooksLikeFraming", "print('exec(_codes_)')\n", "exec(_codes_)\r\n"}),
     [](const auto &AInfo) { return std::string(AInfo.param.Name); });
 
 TEST_F(TransferEchoOnBoard, TypedLinesAreEchoedAndTheLinksOwnAreNot)

@@ -140,7 +140,8 @@ TEST_F(VemtoToolTest, PutAndGetKeepEveryByte)
     for (int Byte = 0; Byte < 256; ++Byte)
         Binary += static_cast<char>(Byte);
     const std::pair<std::string, std::string> Files[] = {
-        {"text.py", "# Version: 1.0\ns = '''a\n    b # c'''\r\nt = '\\' + \"{mod}\"\r\tu = '보드'\n" + std::string(3000, 'x')},
+        {"text.py",
+         "# Version: 1.0\ns = '''a\n    b # c'''\r\nt = '\\' + \"{mod}\"\r\tu = '보드'\n" + std::string(3000, 'x')},
         {"data.bin", Binary + Binary},
     };
     for (const char *Firmware : {"v1.9.4", "v1.22.2"}) {
@@ -189,7 +190,10 @@ TEST_F(VemtoToolTest, FailuresHaveTheirExitCodes)
         {"BadTimeOut", {"--timeout", "soon", "ls"}, 2, "", "usage:"},
         {"BadTransfer", {"--transfer", "slow", "ls"}, 2, "", "usage:"},
         {"UnreadableLocalFile", {"run", "/nonexistent/prog.py"}, 2, "", "/nonexistent/prog.py"},
-        {"MissingPort", {"--port", "/dev/vemto-no-such-port", "ls"}, 3, "",
+        {"MissingPort",
+         {"--port", "/dev/vemto-no-such-port", "ls"},
+         3,
+         "",
          "/dev/vemto-no-such-port: Unable to open com port (Error: 2): No such file or directory"},
     };
     for (const auto &Case : Cases) {

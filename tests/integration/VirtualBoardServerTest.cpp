@@ -58,12 +58,15 @@ TEST_F(VirtualBoardServerTest, ServesOnlyThePagesFiles)
     };
     for (const auto &Case : Cases) {
         const QByteArray Answer = Server.Answer(QByteArray(Case.Request) + "\r\nHost: 127.0.0.1");
-        EXPECT_TRUE(Answer.startsWith(QByteArray("HTTP/1.1 ") + Case.Status)) << Case.Request << "\n" << Answer.toStdString();
+        EXPECT_TRUE(Answer.startsWith(QByteArray("HTTP/1.1 ") + Case.Status)) << Case.Request << "\n"
+                                                                              << Answer.toStdString();
         EXPECT_TRUE(Answer.endsWith(Case.Body)) << Case.Request;
         EXPECT_TRUE(Answer.contains("\r\nCross-Origin-Opener-Policy: same-origin\r\n")) << Case.Request;
         EXPECT_TRUE(Answer.contains("\r\nCross-Origin-Embedder-Policy: require-corp\r\n")) << Case.Request;
-        EXPECT_TRUE(Answer.contains("\r\nContent-Security-Policy: default-src 'none'; script-src 'self' 'wasm-unsafe-eval';"
-                                    " connect-src 'self';")) << Case.Request;
+        EXPECT_TRUE(
+            Answer.contains("\r\nContent-Security-Policy: default-src 'none'; script-src 'self' 'wasm-unsafe-eval';"
+                            " connect-src 'self';"))
+            << Case.Request;
     }
 }
 
@@ -120,13 +123,31 @@ TEST(VirtualBoardFilesTest, KeepsFilesInsideItsFolderOnly)
 // A name the folder could not hold on any system the program runs on is no board name.
 TEST(VirtualBoardFilesTest, BoardNamesAreNamesEveryFolderHolds)
 {
-    const std::pair<QString, bool> Cases[] = {
-        {"main.py", true}, {"lib/vemto.py", true}, {"데이터.txt", true}, {"a b.py", true},
-        {QString(255, 'x'), true}, {QString(256, 'x'), false}, {QString(85, QChar(0xB370)), true},
-        {QString(86, QChar(0xB370)), false}, {"a\\b.py", false}, {"a:b", false}, {"what?.py", false},
-        {"star*", false}, {"say\"hi\"", false}, {"<x>", false}, {"a|b", false}, {"tab\there", false},
-        {"ends.", false}, {"ends ", false}, {"con", false}, {"CON.py", false}, {"lib/nul.txt", false},
-        {"com1", false}, {"console.py", true}, {"../x", false}, {"", false}};
+    const std::pair<QString, bool> Cases[] = {{"main.py", true},
+                                              {"lib/vemto.py", true},
+                                              {"데이터.txt", true},
+                                              {"a b.py", true},
+                                              {QString(255, 'x'), true},
+                                              {QString(256, 'x'), false},
+                                              {QString(85, QChar(0xB370)), true},
+                                              {QString(86, QChar(0xB370)), false},
+                                              {"a\\b.py", false},
+                                              {"a:b", false},
+                                              {"what?.py", false},
+                                              {"star*", false},
+                                              {"say\"hi\"", false},
+                                              {"<x>", false},
+                                              {"a|b", false},
+                                              {"tab\there", false},
+                                              {"ends.", false},
+                                              {"ends ", false},
+                                              {"con", false},
+                                              {"CON.py", false},
+                                              {"lib/nul.txt", false},
+                                              {"com1", false},
+                                              {"console.py", true},
+                                              {"../x", false},
+                                              {"", false}};
     for (const auto &[Name, Expected] : Cases)
         EXPECT_EQ(TVirtualBoardFiles::IsBoardName(Name), Expected) << Name.toStdString();
 }

@@ -13,7 +13,6 @@
 
 #include <vector>
 
-#include "virtualboard/VirtualBoard.h"
 #include "common/HubRecorder.h"
 #include "common/LinkOutput.h"
 #include "common/Wait.h"
@@ -21,6 +20,7 @@
 #include "core/Disk.h"
 #include "core/JsonData.h"
 #include "core/View.h"
+#include "virtualboard/VirtualBoard.h"
 
 namespace {
 
@@ -89,10 +89,12 @@ protected:
     // Waits until the running program has printed AText.
     bool Printed(const std::string &AText)
     {
-        return WaitUntil([&] {
-            FSession->Poll();
-            return FOutput.find(AText) != std::string::npos;
-        }, CommandTimeOutMs);
+        return WaitUntil(
+            [&] {
+                FSession->Poll();
+                return FOutput.find(AText) != std::string::npos;
+            },
+            CommandTimeOutMs);
     }
 
     QTemporaryDir FFolder;
@@ -121,7 +123,8 @@ TEST_P(VirtualBoardModeTest, RunsProgramsAsTheBoardDoes)
     } const Cases[] = {
         {"for i in range(2):\n    print('n', i)\n", "n 0\nn 1\n"},
         {"name = '보드'\nprint('안녕, ' + name, len(name))\n", "안녕, 보드 2\n"},
-        {"import time\nt = time.ticks_ms()\ntime.sleep(0.2)\nprint(time.ticks_diff(time.ticks_ms(), t) >= 200)\n", "True\n"},
+        {"import time\nt = time.ticks_ms()\ntime.sleep(0.2)\nprint(time.ticks_diff(time.ticks_ms(), t) >= 200)\n",
+         "True\n"},
         {"import machine\nprint(machine.Pin(2, machine.Pin.OUT).value())\n", "0\n"},
     };
     for (const auto &Case : Cases) {
@@ -182,8 +185,8 @@ TEST_P(VirtualBoardModeTest, InputIsAnsweredFromTheTerminal)
     for (const std::string Answer : {"Mina", "민아 😀"}) {
         FSession->RunCode("name = input('name? ')\nprint('hello', name, len(name))\n");
         TSerial::Obj().Answer(Answer);
-        EXPECT_EQ(Finish(), "name? " + Answer + "\nhello " + Answer + " " +
-                                std::to_string(QString::fromStdString(Answer).toUcs4().size()) + "\n");
+        EXPECT_EQ(Finish(), "name? " + Answer + "\nhello " + Answer + " "
+                                + std::to_string(QString::fromStdString(Answer).toUcs4().size()) + "\n");
     }
 }
 
@@ -258,7 +261,8 @@ TEST_F(VirtualBoardTest, TheSimulationsHintRunsAsWritten)
         FSession->Command(Line.toStdString());
         EXPECT_EQ(Finish(), "");
         EXPECT_TRUE(WaitUntil([&] {
-            return std::find(Listener.FCalls.begin(), Listener.FCalls.end(), "VemtoSim.led[2,1]") != Listener.FCalls.end();
+            return std::find(Listener.FCalls.begin(), Listener.FCalls.end(), "VemtoSim.led[2,1]")
+                   != Listener.FCalls.end();
         }));
     }
 }
@@ -345,15 +349,19 @@ TEST_F(VirtualBoardTest, AProgramReachesNoJavaScriptAndNoNetwork)
                       "        print(what, 'reached', reach())\n"
                       "    except Exception as e:\n"
                       "        print(what, type(e).__name__)\n"
-                      "tries('module', lambda: _board.constructor.constructor('new WebTransport(\"" + Address + "\")')())\n"
-                      "tries('function', lambda: _board.sleep_ms.constructor('return self')())\n"
-                      "tries('method', lambda: _board.sleep_ms.call.constructor)\n"
-                      "tries('prototype', lambda: _board.write.prototype)\n"
-                      "del builtins.__import__\n"
-                      "import js\n"
-                      "tries('js', lambda: js.WebTransport.new('" + Address + "'))\n"
-                      "tries('js module', lambda: js.Module)\n"
-                      "tries('js self', lambda: js.self)\n");
+                      "tries('module', lambda: _board.constructor.constructor('new WebTransport(\""
+                      + Address
+                      + "\")')())\n"
+                        "tries('function', lambda: _board.sleep_ms.constructor('return self')())\n"
+                        "tries('method', lambda: _board.sleep_ms.call.constructor)\n"
+                        "tries('prototype', lambda: _board.write.prototype)\n"
+                        "del builtins.__import__\n"
+                        "import js\n"
+                        "tries('js', lambda: js.WebTransport.new('"
+                      + Address
+                      + "'))\n"
+                        "tries('js module', lambda: js.Module)\n"
+                        "tries('js self', lambda: js.self)\n");
     EXPECT_EQ(Finish(), "module AttributeError\nfunction AttributeError\nmethod AttributeError\n"
                         "prototype AttributeError\njs AttributeError\njs module AttributeError\n"
                         "js self AttributeError\n");
@@ -480,10 +488,12 @@ TEST_F(VirtualBoardTest, CtrlDAtThePromptSoftResets)
     FSession.reset();
     std::string Shown;
     const auto ShownUntil = [&](const std::string &AText) {
-        return WaitUntil([&] {
-            Shown += TakeLinkOutput();
-            return Shown.find(AText) != std::string::npos;
-        }, CommandTimeOutMs);
+        return WaitUntil(
+            [&] {
+                Shown += TakeLinkOutput();
+                return Shown.find(AText) != std::string::npos;
+            },
+            CommandTimeOutMs);
     };
     TSerial::Obj().Write("y = 1\r");
     TSerial::Obj().Write("\x04");

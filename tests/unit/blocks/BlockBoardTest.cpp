@@ -16,26 +16,25 @@
 #include "blocks/fmBlockCoding.h"
 #include "blocks/fmVemtoBlock.h"
 #include "blocks/frBlockCoding.h"
-#include "terminal/CodeMemo.h"
 #include "board/Serial.h"
 #include "board/SerialUnit.h"
-#include "terminal/frTerminal.h"
 #include "common/BoardSimulator.h"
 #include "common/HubRecorder.h"
 #include "common/LinkOutput.h"
 #include "common/VemtoBlockPage.h"
 #include "common/Wait.h"
 #include "core/Core.h"
+#include "core/JavaScript.h"
 #include "core/JsonData.h"
 #include "support/ZunaLibBase.h"
-#include "core/JavaScript.h"
+#include "terminal/CodeMemo.h"
+#include "terminal/frTerminal.h"
 
 namespace {
 
 // How a lesson's blocks go together: the block at Index of the definition file (in the file's
 // order), the blocks inside it and, for an if-else block, those of its else branch.
-struct TPiece
-{
+struct TPiece {
     int Index = 0;
     std::vector<TPiece> Body = {};
     std::vector<TPiece> Else = {};
@@ -43,8 +42,7 @@ struct TPiece
 
 // One run of an assembled lesson: the answer typed for input(), if any, and lines the board
 // must print.
-struct TLessonCase
-{
+struct TLessonCase {
     const char *Language;
     const char *Id;
     const char *Answer;
@@ -100,10 +98,12 @@ protected:
     // Collects what the board prints until ACondition holds for it.
     bool WaitForOutput(const std::function<bool(const std::string &)> &ACondition, int ATimeOutMs = 30000)
     {
-        return WaitUntil([&] {
-            Output += TakeLinkOutput();
-            return ACondition(Output);
-        }, ATimeOutMs);
+        return WaitUntil(
+            [&] {
+                Output += TakeLinkOutput();
+                return ACondition(Output);
+            },
+            ATimeOutMs);
     }
 
     static bool HasLine(const std::string &AOutput, const std::string &ALine)
@@ -190,8 +190,8 @@ TEST_P(BlockLessonsOnBoard, TheAssembledLessonRunsOnTheBoard)
     TBlockProgramFolder Program(Case.Language, "Toru", VEMTO_PROGRAM_DIR "/");
     TfrBlockCoding Frame;
     Frame.LoadBlocks(Case.Id);
-    TAssembly Assembly(Frame.BlockCoding().BlockScreen(),
-                       FirstLines(Program.Folder() + "VemtoCode/" + Case.Language + "-Toru/blockcodes/" + Case.Id + ".json"));
+    TAssembly Assembly(Frame.BlockCoding().BlockScreen(), FirstLines(Program.Folder() + "VemtoCode/" + Case.Language
+                                                                     + "-Toru/blockcodes/" + Case.Id + ".json"));
     Assembly.Build(CSolutions.at(Case.Id));
     ASSERT_TRUE(Assembly.AllUsed());
 
@@ -202,7 +202,8 @@ TEST_P(BlockLessonsOnBoard, TheAssembledLessonRunsOnTheBoard)
         TSerial::Obj().WriteLn(Case.Answer);
     for (const std::string &Line : Case.Printed)
         EXPECT_TRUE(WaitForOutput([&](const std::string &AOutput) { return HasLine(AOutput, Line); }))
-            << Line << " not in:\n" << Output;
+            << Line << " not in:\n"
+            << Output;
     EXPECT_EQ(Output.find("Traceback"), std::string::npos) << Output;
 }
 
@@ -214,8 +215,7 @@ TEST_F(BlockLessonsOnBoard, TheBlockGamesPythonRunsOnTheBoard)
     THubRecorder Recorder;
     // The pages' calls reach the hub as the main window would put them there.
     TJavaScript::Obj().SetReceiver([](const std::string &AText) { TCore::Obj().View().AsyncBroadcast(AText); });
-    struct TCleanUp
-    {
+    struct TCleanUp {
         ~TCleanUp()
         {
             TJavaScript::Obj().SetReceiver(nullptr);
@@ -225,9 +225,12 @@ TEST_F(BlockLessonsOnBoard, TheBlockGamesPythonRunsOnTheBoard)
     } CleanUp;
     TfmVemtoBlock *Window = OpenVemtoBlock();
     ASSERT_TRUE(Window);
-    ASSERT_TRUE(PageScript(*Window, "VemtoBlock.load('<xml xmlns=\"https://developers.google.com/blockly/xml\"></xml>')").toBool());
+    ASSERT_TRUE(
+        PageScript(*Window, "VemtoBlock.load('<xml xmlns=\"https://developers.google.com/blockly/xml\"></xml>')")
+            .toBool());
     PageScript(*Window, "document.getElementById('run').click()");
-    EXPECT_EQ(PageScript(*Window, "document.getElementById('status').textContent").toString(), "작업 공간에 아직 블록이 없습니다.");
+    EXPECT_EQ(PageScript(*Window, "document.getElementById('status').textContent").toString(),
+              "작업 공간에 아직 블록이 없습니다.");
 
     const QString Work = R"j(<xml xmlns="https://developers.google.com/blockly/xml">
       <block type="controls_repeat_ext" x="20" y="20"><value name="TIMES"><shadow type="math_number"><field name="NUM">3</field></shadow></value>
@@ -281,20 +284,26 @@ TEST_F(BlockLessonsOnBoard, TheEditorShowsTheOutputAndFollowsTheRun)
                   {"Type":1,"Title":"greet","Codes":"print('hi ' + name)"},
                   {"Type":1,"Title":"loose","Codes":"print('never')"}])j");
     Frame.btRunClick();
-    EXPECT_EQ(Frame.Status(), "보드에서 실행 중입니다. 출력은 아래에 나옵니다. 블록 1개는 초록색 시작 블록 밖에 있어 빠졌습니다.");
+    EXPECT_EQ(Frame.Status(),
+              "보드에서 실행 중입니다. 출력은 아래에 나옵니다. 블록 1개는 초록색 시작 블록 밖에 있어 빠졌습니다.");
     ASSERT_TRUE(WaitUntil([&] { return Window.BoardOutput().Text().endsWith("name? "); }, 30000))
-        << Window.BoardOutput().Text().toStdString() << "\nThe terminal:\n" << Terminal.findChild<TCodeMemo *>("Memo")->toPlainText().toStdString();
+        << Window.BoardOutput().Text().toStdString() << "\nThe terminal:\n"
+        << Terminal.findChild<TCodeMemo *>("Memo")->toPlainText().toStdString();
     Window.BoardOutput().edInput().setText("Kim");
     QTest::keyClick(&Window.BoardOutput().edInput(), Qt::Key_Return);
     EXPECT_TRUE(WaitUntil([&] { return Frame.Status() == "프로그램이 끝났습니다."; }, 30000)) << Frame.Status();
     EXPECT_TRUE(Window.BoardOutput().Text().contains("\nhi Kim\n")) << Window.BoardOutput().Text().toStdString();
-    EXPECT_EQ(Window.BoardOutput().Text(), QString::fromStdString(Terminal.findChild<TCodeMemo *>("Memo")->toPlainText().toStdString()));
+    EXPECT_EQ(Window.BoardOutput().Text(),
+              QString::fromStdString(Terminal.findChild<TCodeMemo *>("Memo")->toPlainText().toStdString()));
 
     Assemble(R"j([{"Type":0,"Title":"start","Codes":"x = 0"},{"Type":1,"Title":"divide","Codes":"print(1 / x)"}])j");
     Frame.btRunClick();
-    EXPECT_TRUE(WaitUntil([&] {
-        return Frame.Status() == "프로그램이 2번째 줄에서 오류로 멈췄습니다: ZeroDivisionError: divide by zero";
-    }, 30000)) << Frame.Status();
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            return Frame.Status() == "프로그램이 2번째 줄에서 오류로 멈췄습니다: ZeroDivisionError: divide by zero";
+        },
+        30000))
+        << Frame.Status();
 }
 
 // Run sends nothing that could not do anything: a start block without blocks inside, or no
@@ -303,13 +312,13 @@ TEST_F(BlockLessonsOnBoard, RunSaysWhatToDoWithoutBlocksInTheStartBlock)
 {
     TBlockProgramFolder Program("Korean");
     TfrBlockCoding Frame;
-    const struct
-    {
+    const struct {
         const char *Name;
         const char *Set;
         std::string Said;
     } Cases[] = {
-        {"an empty start block", R"j([{"Type":0,"Title":"start","Codes":"print('sent')"},{"Type":1,"Title":"a","Codes":"print('a')"}])j",
+        {"an empty start block",
+         R"j([{"Type":0,"Title":"start","Codes":"print('sent')"},{"Type":1,"Title":"a","Codes":"print('a')"}])j",
          "초록색 시작 블록이 비어 있습니다. 블록을 그 안으로 끌어 넣은 뒤 실행을 누르세요."},
         {"no start block", R"j([{"Type":1,"Title":"a","Codes":"print('sent')"}])j",
          "아직 프로그램이 없습니다. 블록을 초록색 시작 블록 안에 넣으세요."},
@@ -320,7 +329,8 @@ TEST_F(BlockLessonsOnBoard, RunSaysWhatToDoWithoutBlocksInTheStartBlock)
         Output.clear();
         Frame.btRunClick();
         EXPECT_EQ(Frame.Status(), Case.Said);
-        EXPECT_FALSE(WaitForOutput([](const std::string &AOutput) { return AOutput.find("sent") != std::string::npos; }, 1000))
+        EXPECT_FALSE(
+            WaitForOutput([](const std::string &AOutput) { return AOutput.find("sent") != std::string::npos; }, 1000))
             << Output;
     }
 }
@@ -328,7 +338,7 @@ TEST_F(BlockLessonsOnBoard, RunSaysWhatToDoWithoutBlocksInTheStartBlock)
 INSTANTIATE_TEST_SUITE_P(Lessons, BlockLessonsOnBoard, ::testing::ValuesIn(CLessonCases),
                          [](const ::testing::TestParamInfo<TLessonCase> &AInfo) {
                              return std::string(AInfo.param.Language) + "_" + AInfo.param.Id + "_"
-                                 + std::to_string(AInfo.index);
+                                    + std::to_string(AInfo.index);
                          });
 
 } // namespace

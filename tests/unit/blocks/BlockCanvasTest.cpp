@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "BlockTree.h"
+#include "blocks/BlockIcons.h"
 #include "common/DebugCapture.h"
 #include "common/Wait.h"
-#include "blocks/BlockIcons.h"
 
 #include <QPaintEvent>
 #include <QPainter>
@@ -14,8 +14,7 @@ namespace {
 enum { tSetup = 0, tExecute = 1, tIf = 2, tIfElse = 3, tWhile = 4 };
 
 // A setup block at the origin holding A and B, and a loose statement X further down.
-struct TScene
-{
+struct TScene {
     TScene()
     {
         Root = Tree.Loose(Tree.Make(tSetup, {"S"}, "Start"), 0, 0);
@@ -38,8 +37,7 @@ struct TScene
 };
 
 class BlockCanvas : public ::testing::Test, protected TScene
-{
-};
+{};
 
 TEST_F(BlockCanvas, DraggingABlockOutOfItsContainerClosesTheGap)
 {
@@ -54,8 +52,7 @@ TEST_F(BlockCanvas, DraggingABlockOutOfItsContainerClosesTheGap)
 
 TEST(BlockCanvasDrop, ReleasingOverADropStripInsertsTheBlock)
 {
-    const struct
-    {
+    const struct {
         const char *Name;
         QPoint Corner;
         Qt::MouseButton Button;
@@ -130,8 +127,7 @@ TEST_F(BlockCanvas, ADropThatJoinsNothingIsMovedClearOfOtherBlocks)
     QObject::connect(&Tree.Canvas(), &TBlockCoding::DropWorked, [&Worked] { ++Worked; });
     TBlockBase *Y = Tree.Loose(Tree.Make(tExecute, {"Y"}, "Y"), 420, 500);
     Tree.Loose(Tree.Make(tExecute, {"Z"}, "Z"), 840, 500);
-    const struct
-    {
+    const struct {
         const char *Name;
         QPoint Corner;
         QPoint Lands;

@@ -10,8 +10,7 @@ namespace {
 
 enum { tSetup = 0, tExecute = 1, tIf = 2, tIfElse = 3, tWhile = 4 };
 
-struct TCodeCase
-{
+struct TCodeCase {
     const char *Name;
     // Builds the blocks on the screen.
     std::function<void(TBlockTree &)> Build;
@@ -66,7 +65,9 @@ const TCodeCase CCodeCases[] = {
      },
      "S\r\nkept()"},
     {"leading empty lines at the top level vanish",
-     [](TBlockTree &T) { T.Put(*T.Loose(T.Make(tSetup, {"", "", "A"}), 5, 5), T.Make(tExecute, {"B"})); },
+     [](TBlockTree &T) {
+         T.Put(*T.Loose(T.Make(tSetup, {"", "", "A"}), 5, 5), T.Make(tExecute, {"B"}));
+     },
      "A\r\nB"},
     {"a child without code still takes a line break",
      [](TBlockTree &T) {
@@ -86,9 +87,7 @@ const TCodeCase CCodeCases[] = {
      },
      "while True:\r\n\tif a:\r\n\t\tb()\r\n\t\tc()\r\n\tif d:\r\n\t\te()\r\n\telse:\r\n\t\tpass"},
     {"quotes, backslashes and Korean pass unchanged",
-     [](TBlockTree &T) {
-         T.Put(*T.Loose(T.Make(tSetup, {}), 5, 5), T.Make(tExecute, {"print(\"안녕 \\\\ 'x'\")"}));
-     },
+     [](TBlockTree &T) { T.Put(*T.Loose(T.Make(tSetup, {}), 5, 5), T.Make(tExecute, {"print(\"안녕 \\\\ 'x'\")"})); },
      "print(\"안녕 \\\\ 'x'\")"},
 };
 
@@ -114,8 +113,7 @@ TEST(BlockCode, ABlockMovedOnTheCanvasGoesToTheEndOfTheList)
 
 TEST(BlockCode, DefinitionLineBreaksSplitTheCode)
 {
-    const struct
-    {
+    const struct {
         const char *Name;
         const char *Record;
         std::vector<std::string> Lines;

@@ -16,8 +16,7 @@ namespace {
 
 TEST(BlockFile, SplitterCutsTheTextIntoObjects)
 {
-    const struct
-    {
+    const struct {
         const char *Name;
         std::string Text;
         std::vector<std::string> Objects;
@@ -33,7 +32,8 @@ TEST(BlockFile, SplitterCutsTheTextIntoObjects)
         {"cut off inside a string", R"j({"a":"x)j", {}},
         {"nothing but text", "no objects here", {}},
         {"empty", "", {}},
-        {"line feed, TAB and backspace escapes become characters", R"j({"c":"a\nb\tc\bd"})j",
+        {"line feed, TAB and backspace escapes become characters",
+         R"j({"c":"a\nb\tc\bd"})j",
          {"{\"c\":\"a\r\nb\tc\bd\"}"}},
         {"other escapes are kept", R"j({"c":"q\" s\\ u\u00e9 /\/ r\r"})j", {R"j({"c":"q\" s\\ u\u00e9 /\/ r\r"})j"}},
         {"escaped backslash before n stays", R"j({"c":"a\\nb"})j", {R"j({"c":"a\\nb"})j"}},
@@ -71,8 +71,8 @@ TEST(BlockFile, LoadingKeepsEveryBlockAndShufflesThem)
     std::map<std::string, int> Expected;
     for (int Index = 0; Index < 30; ++Index) {
         const std::string Title = "block " + std::to_string(Index);
-        Text += (Index ? ",\r\n" : "") + std::string("  {\"Type\": ") + std::to_string(Index % 5)
-            + ", \"Title\": \"" + Title + "\", \"Codes\": \"x = " + std::to_string(Index) + "\"}";
+        Text += (Index ? ",\r\n" : "") + std::string("  {\"Type\": ") + std::to_string(Index % 5) + ", \"Title\": \""
+                + Title + "\", \"Codes\": \"x = " + std::to_string(Index) + "\"}";
         ++Expected[Title];
     }
     Text += "\r\n]\r\n";
@@ -131,8 +131,7 @@ TEST(BlockFile, BadDefinitionFilesGiveASoundCanvas)
     std::string Big;
     while (Big.size() < 10 * 1024 * 1024)
         Big += R"j({"Type":1,"Title":"many","Codes":"print(1)"},)j";
-    const struct
-    {
+    const struct {
         const char *Name;
         std::string Text;
         int Blocks;

@@ -78,11 +78,10 @@ TEST(BlockLayout, ABlockTakenOutKeepsItsPlaceOnTheCanvas)
 TEST(BlockHit, PointsOnTheEdgesCountAndTheNowhereRectangleHoldsNone)
 {
     const TBlockRect Rect{10, 20, 30, 40};
-    const struct
-    {
+    const struct {
         int X, Y;
         bool Inside;
-    } Cases[] = {{10, 20, true}, {30, 40, true}, {30, 20, true}, {9, 20, false},
+    } Cases[] = {{10, 20, true},  {30, 40, true},  {30, 20, true}, {9, 20, false},
                  {31, 40, false}, {20, 41, false}, {20, 19, false}};
     for (const auto &Case : Cases)
         EXPECT_EQ(IsInRect(Case.X, Case.Y, Rect), Case.Inside) << Case.X << "," << Case.Y;
@@ -105,8 +104,7 @@ TEST(BlockHit, DropStripsAndTheirEdges)
     ASSERT_EQ(Child->HitArea(), (TBlockRect{16, 48, 399, 79}));
     ASSERT_EQ(SetupTop->HitArea(), (TBlockRect{16, 16, 399, 47}));
     ASSERT_EQ(EmptyTop->HitArea(), (TBlockRect{1016, 216, 1399, 279}));
-    const struct
-    {
+    const struct {
         const char *Name;
         int X, Y;
         TBlockBase *Target;
@@ -157,8 +155,7 @@ TEST(BlockHit, PickingFindsTheInnermostBlockAndBranchesPickTheirIfElse)
     auto *Choice = dynamic_cast<TBlockIfElse *>(Tree.Put(*Setup, Tree.Make(tIfElse, {"if x:"})));
     TBlockBase *Inner = Tree.Put(Choice->Else(), Tree.Make(tExecute, {"y()"}));
     TBlockBase *Top = Tree.Loose(Tree.Make(tExecute, {"z()"}), 300, 200);
-    const struct
-    {
+    const struct {
         const char *Name;
         int X, Y;
         TBlockBase *Picked;

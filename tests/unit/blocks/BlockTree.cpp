@@ -6,8 +6,7 @@
 #include "core/JsonData.h"
 
 TBlockTree::TBlockTree() : FCanvas(std::make_unique<TBlockCoding>())
-{
-}
+{}
 
 TBlockTree::~TBlockTree() = default;
 

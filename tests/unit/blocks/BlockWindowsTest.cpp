@@ -8,18 +8,18 @@
 
 #include "BlockProgramFolder.h"
 #include "BlockTree.h"
-#include "common/VemtoBlockPage.h"
 #include "blocks/fmBlockCoding.h"
 #include "blocks/fmVemtoBlock.h"
 #include "blocks/frBlockCoding.h"
 #include "common/ChooserAnswers.h"
 #include "common/HubRecorder.h"
+#include "common/VemtoBlockPage.h"
 #include "common/Wait.h"
 #include "core/Core.h"
 #include "core/Disk.h"
-#include "skin/FormUtils.h"
-#include "core/JsonData.h"
 #include "core/JavaScript.h"
+#include "core/JsonData.h"
+#include "skin/FormUtils.h"
 #include "web/frWeb.h"
 
 namespace {
@@ -119,7 +119,8 @@ TEST(fmBlockCoding, PlacementIsSavedWhenItChanges)
         auto Window = std::make_unique<TfmBlockCoding>();
         Window->show();
         Window->setGeometry(60, 50, 1150, 820);
-        EXPECT_TRUE(WaitUntil([&] { return Saved() == QRect(60, 50, 1150, 820); })) << Saved().x() << "," << Saved().width();
+        EXPECT_TRUE(WaitUntil([&] { return Saved() == QRect(60, 50, 1150, 820); }))
+            << Saved().x() << "," << Saved().width();
         Window->move(70, 55);
         EXPECT_TRUE(WaitUntil([&] { return Saved() == QRect(70, 55, 1150, 820); }));
         // Made smaller than its design size, the window keeps what was saved.
@@ -186,18 +187,22 @@ TEST_F(fmVemtoBlock, TheWindowAndItsMenusSpeakTheInterfaceLanguage)
     TBlockProgramFolder Korean("Korean", "Toru", VEMTO_PROGRAM_DIR "/");
     TfmVemtoBlock &Window = Open();
     EXPECT_EQ(Window.windowTitle(), "블록 게임");
-    const QVariantList Centre = Script(Window, "(() => { const r = document.getElementById('workspace').getBoundingClientRect();"
-                                               " return [r.x + r.width / 2, r.y + r.height / 2]; })()").toList();
+    const QVariantList Centre =
+        Script(Window, "(() => { const r = document.getElementById('workspace').getBoundingClientRect();"
+                       " return [r.x + r.width / 2, r.y + r.height / 2]; })()")
+            .toList();
     ASSERT_EQ(Centre.size(), 2);
     QTest::mouseClick(Window.frWeb().Chromium()->focusProxy(), Qt::RightButton, Qt::NoModifier,
                       QPoint(Centre[0].toInt(), Centre[1].toInt()));
     const auto Shortcuts = [&] {
-        return Script(Window, "[...document.querySelectorAll('.blocklyShortcut')].map(e => e.textContent).join('|')").toString();
+        return Script(Window, "[...document.querySelectorAll('.blocklyShortcut')].map(e => e.textContent).join('|')")
+            .toString();
     };
     ASSERT_TRUE(WaitUntil([&] { return Shortcuts().contains("Z"); })) << Shortcuts().toStdString();
     EXPECT_TRUE(Shortcuts().contains("컨트롤 + Z")) << Shortcuts().toStdString();
     EXPECT_FALSE(Shortcuts().contains("Control")) << Shortcuts().toStdString();
-    EXPECT_TRUE(Script(Window, "document.querySelector('.blocklyContextMenu').textContent").toString().contains("되돌리기"));
+    EXPECT_TRUE(
+        Script(Window, "document.querySelector('.blocklyContextMenu').textContent").toString().contains("되돌리기"));
     Window.close();
 }
 
@@ -240,14 +245,14 @@ TEST_F(fmVemtoBlock, SavingWritesThePagesWorkWhereTheStudentChose)
     QTemporaryDir Folder;
     const std::string Good = Folder.filePath("robot.xml").toStdString();
     const std::string Unwritable = Folder.filePath("no/such/folder/robot.xml").toStdString();
-    ASSERT_TRUE(Script(Window, "VemtoBlock.load('<xml xmlns=\"https://developers.google.com/blockly/xml\">"
-                               "<block type=\"vemto_led\" x=\"10\" y=\"10\"><field name=\"STATE\">1</field></block></xml>')")
+    ASSERT_TRUE(Script(Window,
+                       "VemtoBlock.load('<xml xmlns=\"https://developers.google.com/blockly/xml\">"
+                       "<block type=\"vemto_led\" x=\"10\" y=\"10\"><field name=\"STATE\">1</field></block></xml>')")
                     .toBool());
     const std::string Work = Script(Window, "VemtoBlock.xml()").toString().toStdString();
     ASSERT_NE(Work.find("vemto_led"), std::string::npos);
     TChooserAnswers Answers;
-    const struct
-    {
+    const struct {
         const char *Name;
         std::optional<std::string> Answer;
         std::string Said;
@@ -266,7 +271,8 @@ TEST_F(fmVemtoBlock, SavingWritesThePagesWorkWhereTheStudentChose)
         Script(Window, "document.getElementById('status').textContent = ''");
         ClickPage(Window, "save");
         EXPECT_TRUE(WaitUntil([&] {
-            return Script(Window, "document.getElementById('status').textContent").toString().toStdString() == Case.Said;
+            return Script(Window, "document.getElementById('status').textContent").toString().toStdString()
+                   == Case.Said;
         })) << Script(Window, "document.getElementById('status').textContent").toString().toStdString();
     }
     ASSERT_EQ(Answers.Requests().size(), 3u);
@@ -320,13 +326,16 @@ TEST_F(fmVemtoBlock, RunWithoutABoardSaysSo)
 {
     THubRecorder Recorder;
     TfmVemtoBlock &Window = Open();
-    ASSERT_TRUE(Script(Window, "VemtoBlock.load('<xml xmlns=\"https://developers.google.com/blockly/xml\">"
-                               "<block type=\"vemto_led\" x=\"10\" y=\"10\"><field name=\"STATE\">1</field></block></xml>')")
+    ASSERT_TRUE(Script(Window,
+                       "VemtoBlock.load('<xml xmlns=\"https://developers.google.com/blockly/xml\">"
+                       "<block type=\"vemto_led\" x=\"10\" y=\"10\"><field name=\"STATE\">1</field></block></xml>')")
                     .toBool());
     ASSERT_TRUE(WaitUntil([&] { return Script(Window, "VemtoBlock.board() === false").toBool(); }));
     ClickPage(Window, "run");
     EXPECT_TRUE(WaitUntil([&] {
-        return Script(Window, "document.getElementById('status').textContent").toString().startsWith("No board is connected");
+        return Script(Window, "document.getElementById('status').textContent")
+            .toString()
+            .startsWith("No board is connected");
     }));
     TJsonData Opened;
     Window.rp_PortOpened(Opened);
@@ -340,21 +349,22 @@ TEST_F(fmVemtoBlock, RunWithoutABoardSaysSo)
 TEST_F(fmVemtoBlock, OpenReadsAFileTheStudentPicks)
 {
     TfmVemtoBlock &Window = Open();
-    ASSERT_TRUE(Script(Window, "VemtoBlock.load('<xml xmlns=\"https://developers.google.com/blockly/xml\"></xml>')").toBool());
+    ASSERT_TRUE(
+        Script(Window, "VemtoBlock.load('<xml xmlns=\"https://developers.google.com/blockly/xml\"></xml>')").toBool());
     QTemporaryDir Folder;
     const QString Saved = Folder.filePath("blink.xml");
     const QString Other = Folder.filePath("notes.xml");
     {
         QFile File(Saved);
         ASSERT_TRUE(File.open(QIODevice::WriteOnly));
-        File.write(R"j(<xml xmlns="https://developers.google.com/blockly/xml"><block type="vemto_led" x="10" y="10"><field name="STATE">0</field></block></xml>)j");
+        File.write(
+            R"j(<xml xmlns="https://developers.google.com/blockly/xml"><block type="vemto_led" x="10" y="10"><field name="STATE">0</field></block></xml>)j");
         QFile Notes(Other);
         ASSERT_TRUE(Notes.open(QIODevice::WriteOnly));
         Notes.write("shopping list");
     }
     TChooserAnswers Answers;
-    const struct
-    {
+    const struct {
         QString File;
         QString Said;
     } Cases[] = {{Saved, "Opened blink.xml"}, {Other, "This file holds no blocks of the block game: notes.xml"}};
@@ -362,8 +372,9 @@ TEST_F(fmVemtoBlock, OpenReadsAFileTheStudentPicks)
         SCOPED_TRACE(Case.File.toStdString());
         Answers.Answer(Case.File.toStdString());
         ClickPage(Window, "open");
-        EXPECT_TRUE(WaitUntil([&] { return Script(Window, "document.getElementById('status').textContent").toString() == Case.Said; }))
-            << Script(Window, "document.getElementById('status').textContent").toString().toStdString();
+        EXPECT_TRUE(WaitUntil([&] {
+            return Script(Window, "document.getElementById('status').textContent").toString() == Case.Said;
+        })) << Script(Window, "document.getElementById('status').textContent").toString().toStdString();
         EXPECT_EQ(Script(Window, "VemtoBlock.code()").toString().toStdString(),
                   "from machine import Pin\n\nled = Pin(2, Pin.OUT)\n\n\nled.value(0)\n");
     }
@@ -375,8 +386,9 @@ TEST_F(fmVemtoBlock, OpenReadsAFileTheStudentPicks)
 TEST_F(fmVemtoBlock, NewAsksInThePagesOwnBoxBeforeClearing)
 {
     TfmVemtoBlock &Window = Open();
-    ASSERT_TRUE(Script(Window, "VemtoBlock.load('<xml xmlns=\"https://developers.google.com/blockly/xml\">"
-                               "<block type=\"vemto_led\" x=\"10\" y=\"10\"><field name=\"STATE\">1</field></block></xml>')")
+    ASSERT_TRUE(Script(Window,
+                       "VemtoBlock.load('<xml xmlns=\"https://developers.google.com/blockly/xml\">"
+                       "<block type=\"vemto_led\" x=\"10\" y=\"10\"><field name=\"STATE\">1</field></block></xml>')")
                     .toBool());
     const QString Python = Script(Window, "VemtoBlock.code()").toString();
     // Open, and painted a moment ago, so that a click lands on the box and not on what lay there.
@@ -388,7 +400,8 @@ TEST_F(fmVemtoBlock, NewAsksInThePagesOwnBoxBeforeClearing)
     };
     ClickPage(Window, "new");
     ASSERT_TRUE(WaitUntil(Asking));
-    EXPECT_EQ(Script(Window, "document.querySelector('#ask p').textContent").toString(), "Remove every block from the workspace?");
+    EXPECT_EQ(Script(Window, "document.querySelector('#ask p').textContent").toString(),
+              "Remove every block from the workspace?");
     EXPECT_EQ(Script(Window, "document.getElementById('ask-yes').textContent").toString(), "Remove");
     ClickPage(Window, "ask-no");
     EXPECT_TRUE(WaitUntil([&] { return !Script(Window, "document.getElementById('ask').open").toBool(); }));
@@ -406,7 +419,14 @@ TEST_F(fmVemtoBlock, OpenRefusesHostileFiles)
 {
     TfmVemtoBlock &Window = Open();
     const QString Blockly = R"j(<xml xmlns="https://developers.google.com/blockly/xml">)j";
-    ASSERT_TRUE(Script(Window, "VemtoBlock.load(" + JsQuoted(Blockly + R"j(<block type="vemto_led" x="10" y="10"><field name="STATE">1</field></block></xml>)j") + ")").toBool());
+    ASSERT_TRUE(
+        Script(
+            Window,
+            "VemtoBlock.load("
+                + JsQuoted(Blockly
+                           + R"j(<block type="vemto_led" x="10" y="10"><field name="STATE">1</field></block></xml>)j")
+                + ")")
+            .toBool());
     const QString Python = Script(Window, "VemtoBlock.code()").toString();
     QString Laughs = "<?xml version=\"1.0\"?>\n<!DOCTYPE xml [\n<!ENTITY a0 \"ha\">\n";
     for (int Level = 1; Level < 10; ++Level)
@@ -416,18 +436,20 @@ TEST_F(fmVemtoBlock, OpenRefusesHostileFiles)
     // Tags spelled otherwise are blocks all the same to the block reader.
     const QString Upper = Blockly + QString("<BLOCK type=\"a\"><Statement name=\"DO\">").repeated(1001)
                           + QString("</Statement></BLOCK>").repeated(1001) + "</xml>";
-    const QString Mixed = Blockly + QString("<Shadow type=\"a\"\n/>").repeated(600) + QString("<bLoCk\ttype=\"a\"/>").repeated(600) + "</xml>";
+    const QString Mixed = Blockly + QString("<Shadow type=\"a\"\n/>").repeated(600)
+                          + QString("<bLoCk\ttype=\"a\"/>").repeated(600) + "</xml>";
     const QString Large = Blockly + "<!--" + QString(2 * 1024 * 1024, u'x') + "--></xml>";
     const QString Declared = "<!doctype xml SYSTEM \"file:///etc/passwd\">" + Blockly + "</xml>";
     QTemporaryDir Folder;
-    const struct
-    {
+    const struct {
         const char *Name;
         QString Text;
         QString Said;
     } Cases[] = {
-        {"laughs.xml", Laughs, "laughs.xml was not opened: it declares a document type or entities, which a block game file never does."},
-        {"declared.xml", Declared, "declared.xml was not opened: it declares a document type or entities, which a block game file never does."},
+        {"laughs.xml", Laughs,
+         "laughs.xml was not opened: it declares a document type or entities, which a block game file never does."},
+        {"declared.xml", Declared,
+         "declared.xml was not opened: it declares a document type or entities, which a block game file never does."},
         {"many.xml", Many, "many.xml was not opened: it holds more than 1000 blocks."},
         {"upper.xml", Upper, "upper.xml was not opened: it holds more than 1000 blocks."},
         {"mixed.xml", Mixed, "mixed.xml was not opened: it holds more than 1000 blocks."},
@@ -443,8 +465,9 @@ TEST_F(fmVemtoBlock, OpenRefusesHostileFiles)
         File.close();
         Answers.Answer(Path.toStdString());
         ClickPage(Window, "open");
-        EXPECT_TRUE(WaitUntil([&] { return Script(Window, "document.getElementById('status').textContent").toString() == Case.Said; }))
-            << Script(Window, "document.getElementById('status').textContent").toString().toStdString();
+        EXPECT_TRUE(WaitUntil([&] {
+            return Script(Window, "document.getElementById('status').textContent").toString() == Case.Said;
+        })) << Script(Window, "document.getElementById('status').textContent").toString().toStdString();
         EXPECT_EQ(Script(Window, "VemtoBlock.code()").toString(), Python);
         EXPECT_FALSE(Script(Window, "VemtoBlock.load(" + JsQuoted(Case.Text) + ")").toBool());
     }
@@ -456,7 +479,8 @@ TEST_F(fmVemtoBlock, OpenRefusesHostileFiles)
 TEST_F(fmVemtoBlock, AFileAtTheBlockLimitOpens)
 {
     TfmVemtoBlock &Window = Open();
-    QString Work = R"j(<xml xmlns="https://developers.google.com/blockly/xml"><block type="vemto_sleep" x="10" y="10">)j";
+    QString Work =
+        R"j(<xml xmlns="https://developers.google.com/blockly/xml"><block type="vemto_sleep" x="10" y="10">)j";
     QString Closing = "</block></xml>";
     for (int Block = 1; Block < 1000; ++Block) {
         Work += "<next><block type=\"vemto_sleep\">";

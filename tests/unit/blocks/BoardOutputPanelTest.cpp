@@ -3,9 +3,9 @@
 #include <QScrollBar>
 
 #include "blocks/BoardOutputPanel.h"
+#include "common/Wait.h"
 #include "terminal/CodeMemo.h"
 #include "terminal/frTerminal.h"
-#include "common/Wait.h"
 
 namespace {
 

@@ -8,8 +8,7 @@ using TState = TRunWatch::TState;
 
 // One step of a run: the link's word that it ended, an error report or a stop the student
 // asked for.
-struct TStep
-{
+struct TStep {
     enum { Ended, Error, Stop } Kind;
     std::string Text = "";
     int Line = 0;
@@ -17,8 +16,7 @@ struct TStep
 
 TEST(RunWatch, TheStateFollowsTheRunToItsEnd)
 {
-    const struct
-    {
+    const struct {
         const char *Name;
         std::vector<TStep> Steps;
         TState State;
@@ -27,11 +25,23 @@ TEST(RunWatch, TheStateFollowsTheRunToItsEnd)
     } Cases[] = {
         {"nothing told yet", {}, TState::rsRunning, "", 0},
         {"the end", {{TStep::Ended}}, TState::rsDone, "", 0},
-        {"an error, then the end", {{TStep::Error, "ZeroDivisionError", 2}, {TStep::Ended}}, TState::rsFailed, "ZeroDivisionError: divide by zero", 2},
-        {"the end, then the error", {{TStep::Ended}, {TStep::Error, "ZeroDivisionError", 2}}, TState::rsFailed, "ZeroDivisionError: divide by zero", 2},
+        {"an error, then the end",
+         {{TStep::Error, "ZeroDivisionError", 2}, {TStep::Ended}},
+         TState::rsFailed,
+         "ZeroDivisionError: divide by zero",
+         2},
+        {"the end, then the error",
+         {{TStep::Ended}, {TStep::Error, "ZeroDivisionError", 2}},
+         TState::rsFailed,
+         "ZeroDivisionError: divide by zero",
+         2},
         {"a stop, then the end", {{TStep::Stop}, {TStep::Ended}}, TState::rsStopped, "", 0},
         {"a stop reported by the board", {{TStep::Error, "KeyboardInterrupt"}}, TState::rsStopped, "", 0},
-        {"the stop's error after the end", {{TStep::Stop}, {TStep::Ended}, {TStep::Error, "KeyboardInterrupt"}}, TState::rsStopped, "", 0},
+        {"the stop's error after the end",
+         {{TStep::Stop}, {TStep::Ended}, {TStep::Error, "KeyboardInterrupt"}},
+         TState::rsStopped,
+         "",
+         0},
     };
     for (const auto &Case : Cases) {
         SCOPED_TRACE(Case.Name);

@@ -38,8 +38,7 @@ std::vector<std::string> TitlesOf(TfrBlockCoding &AFrame)
 
 TEST(frBlockCoding, LoadBlocksShowsTheLessonsBlockSet)
 {
-    const struct
-    {
+    const struct {
         const char *Name;
         const char *BoardType;
         const char *Folder;
@@ -91,8 +90,8 @@ TEST(frBlockCoding, ABlockSetWithProblemsSaysWhatIsWrongAndLoadsTheRest)
     Frame.show();
     Frame.LoadBlocks("mixed");
     EXPECT_EQ(TitlesOf(Frame), std::vector<std::string>{"Start"});
-    const std::string Expected =
-        "The block set \"mixed\" has problems (its other blocks are loaded): block 2 \"Odd\": unknown Type 9 (0 to 4 are known)";
+    const std::string Expected = "The block set \"mixed\" has problems (its other blocks are loaded): block 2 \"Odd\": "
+                                 "unknown Type 9 (0 to 4 are known)";
     EXPECT_EQ(Frame.LoadMessage(), Expected);
     EXPECT_EQ(Frame.Status(), Expected);
     QPointer<QMessageBox> Box = Frame.findChild<QMessageBox *>("LoadMessage");
@@ -112,7 +111,8 @@ TEST(frBlockCoding, MarkupInABlockTitleIsShownAsText)
     TBlockProgramFolder Program;
     const std::string Title = "<img src='/usr/share/pixmaps/debian-logo.png'><a href='https://example.org/'>go</a>";
     Program.Write("VemtoCode/English-Toru/blockcodes/marked.json",
-                  R"j([{"Type":0,"Title":"Start","Codes":"x = 1"},{"Type":9,"Title":")j" + Title + R"j(","Codes":"y"}])j");
+                  R"j([{"Type":0,"Title":"Start","Codes":"x = 1"},{"Type":9,"Title":")j" + Title
+                      + R"j(","Codes":"y"}])j");
     TfrBlockCoding Frame;
     Frame.show();
     Frame.LoadBlocks("marked");
@@ -137,8 +137,9 @@ TEST(frBlockCoding, AHugeBlockSetIsRefusedAndNamed)
     TfrBlockCoding Frame;
     Frame.LoadBlocks("huge");
     EXPECT_TRUE(TitlesOf(Frame).empty());
-    EXPECT_EQ(Frame.LoadMessage(),
-              "The block set \"huge\" could not be loaded: the file is 100.0 MB, larger than a block set may be (1 MB)");
+    EXPECT_EQ(
+        Frame.LoadMessage(),
+        "The block set \"huge\" could not be loaded: the file is 100.0 MB, larger than a block set may be (1 MB)");
 }
 
 TEST(frBlockCoding, ShowCodeHandsTheProgramToTheEditor)
@@ -173,16 +174,15 @@ TEST(frBlockCoding, EachWheelTurnScrollsOneLine)
     QScrollBar &Horizontal = *Frame.ScrollBox().horizontalScrollBar();
     Vertical.setValue(300);
     Horizontal.setValue(300);
-    const struct
-    {
+    const struct {
         QPoint Delta;
         int Vertical, Horizontal;
-    } Cases[] = {{{0, -120}, 332, 300}, {{0, -1}, 364, 300}, {{0, -960}, 396, 300}, {{0, 120}, 364, 300},
+    } Cases[] = {{{0, -120}, 332, 300}, {{0, -1}, 364, 300},   {{0, -960}, 396, 300}, {{0, 120}, 364, 300},
                  {{0, 1}, 332, 300},    {{-120, 0}, 332, 332}, {{120, 0}, 332, 300}};
     for (const auto &Case : Cases) {
         const QPointF At(50, 50);
-        QWheelEvent Event(At, Frame.BlockCoding().mapToGlobal(At), QPoint(), Case.Delta, Qt::NoButton,
-                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QWheelEvent Event(At, Frame.BlockCoding().mapToGlobal(At), QPoint(), Case.Delta, Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
         QApplication::sendEvent(&Frame.BlockCoding(), &Event);
         EXPECT_EQ(Vertical.value(), Case.Vertical) << Case.Delta.x() << "," << Case.Delta.y();
         EXPECT_EQ(Horizontal.value(), Case.Horizontal) << Case.Delta.x() << "," << Case.Delta.y();
@@ -243,8 +243,7 @@ TEST_F(OneBlockLoaded, RunAndStopWithoutABoardSaySo)
 // without its library cannot switch the pins off on Stop, and the student is told what to do.
 TEST(frBlockCoding, TheBoardsErrorShowsWhileTheEditorIsOpen)
 {
-    const struct
-    {
+    const struct {
         const char *Error;
         std::optional<std::string> Shown; // none: what was shown before stays
     } Cases[] = {

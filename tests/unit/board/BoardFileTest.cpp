@@ -28,9 +28,13 @@ struct TDecodeCase {
     std::optional<std::string> File;
 };
 
-void PrintTo(const TDecodeCase &ACase, std::ostream *AOut) { *AOut << ACase.Name; }
+void PrintTo(const TDecodeCase &ACase, std::ostream *AOut)
+{
+    *AOut << ACase.Name;
+}
 
-class BoardFileDecode : public ::testing::TestWithParam<TDecodeCase> {};
+class BoardFileDecode : public ::testing::TestWithParam<TDecodeCase>
+{};
 
 } // namespace
 
@@ -54,7 +58,8 @@ INSTANTIATE_TEST_SUITE_P(
                       TDecodeCase{"OtherLine", "Traceback (most recent call last):\r\nE0 0\r\n", std::nullopt},
                       TDecodeCase{"Deflated", Deflated("aaaa") + "B/w==\r\nE5 643\r\n", std::string("aaaa\xff")},
                       TDecodeCase{"DeflatedDamaged", "ZeJxLTExMBAADzgGG\r\nE4 388\r\n", std::nullopt},
-                      TDecodeCase{"DeflatedTooLarge", Deflated(std::string(TBoardFile::CompressedReadSize + 1, 'a')) + "E4097 397409\r\n",
+                      TDecodeCase{"DeflatedTooLarge",
+                                  Deflated(std::string(TBoardFile::CompressedReadSize + 1, 'a')) + "E4097 397409\r\n",
                                   std::nullopt}),
     [](const ::testing::TestParamInfo<TDecodeCase> &AInfo) { return AInfo.param.Name; });
 
@@ -121,7 +126,8 @@ TEST(BoardFile, SaveProgramsDeflateOnlyPiecesThatShrink)
     std::string Text;
     for (int Line = 0; Text.size() < 3 * TBoardFile::PieceSize - 100; ++Line)
         Text += "value_" + std::to_string(Line) + " = " + std::to_string(Line * 7) + "\n";
-    const TBoardFile::TFiles Files{{"text.py", Text}, {"random.bin", RandomBytes(2 * TBoardFile::PieceSize)}, {"a.py", "a = 1\n"}, {"b.py", ""}};
+    const TBoardFile::TFiles Files{
+        {"text.py", Text}, {"random.bin", RandomBytes(2 * TBoardFile::PieceSize)}, {"a.py", "a = 1\n"}, {"b.py", ""}};
     const auto Plain = TBoardFile::SavePrograms(Files);
     const auto Compressed = TBoardFile::SavePrograms(Files, TBoardFile::ifUzlib);
     EXPECT_EQ(Count(Plain, "_vemto_inflate("), 0u);
@@ -141,7 +147,8 @@ TEST(BoardFile, SaveProgramsDeflateOnlyPiecesThatShrink)
     EXPECT_LT(Compressed.size(), Plain.size());
     for (const auto *Programs : {&Plain, &Compressed})
         for (const std::string &Program : *Programs)
-            EXPECT_TRUE(Program.size() <= TBoardFile::ProgramSize || std::count(Program.begin(), Program.end(), '\n') <= 2)
+            EXPECT_TRUE(Program.size() <= TBoardFile::ProgramSize
+                        || std::count(Program.begin(), Program.end(), '\n') <= 2)
                 << Program.substr(0, 60);
 }
 
@@ -151,7 +158,8 @@ TEST(BoardFile, SmallFilesShareOnePiece)
     std::string Source;
     for (int Line = 0; Source.size() < 900; ++Line)
         Source += "def step_" + std::to_string(Line) + "(pin):\n    pin.value(" + std::to_string(Line % 2) + ")\n";
-    const TBoardFile::TFiles Files{{"one.py", Source}, {"two.py", Source + "# two\n"}, {"three.py", "# three\n" + Source}};
+    const TBoardFile::TFiles Files{
+        {"one.py", Source}, {"two.py", Source + "# two\n"}, {"three.py", "# three\n" + Source}};
     const auto Programs = TBoardFile::SavePrograms(Files, TBoardFile::ifUzlib);
     ASSERT_EQ(Programs.size(), 1u);
     EXPECT_EQ(Count(Programs, "_vemto_d = _vemto_inflate("), 1u);
@@ -165,8 +173,9 @@ TEST(BoardFile, SmallFilesShareOnePiece)
 TEST(BoardFile, InflaterIsNamedByWhatTheProbePrinted)
 {
     const std::pair<const char *, TBoardFile::TInflater> Cases[] = {
-        {"deflate\r\n", TBoardFile::ifDeflate}, {"uzlib\r\n", TBoardFile::ifUzlib}, {"zlib\r\n", TBoardFile::ifZlib},
-        {"", TBoardFile::ifNone}, {"Traceback\r\n", TBoardFile::ifNone}, {"deflate uzlib\r\n", TBoardFile::ifNone},
+        {"deflate\r\n", TBoardFile::ifDeflate}, {"uzlib\r\n", TBoardFile::ifUzlib},
+        {"zlib\r\n", TBoardFile::ifZlib},       {"", TBoardFile::ifNone},
+        {"Traceback\r\n", TBoardFile::ifNone},  {"deflate uzlib\r\n", TBoardFile::ifNone},
     };
     for (const auto &[Output, Inflater] : Cases)
         EXPECT_EQ(TBoardFile::InflaterFrom(Output), Inflater) << Output;

@@ -1,5 +1,5 @@
-#include "board/BoardCode.h"
 #include "board/BoardSession.h"
+#include "board/BoardCode.h"
 #include "board/Serial.h"
 
 #include "SerialPty.h"

@@ -3,9 +3,9 @@
 #include "board/RawRepl.h"
 #include "board/SerialUnit.h"
 #include "board/Transfer.h"
-#include "core/PromptLine.h"
 #include "core/Globals.h"
 #include "core/MultiLanguage.h"
+#include "core/PromptLine.h"
 #include "support/ZunaLibBase.h"
 
 #include "SerialPty.h"
@@ -52,25 +52,27 @@ struct TSplitCase {
     std::vector<std::string> Lines;
 };
 
-void PrintTo(const TSplitCase &ACase, std::ostream *AOut) { *AOut << ACase.Name; }
+void PrintTo(const TSplitCase &ACase, std::ostream *AOut)
+{
+    *AOut << ACase.Name;
+}
 
-class CodeTransferSplit : public ::testing::TestWithParam<TSplitCase> {};
+class CodeTransferSplit : public ::testing::TestWithParam<TSplitCase>
+{};
 
 TEST_P(CodeTransferSplit, SplitsAtEveryLineEndKind)
 {
     EXPECT_EQ(SplitLines(GetParam().Text), GetParam().Lines);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Texts, CodeTransferSplit,
-    ::testing::Values(TSplitCase{"Empty", "", {}},
-                      TSplitCase{"OneLine", "a", {"a"}},
-                      TSplitCase{"FinalLineEndAddsNothing", "a\n", {"a"}},
-                      TSplitCase{"CrLf", "a\r\nb", {"a", "b"}},
-                      TSplitCase{"LoneCr", "a\rb\r", {"a", "b"}},
-                      TSplitCase{"LfCrIsTwoEnds", "a\n\rb", {"a", "", "b"}},
-                      TSplitCase{"BlankLinesKept", "a\n\n\nb", {"a", "", "", "b"}}),
-    [](const ::testing::TestParamInfo<TSplitCase> &AInfo) { return AInfo.param.Name; });
+INSTANTIATE_TEST_SUITE_P(Texts, CodeTransferSplit,
+                         ::testing::Values(TSplitCase{"Empty", "", {}}, TSplitCase{"OneLine", "a", {"a"}},
+                                           TSplitCase{"FinalLineEndAddsNothing", "a\n", {"a"}},
+                                           TSplitCase{"CrLf", "a\r\nb", {"a", "b"}},
+                                           TSplitCase{"LoneCr", "a\rb\r", {"a", "b"}},
+                                           TSplitCase{"LfCrIsTwoEnds", "a\n\rb", {"a", "", "b"}},
+                                           TSplitCase{"BlankLinesKept", "a\n\n\nb", {"a", "", "", "b"}}),
+                         [](const ::testing::TestParamInfo<TSplitCase> &AInfo) { return AInfo.param.Name; });
 
 struct TPrepareCase {
     const char *Name;
@@ -78,9 +80,13 @@ struct TPrepareCase {
     std::string Prepared;
 };
 
-void PrintTo(const TPrepareCase &ACase, std::ostream *AOut) { *AOut << ACase.Name; }
+void PrintTo(const TPrepareCase &ACase, std::ostream *AOut)
+{
+    *AOut << ACase.Name;
+}
 
-class CodeTransferPrepare : public ::testing::TestWithParam<TPrepareCase> {};
+class CodeTransferPrepare : public ::testing::TestWithParam<TPrepareCase>
+{};
 
 TEST_P(CodeTransferPrepare, MakesTheLineSafeForASingleQuotedString)
 {
@@ -89,24 +95,23 @@ TEST_P(CodeTransferPrepare, MakesTheLineSafeForASingleQuotedString)
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, CodeTransferPrepare,
-    ::testing::Values(
-        TPrepareCase{"FourBlanksBecomeOneTab", "    print('ab')", "\\tprint(\\'ab\\')"},
-        TPrepareCase{"EightBlanksBecomeTwoTabs", "        x = 1", "\\t\\tx = 1"},
-        TPrepareCase{"InnerBlanksStay", "x =     1", "x =     1"},
-        TPrepareCase{"Backslash", "print('a\\nb')", "print(\\'a\\\\nb\\')"},
-        TPrepareCase{"HashInDoubleQuotesStays", "print(\"#\")", "print(\"#\")"},
-        TPrepareCase{"HashInSingleQuotesStays", "print('#')", "print(\\'#\\')"},
-        TPrepareCase{"TrailingCommentDropped", "x = 1  # note", "x = 1  "},
-        TPrepareCase{"CommentAfterString", "print('a') # it's", "print(\\'a\\') "},
-        TPrepareCase{"EscapedQuoteInString", "print('it\\'s # x')", "print(\\'it\\\\\\'s # x\\')"},
-        TPrepareCase{"OtherQuoteInsideString", "print(\"it's\") # c", "print(\"it\\'s\") "},
-        TPrepareCase{"EmptyStringThenComment", "x = '' # c", "x = \\'\\' "},
-        TPrepareCase{"EmptyTripleQuotedStringThenComment", "x = '''''' # c", "x = \\'\\'\\'\\'\\'\\' "},
-        TPrepareCase{"RawStringWithEscapedQuote", "r'\\'#'", "r\\'\\\\\\'#\\'"},
-        TPrepareCase{"WholeLineComment", "# comment", ""},
-        TPrepareCase{"ModPlaceholder", "print(7 {mod} 3)", "print(7 % 3)"},
-        TPrepareCase{"TabInText", "a\tb", "a\\tb"},
-        TPrepareCase{"ControlCharacterIsEscaped", "print('\x03\x08')", "print(\\'\\x03\\x08\\')"}),
+    ::testing::Values(TPrepareCase{"FourBlanksBecomeOneTab", "    print('ab')", "\\tprint(\\'ab\\')"},
+                      TPrepareCase{"EightBlanksBecomeTwoTabs", "        x = 1", "\\t\\tx = 1"},
+                      TPrepareCase{"InnerBlanksStay", "x =     1", "x =     1"},
+                      TPrepareCase{"Backslash", "print('a\\nb')", "print(\\'a\\\\nb\\')"},
+                      TPrepareCase{"HashInDoubleQuotesStays", "print(\"#\")", "print(\"#\")"},
+                      TPrepareCase{"HashInSingleQuotesStays", "print('#')", "print(\\'#\\')"},
+                      TPrepareCase{"TrailingCommentDropped", "x = 1  # note", "x = 1  "},
+                      TPrepareCase{"CommentAfterString", "print('a') # it's", "print(\\'a\\') "},
+                      TPrepareCase{"EscapedQuoteInString", "print('it\\'s # x')", "print(\\'it\\\\\\'s # x\\')"},
+                      TPrepareCase{"OtherQuoteInsideString", "print(\"it's\") # c", "print(\"it\\'s\") "},
+                      TPrepareCase{"EmptyStringThenComment", "x = '' # c", "x = \\'\\' "},
+                      TPrepareCase{"EmptyTripleQuotedStringThenComment", "x = '''''' # c", "x = \\'\\'\\'\\'\\'\\' "},
+                      TPrepareCase{"RawStringWithEscapedQuote", "r'\\'#'", "r\\'\\\\\\'#\\'"},
+                      TPrepareCase{"WholeLineComment", "# comment", ""},
+                      TPrepareCase{"ModPlaceholder", "print(7 {mod} 3)", "print(7 % 3)"},
+                      TPrepareCase{"TabInText", "a\tb", "a\\tb"},
+                      TPrepareCase{"ControlCharacterIsEscaped", "print('\x03\x08')", "print(\\'\\x03\\x08\\')"}),
     [](const ::testing::TestParamInfo<TPrepareCase> &AInfo) { return AInfo.param.Name; });
 
 struct TSourceCase {
@@ -115,9 +120,13 @@ struct TSourceCase {
     std::vector<std::string> Lines;
 };
 
-void PrintTo(const TSourceCase &ACase, std::ostream *AOut) { *AOut << ACase.Name; }
+void PrintTo(const TSourceCase &ACase, std::ostream *AOut)
+{
+    *AOut << ACase.Name;
+}
 
-class CodeTransferSource : public ::testing::TestWithParam<TSourceCase> {};
+class CodeTransferSource : public ::testing::TestWithParam<TSourceCase>
+{};
 
 TEST_P(CodeTransferSource, LinesInsideStringsKeepTheirText)
 {
@@ -131,10 +140,12 @@ INSTANTIATE_TEST_SUITE_P(
         TSourceCase{"Docstring",
                     "def f():\n    \"\"\"\n    # title\n    \"\"\"\n    return 1  # one",
                     {"def f():", "\t\"\"\"", "    # title", "    \"\"\"", "\treturn 1  "}},
-        TSourceCase{"BlanksInTripleSingleQuotes", "x = '''\n    four\n'''\n    y", {"x = '''", "    four", "'''", "\ty"}},
+        TSourceCase{
+            "BlanksInTripleSingleQuotes", "x = '''\n    four\n'''\n    y", {"x = '''", "    four", "'''", "\ty"}},
         TSourceCase{"CommentAfterTheStringCloses", "s = '''a\nb''' # c", {"s = '''a", "b''' "}},
         TSourceCase{"OtherTripleQuoteDoesNotClose", "s = '''a\n\"\"\" # x\n'''", {"s = '''a", "\"\"\" # x", "'''"}},
-        TSourceCase{"EscapedQuoteDoesNotClose", "s = \"\"\"a\\\"\"\"\n# in\"\"\" # out",
+        TSourceCase{"EscapedQuoteDoesNotClose",
+                    "s = \"\"\"a\\\"\"\"\n# in\"\"\" # out",
                     {"s = \"\"\"a\\\"\"\"", "# in\"\"\" "}},
         TSourceCase{"BackslashContinuedString", "s = 'a\\\n    # b' # c", {"s = 'a\\", "    # b' "}},
         TSourceCase{"UnclosedStringEndsAtTheLine", "x = 'abc\n    y = 1 # c", {"x = 'abc", "\ty = 1 "}},
@@ -157,9 +168,13 @@ struct TLiteralCase {
     std::string Literal;
 };
 
-void PrintTo(const TLiteralCase &ACase, std::ostream *AOut) { *AOut << ACase.Name; }
+void PrintTo(const TLiteralCase &ACase, std::ostream *AOut)
+{
+    *AOut << ACase.Name;
+}
 
-class CodeTransferLiteral : public ::testing::TestWithParam<TLiteralCase> {};
+class CodeTransferLiteral : public ::testing::TestWithParam<TLiteralCase>
+{};
 
 TEST_P(CodeTransferLiteral, WritesAPythonLiteralOfTheText)
 {
@@ -218,9 +233,13 @@ struct TDataCase {
     std::string Literal;
 };
 
-void PrintTo(const TDataCase &ACase, std::ostream *AOut) { *AOut << ACase.Name; }
+void PrintTo(const TDataCase &ACase, std::ostream *AOut)
+{
+    *AOut << ACase.Name;
+}
 
-class CodeTransferData : public ::testing::TestWithParam<TDataCase> {};
+class CodeTransferData : public ::testing::TestWithParam<TDataCase>
+{};
 
 TEST_P(CodeTransferData, WritesALiteralOfTheBytes)
 {
@@ -244,7 +263,11 @@ TEST(CodeTransfer, RawProgramsKeepTheirCharacters)
     const std::pair<std::string, std::string> Cases[] = {
         {std::string("a\xff\x80\x1b\x7f\t", 6), std::string("b'a\xff\x80\x1b\x7f\t'", 9)},
         {std::string("\0\1\2\3\4x", 6), "b'\\0\\1\\2\\3\\4x'"},
-        {std::string("\0" "7\3" "0", 4), "b'\\x007\\x030'"},
+        {std::string("\0"
+                     "7\3"
+                     "0",
+                     4),
+         "b'\\x007\\x030'"},
         {"\r\n'\\", "b'\\r\\n\\'\\\\'"},
         {"", "b''"},
     };
@@ -294,9 +317,14 @@ std::vector<std::string> ListProgram()
 std::vector<std::string> DelProgram(const std::string &ALiteral)
 {
     const std::string Name = "\"" + ALiteral + "\"";
-    std::vector<std::string> Lines{"import os", "try:", "    os.stat(" + Name + ")", "except OSError:",
-                                   "    print(\"There is no file \" + " + Name + " + \" on the board.\")", "else:",
-                                   "    os.remove(" + Name + ")", "    print(\"Deleted \" + " + Name + " + \" from the board.\")"};
+    std::vector<std::string> Lines{"import os",
+                                   "try:",
+                                   "    os.stat(" + Name + ")",
+                                   "except OSError:",
+                                   "    print(\"There is no file \" + " + Name + " + \" on the board.\")",
+                                   "else:",
+                                   "    os.remove(" + Name + ")",
+                                   "    print(\"Deleted \" + " + Name + " + \" from the board.\")"};
     // Typed inside the framing's single-quoted string.
     for (std::string &Line : Lines)
         Line = ReplaceAll(ReplaceAll(Line, "\\", "\\\\"), "'", "\\'");
@@ -307,12 +335,22 @@ std::vector<std::string> ViewProgram(const std::string &AName)
 {
     // Typed inside the framing's single-quoted string: its backslashes are doubled.
     const std::string Name = "\"" + AName + "\"";
-    std::vector<std::string> Lines{"try:", "    f = open(" + Name + ")", "except OSError:", "    f = None",
-                    "    print(\"There is no file \" + " + Name + " + \" on the board.\")", "if f:",
-                    "    print(\"### System.Start.View: " + AName + "\")", "    while True:",
-                    "        line = f.readline()", "        if not line:", "            break",
-                    R"PY(        print("### System.View: " + line.replace("\\", "\\\\").replace("\r", "\\r").replace("\n", "\\n").replace("\x00", "\\0").replace("\x04", "\\4").replace("\x08", "\\b")))PY",
-                    "        print(\"> \" + line.rstrip(\"\\r\\n\"))", "    f.close()", "    print(\"### System.End.View\")"};
+    std::vector<std::string> Lines{
+        "try:",
+        "    f = open(" + Name + ")",
+        "except OSError:",
+        "    f = None",
+        "    print(\"There is no file \" + " + Name + " + \" on the board.\")",
+        "if f:",
+        "    print(\"### System.Start.View: " + AName + "\")",
+        "    while True:",
+        "        line = f.readline()",
+        "        if not line:",
+        "            break",
+        R"PY(        print("### System.View: " + line.replace("\\", "\\\\").replace("\r", "\\r").replace("\n", "\\n").replace("\x00", "\\0").replace("\x04", "\\4").replace("\x08", "\\b")))PY",
+        "        print(\"> \" + line.rstrip(\"\\r\\n\"))",
+        "    f.close()",
+        "    print(\"### System.End.View\")"};
     for (std::string &Line : Lines)
         Line = ReplaceAll(Line, "\\", "\\\\");
     return Program(Lines);
@@ -327,7 +365,10 @@ struct TCommandCase {
     bool Hidden;
 };
 
-void PrintTo(const TCommandCase &ACase, std::ostream *AOut) { *AOut << ACase.Name; }
+void PrintTo(const TCommandCase &ACase, std::ostream *AOut)
+{
+    *AOut << ACase.Name;
+}
 
 // The command words' programs print their answers in English here.
 class CodeTransferCommand : public ::testing::TestWithParam<TCommandCase>
@@ -363,8 +404,11 @@ INSTANTIATE_TEST_SUITE_P(
         TCommandCase{"WordsAreCaseSensitive", "/LIST", false, {"/LIST\n\r"}, false},
         TCommandCase{"PlainLine", "print(1)", false, {"print(1)\n\r"}, false},
         TCommandCase{"StopCleanUpLine", "import gc; gc.collect()", false, {"import gc; gc.collect()\n\r"}, true},
-        TCommandCase{"PinsOffOnlyWithTheLibrary", "turnoff_pins()", false,
-                     {"turnoff_pins() if 'turnoff_pins' in globals() else None\n\r"}, true},
+        TCommandCase{"PinsOffOnlyWithTheLibrary",
+                     "turnoff_pins()",
+                     false,
+                     {"turnoff_pins() if 'turnoff_pins' in globals() else None\n\r"},
+                     true},
         TCommandCase{"UpdaterFraming", "_codes_ = ''", false, {"_codes_ = ''\n\r"}, true},
         TCommandCase{"UpdaterWrite", "w:print(1)", false, {"w:print(1)\n\r"}, true},
         TCommandCase{"UpdaterEnd", "r:", false, {"r:\n\r"}, true},
@@ -422,7 +466,8 @@ TEST_F(CodeTransferOnPty, BoardWithoutARawReplGetsProgramsLineByLine)
     const int Waits = TRawRepl::AnswerTimeOut + static_cast<int>(TRawRepl::LeaveTimeOut);
     EXPECT_TRUE(BoardReads("\x01\x02" + Joined(Program({"print(1)"})), Waits + 5000)) << Pty.Received();
     Unit.RunCode("print(2)", false);
-    EXPECT_TRUE(BoardReads("\x01\x02" + Joined(Program({"print(1)"})) + Joined(Program({"print(2)"})))) << Pty.Received();
+    EXPECT_TRUE(BoardReads("\x01\x02" + Joined(Program({"print(1)"})) + Joined(Program({"print(2)"}))))
+        << Pty.Received();
 }
 
 // A raw REPL that greets only after the link has given up on it (a board still starting up) is
@@ -455,7 +500,8 @@ TEST_F(CodeTransferOnPty, NeedStopDiscardsWhatIsStillQueued)
     Unit.Stop();
     Unit.Write("never");
     Unit.SaveToFile("a.py", "x = 1", true);
-    EXPECT_TRUE(WaitUntil([&] { return Pty.Received().find("print(\"### System.End.Upload\")") != std::string::npos; }));
+    EXPECT_TRUE(
+        WaitUntil([&] { return Pty.Received().find("print(\"### System.End.Upload\")") != std::string::npos; }));
     EXPECT_EQ(Pty.Received().find("never"), std::string::npos);
 }
 

@@ -133,9 +133,13 @@ struct TReceiveCase {
     std::string Expected;
 };
 
-void PrintTo(const TReceiveCase &ACase, std::ostream *AOut) { *AOut << ACase.Name; }
+void PrintTo(const TReceiveCase &ACase, std::ostream *AOut)
+{
+    *AOut << ACase.Name;
+}
 
-class ComPortReceive : public ComPortOnPty, public ::testing::WithParamInterface<TReceiveCase> {};
+class ComPortReceive : public ComPortOnPty, public ::testing::WithParamInterface<TReceiveCase>
+{};
 
 TEST_P(ComPortReceive, ArrivesOnTheHomeThreadAsUtf8)
 {
@@ -149,18 +153,20 @@ TEST_P(ComPortReceive, ArrivesOnTheHomeThreadAsUtf8)
 
 INSTANTIATE_TEST_SUITE_P(
     Bytes, ComPortReceive,
-    ::testing::Values(
-        TReceiveCase{"Plain", {">>> "}, ">>> "},
-        TReceiveCase{"NulDiscarded", {std::string("a\0b\0", 4)}, "ab"},
-        TReceiveCase{"OnlyNul", {std::string("\0", 1), "z"}, "z"},
-        TReceiveCase{"SplitTwoByteCharacter", {"caf\xC3", "\xA9!"}, "caf\xC3\xA9!"},
-        TReceiveCase{"SplitThreeByteCharacter", {"\xEC", "\x95", "\x88"}, "\xEC\x95\x88"},
-        TReceiveCase{"SplitFourByteCharacter", {"\xF0\x9F", "\x98\x80"}, "\xF0\x9F\x98\x80"},
-        TReceiveCase{"LoneLeadByteIsLatin1", {"\xEA"}, "\xC3\xAA"},
-        TReceiveCase{"LeadByteThenAscii", {"\xEA", "A"}, "\xC3\xAA" "A"},
-        TReceiveCase{"StrayContinuationIsLatin1", {"x\x80y"}, "x\xC2\x80y"},
-        TReceiveCase{"SurrogateBytesAreLatin1", {"\xED\xA0\x80"}, "\xC3\xAD\xC2\xA0\xC2\x80"},
-        TReceiveCase{"InOrderAcrossChunks", {"one ", "two ", "three"}, "one two three"}),
+    ::testing::Values(TReceiveCase{"Plain", {">>> "}, ">>> "},
+                      TReceiveCase{"NulDiscarded", {std::string("a\0b\0", 4)}, "ab"},
+                      TReceiveCase{"OnlyNul", {std::string("\0", 1), "z"}, "z"},
+                      TReceiveCase{"SplitTwoByteCharacter", {"caf\xC3", "\xA9!"}, "caf\xC3\xA9!"},
+                      TReceiveCase{"SplitThreeByteCharacter", {"\xEC", "\x95", "\x88"}, "\xEC\x95\x88"},
+                      TReceiveCase{"SplitFourByteCharacter", {"\xF0\x9F", "\x98\x80"}, "\xF0\x9F\x98\x80"},
+                      TReceiveCase{"LoneLeadByteIsLatin1", {"\xEA"}, "\xC3\xAA"},
+                      TReceiveCase{"LeadByteThenAscii",
+                                   {"\xEA", "A"},
+                                   "\xC3\xAA"
+                                   "A"},
+                      TReceiveCase{"StrayContinuationIsLatin1", {"x\x80y"}, "x\xC2\x80y"},
+                      TReceiveCase{"SurrogateBytesAreLatin1", {"\xED\xA0\x80"}, "\xC3\xAD\xC2\xA0\xC2\x80"},
+                      TReceiveCase{"InOrderAcrossChunks", {"one ", "two ", "three"}, "one two three"}),
     [](const ::testing::TestParamInfo<TReceiveCase> &AInfo) { return AInfo.param.Name; });
 
 // A busy computer may read the rest of a character long after its first bytes: it is still

@@ -20,7 +20,10 @@ public:
     bool Write(const std::string &AData)
     {
         for (const char Char : AData) {
-            if (Char == '\x01' && FProgram == "\x05" "A") {
+            if (Char == '\x01'
+                && FProgram
+                       == "\x05"
+                          "A") {
                 FProgram.clear();
                 FShown += FRepl.Input(Greeting);
             } else if (Char == '\x01') {
@@ -34,7 +37,8 @@ public:
                 if (Asked)
                     FShown += FRepl.Input("OK" + Reply);
                 else
-                    FShown += FRepl.Input("OK" + (Probe && !FInflater.empty() ? FInflater + "\r\n" : std::string()) + "\x04\x04>");
+                    FShown += FRepl.Input("OK" + (Probe && !FInflater.empty() ? FInflater + "\r\n" : std::string())
+                                          + "\x04\x04>");
             } else {
                 FProgram += Char;
             }
@@ -75,7 +79,8 @@ TEST(RawReplInflater, IsAskedOnceAndShapesTheSavePrograms)
     } Cases[] = {
         {"Uzlib", "uzlib", "from uzlib import decompress as _vemto_inflate\n"},
         {"Deflate", "deflate",
-         "def _vemto_inflate(d):\n    import deflate, io\n    return deflate.DeflateIO(io.BytesIO(d), deflate.ZLIB).read()\n"},
+         "def _vemto_inflate(d):\n    import deflate, io\n    return deflate.DeflateIO(io.BytesIO(d), "
+         "deflate.ZLIB).read()\n"},
         {"Nothing", "", ""},
     };
     for (const auto &Case : Cases) {
@@ -85,7 +90,8 @@ TEST(RawReplInflater, IsAskedOnceAndShapesTheSavePrograms)
         for (int Save = 0; Save < 2; ++Save) {
             const auto Transfer = TTransfer::Save("a.py", Text);
             Transfer->SetOnOutput([&](const std::string &AText) { Output += AText; });
-            ASSERT_EQ(Repl.Send(Transfer, [&](const std::string &AData) { return Board.Write(AData); }, [] { return false; }),
+            ASSERT_EQ(Repl.Send(
+                          Transfer, [&](const std::string &AData) { return Board.Write(AData); }, [] { return false; }),
                       TRawRepl::rsRunning)
                 << Case.Name;
             const std::string &First = Transfer->Programs().front();
@@ -132,7 +138,8 @@ TEST(RawReplTypedText, GoesOnlyToARunThatAsks)
                     Program.clear();
                     Repl.Input("raw REPL; CTRL-B to exit\r\n>");
                 } else if (Char == '\x04') {
-                    const bool Runs = Program.find("Name? ") != std::string::npos || Program.find("_vemto_save(") != std::string::npos;
+                    const bool Runs = Program.find("Name? ") != std::string::npos
+                                      || Program.find("_vemto_save(") != std::string::npos;
                     Repl.Input(Runs ? "OK" : "OK\x04\x04>");
                     Program.clear();
                 } else {
@@ -183,7 +190,8 @@ TEST(RawReplQuestion, TheAnswerChoosesWhatIsSavedInTheSameVisit)
         });
         std::string Output;
         Transfer->SetOnOutput([&](const std::string &AText) { Output += AText; });
-        ASSERT_EQ(Repl.Send(Transfer, [&](const std::string &AData) { return Board.Write(AData); }, [] { return false; }),
+        ASSERT_EQ(Repl.Send(
+                      Transfer, [&](const std::string &AData) { return Board.Write(AData); }, [] { return false; }),
                   TRawRepl::rsRunning)
             << Case.Name;
         EXPECT_EQ(Board.Entered, 1) << Case.Name;
@@ -194,7 +202,8 @@ TEST(RawReplQuestion, TheAnswerChoosesWhatIsSavedInTheSameVisit)
             EXPECT_TRUE(Board.Programs[2].starts_with("from uzlib import decompress as _vemto_inflate\n")) << Case.Name;
             EXPECT_NE(Board.Programs[2].find("_vemto_save('a.py', _vemto_d)"), std::string::npos) << Case.Name;
         }
-        EXPECT_EQ(Answered, Case.Shown.empty() ? Case.Reply.substr(0, Case.Reply.find('\x04')) : "(not asked)") << Case.Name;
+        EXPECT_EQ(Answered, Case.Shown.empty() ? Case.Reply.substr(0, Case.Reply.find('\x04')) : "(not asked)")
+            << Case.Name;
         EXPECT_EQ(Leaves, Case.Leaves) << Case.Name;
         EXPECT_EQ(Board.Shown(), Case.Shown) << Case.Name;
         EXPECT_EQ(Transfer->ErrorText(), Case.Shown) << Case.Name;
@@ -216,8 +225,8 @@ TEST(RawReplLeaving, TheBannerGoesAndTextWithoutAPromptIsShownAfterTheWait)
         std::string ShownLater;
         std::string Released;
     } Cases[] = {
-        {"Banner", "\r\nMicroPython v1.9.4 on 2018-05-11; ESP32 module with ESP32\r\nType \"help()\"\r\n>>> ", ">>> ", "x",
-         "x", ""},
+        {"Banner", "\r\nMicroPython v1.9.4 on 2018-05-11; ESP32 module with ESP32\r\nType \"help()\"\r\n>>> ", ">>> ",
+         "x", "x", ""},
         {"LateGreetingAndBanner", "raw REPL; CTRL-B to exit\r\n>\r\nMicroPython v1.9.4\r\n>>> ", ">>> ", "", "", ""},
         {"NoPromptThenMoreText", "echo\r\n", "", "more", "echo\r\nmore", ""},
         {"NoPromptThenThePoll", "echo\r\n", "", "", "", "echo\r\n"},
@@ -251,14 +260,23 @@ TEST(RawReplInflater, IsBlamedOnlyForErrorsOfInflating)
         std::string Error;
         bool Blamed;
     } Cases[] = {
-        {"inflating line", "Traceback (most recent call last):\r\n  File \"<stdin>\", line 3, in <module>\r\nOSError: [Errno 22] EINVAL\r\n", true},
-        {"inflater's helper", "Traceback (most recent call last):\r\n  File \"<stdin>\", line 3, in <module>\r\n"
-                              "  File \"<stdin>\", line 9, in _vemto_inflate\r\nValueError: bad data\r\n", true},
+        {"inflating line",
+         "Traceback (most recent call last):\r\n  File \"<stdin>\", line 3, in <module>\r\nOSError: [Errno 22] "
+         "EINVAL\r\n",
+         true},
+        {"inflater's helper",
+         "Traceback (most recent call last):\r\n  File \"<stdin>\", line 3, in <module>\r\n"
+         "  File \"<stdin>\", line 9, in _vemto_inflate\r\nValueError: bad data\r\n",
+         true},
         {"no frame", "MemoryError: \r\n", true},
-        {"refused name", "Traceback (most recent call last):\r\n  File \"<stdin>\", line 4, in <module>\r\n"
-                         "  File \"<stdin>\", line 2, in _vemto_save\r\nOSError: [Errno 22] EINVAL\r\n", false},
-        {"writing line", "Traceback (most recent call last):\r\n  File \"<stdin>\", line 4, in <module>\r\nOSError: 28\r\n", false},
-        {"past the end", "Traceback (most recent call last):\r\n  File \"<stdin>\", line 40, in <module>\r\nOSError: 28\r\n", false},
+        {"refused name",
+         "Traceback (most recent call last):\r\n  File \"<stdin>\", line 4, in <module>\r\n"
+         "  File \"<stdin>\", line 2, in _vemto_save\r\nOSError: [Errno 22] EINVAL\r\n",
+         false},
+        {"writing line",
+         "Traceback (most recent call last):\r\n  File \"<stdin>\", line 4, in <module>\r\nOSError: 28\r\n", false},
+        {"past the end",
+         "Traceback (most recent call last):\r\n  File \"<stdin>\", line 40, in <module>\r\nOSError: 28\r\n", false},
     };
     for (const auto &Case : Cases)
         EXPECT_EQ(TRawRepl::InflaterToBlame(Case.Error, Program), Case.Blamed) << Case.Name;

@@ -39,8 +39,8 @@ TEST(ResetPulse, PullsEnLowWithBootHighThenRaisesBothLines)
 {
     TRecordingLines Lines(true);
     EXPECT_TRUE(TResetPulse::Run(Lines));
-    const std::vector<std::string> Expected{"DTR off", "RTS on", "DTR off", "hold 100", "RTS off", "DTR off",
-                                            "DTR on",  "RTS on", "DTR on"};
+    const std::vector<std::string> Expected{"DTR off", "RTS on", "DTR off", "hold 100", "RTS off",
+                                            "DTR off", "DTR on", "RTS on",  "DTR on"};
     EXPECT_EQ(Lines.Moves, Expected);
     // RTS is never asserted alone once the chip runs again, which would hold it in reset.
     const auto Released = std::find(Lines.Moves.begin(), Lines.Moves.end(), "RTS off");

@@ -22,9 +22,13 @@ struct TInputCase {
     bool LockedAfter;
 };
 
-void PrintTo(const TInputCase &ACase, std::ostream *AOut) { *AOut << ACase.Name; }
+void PrintTo(const TInputCase &ACase, std::ostream *AOut)
+{
+    *AOut << ACase.Name;
+}
 
-class SerialLockInput : public ::testing::TestWithParam<TInputCase> {};
+class SerialLockInput : public ::testing::TestWithParam<TInputCase>
+{};
 
 TEST_P(SerialLockInput, OpensOnlyOnTheBoardsAnswer)
 {
@@ -39,19 +43,14 @@ TEST_P(SerialLockInput, OpensOnlyOnTheBoardsAnswer)
 
 INSTANTIATE_TEST_SUITE_P(
     Chunks, SerialLockInput,
-    ::testing::Values(
-        TInputCase{"CarriageReturn", {"print(1)\r"}, false},
-        TInputCase{"RunLineEcho", {"exec(_codes_)"}, false},
-        TInputCase{"LineFeedAlone", {"abc\n"}, true},
-        TInputCase{"PromptInOneChunk", {">>> "}, false},
-        TInputCase{"PromptAcrossChunks", {">", ">> "}, false},
-        TInputCase{"PromptBroken", {">", "x", ">>"}, true},
-        TInputCase{"TwoAnglesOnly", {">>"}, true},
-        TInputCase{"ContinuationPrompt", {"... "}, false},
-        TInputCase{"Ellipsis", {"wait", "ing..", "."}, false},
-        TInputCase{"MixedMarks", {">.>"}, true},
-        TInputCase{"DotsThenAngles", {"..>>"}, true},
-        TInputCase{"NoAnswer", {}, true}),
+    ::testing::Values(TInputCase{"CarriageReturn", {"print(1)\r"}, false},
+                      TInputCase{"RunLineEcho", {"exec(_codes_)"}, false}, TInputCase{"LineFeedAlone", {"abc\n"}, true},
+                      TInputCase{"PromptInOneChunk", {">>> "}, false},
+                      TInputCase{"PromptAcrossChunks", {">", ">> "}, false},
+                      TInputCase{"PromptBroken", {">", "x", ">>"}, true}, TInputCase{"TwoAnglesOnly", {">>"}, true},
+                      TInputCase{"ContinuationPrompt", {"... "}, false},
+                      TInputCase{"Ellipsis", {"wait", "ing..", "."}, false}, TInputCase{"MixedMarks", {">.>"}, true},
+                      TInputCase{"DotsThenAngles", {"..>>"}, true}, TInputCase{"NoAnswer", {}, true}),
     [](const ::testing::TestParamInfo<TInputCase> &AInfo) { return AInfo.param.Name; });
 
 TEST(SerialLock, IsOpenWhenCreated)

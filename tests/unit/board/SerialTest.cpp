@@ -14,9 +14,13 @@ struct TConnectCase {
     std::string Prefix;
 };
 
-void PrintTo(const TConnectCase &ACase, std::ostream *AOut) { *AOut << ACase.Name; }
+void PrintTo(const TConnectCase &ACase, std::ostream *AOut)
+{
+    *AOut << ACase.Name;
+}
 
-class SerialConnect : public ::testing::TestWithParam<TConnectCase> {};
+class SerialConnect : public ::testing::TestWithParam<TConnectCase>
+{};
 
 TEST_P(SerialConnect, TakesThePortNameAfterTheFirstBlank)
 {
@@ -31,8 +35,7 @@ TEST_P(SerialConnect, TakesThePortNameAfterTheFirstBlank)
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, SerialConnect,
-                         ::testing::Values(TConnectCase{"Command", "/connect "},
-                                           TConnectCase{"BareName", ""},
+                         ::testing::Values(TConnectCase{"Command", "/connect "}, TConnectCase{"BareName", ""},
                                            TConnectCase{"ExtraBlanks", "/connect   "}),
                          [](const ::testing::TestParamInfo<TConnectCase> &AInfo) { return AInfo.param.Name; });
 
@@ -103,9 +106,13 @@ struct TAnswerCase {
     std::string AnswerToCtrlB;
 };
 
-void PrintTo(const TAnswerCase &ACase, std::ostream *AOut) { *AOut << ACase.Name; }
+void PrintTo(const TAnswerCase &ACase, std::ostream *AOut)
+{
+    *AOut << ACase.Name;
+}
 
-class SerialAnswers : public SerialAnswer, public ::testing::WithParamInterface<TAnswerCase> {};
+class SerialAnswers : public SerialAnswer, public ::testing::WithParamInterface<TAnswerCase>
+{};
 
 TEST_P(SerialAnswers, ABoardThatAnswersIsConnected)
 {
@@ -124,10 +131,11 @@ TEST_P(SerialAnswers, ABoardThatAnswersIsConnected)
 
 INSTANTIATE_TEST_SUITE_P(
     Boards, SerialAnswers,
-    ::testing::Values(TAnswerCase{"AtThePrompt", "\r\n>>> ", ""},
-                      TAnswerCase{"RunningAProgram", "Traceback (most recent call last):\r\nKeyboardInterrupt: \r\n>>> ", ""},
-                      TAnswerCase{"InTheRawRepl", "", "\r\nMicroPython v1.9.4 on 2018-05-11; ESP32 module with ESP32\r\n>>> "},
-                      TAnswerCase{"PromptInPieces", ">", ">> "}),
+    ::testing::Values(
+        TAnswerCase{"AtThePrompt", "\r\n>>> ", ""},
+        TAnswerCase{"RunningAProgram", "Traceback (most recent call last):\r\nKeyboardInterrupt: \r\n>>> ", ""},
+        TAnswerCase{"InTheRawRepl", "", "\r\nMicroPython v1.9.4 on 2018-05-11; ESP32 module with ESP32\r\n>>> "},
+        TAnswerCase{"PromptInPieces", ">", ">> "}),
     [](const ::testing::TestParamInfo<TAnswerCase> &AInfo) { return AInfo.param.Name; });
 
 // A freed unit's memory may serve the next one, so the new connection is told by its opening.

@@ -1,7 +1,7 @@
+#include "board/SerialUnit.h"
 #include "board/BoardCode.h"
 #include "board/ComPort.h"
 #include "board/Serial.h"
-#include "board/SerialUnit.h"
 #include "core/Core.h"
 #include "core/Globals.h"
 #include "core/JsonData.h"
@@ -236,10 +236,12 @@ TEST_F(SerialUnitOnPty, StopDuringALongWriteLeavesTheRestUnwritten)
         Open = true;
     }
     Opened.notify_all();
-    EXPECT_TRUE(WaitUntil([&] {
-        const std::string Received = Pty.Received();
-        return !Received.empty() && Received.back() == TBoardCode::CtrlC[0];
-    }, 20000));
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            const std::string Received = Pty.Received();
+            return !Received.empty() && Received.back() == TBoardCode::CtrlC[0];
+        },
+        20000));
     EXPECT_LT(Pty.Received().size(), Line.size());
 }
 
@@ -252,9 +254,11 @@ TEST_F(SerialUnitOnPty, TooLargeProgramsAndFilesAreRefusedWithANotice)
     EXPECT_TRUE(Unit.SendBuffer().empty());
     const std::string Notices = Unit.GetText();
     EXPECT_NE(Notices.find("\r\nThe program is too large for the board (1.1 MB); it can be at most 1 MB.\r\n"),
-              std::string::npos) << Notices;
+              std::string::npos)
+        << Notices;
     EXPECT_NE(Notices.find("\r\nbig.py is too large for the board (1.1 MB); a file can be at most 1 MB.\r\n"),
-              std::string::npos) << Notices;
+              std::string::npos)
+        << Notices;
     EXPECT_EQ(Unit.GetText(), "");
     Unit.RunCode(Largest, true);
     EXPECT_FALSE(Unit.SendBuffer().empty());
@@ -293,4 +297,3 @@ TEST(SerialUnitDeadlock, BoardAnswersWhileTheWorkerWrites)
 }
 
 } // namespace
-

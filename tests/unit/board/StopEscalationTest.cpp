@@ -12,12 +12,18 @@ using TStep = TStopEscalation::TStep;
 const char *StepName(TStep AStep)
 {
     switch (AStep) {
-    case TStep::Waiting: return "waiting";
-    case TStep::InterruptAgain: return "again";
-    case TStep::SoftReset: return "soft";
-    case TStep::HardReset: return "hard";
-    case TStep::Stopped: return "stopped";
-    case TStep::GaveUp: return "gave up";
+    case TStep::Waiting:
+        return "waiting";
+    case TStep::InterruptAgain:
+        return "again";
+    case TStep::SoftReset:
+        return "soft";
+    case TStep::HardReset:
+        return "hard";
+    case TStep::Stopped:
+        return "stopped";
+    case TStep::GaveUp:
+        return "gave up";
     }
     return "?";
 }
@@ -32,9 +38,13 @@ struct TEscalationCase {
     std::vector<std::pair<long long, std::string>> Steps;
 };
 
-void PrintTo(const TEscalationCase &ACase, std::ostream *AOut) { *AOut << ACase.Name; }
+void PrintTo(const TEscalationCase &ACase, std::ostream *AOut)
+{
+    *AOut << ACase.Name;
+}
 
-class StopEscalationSteps : public ::testing::TestWithParam<TEscalationCase> {};
+class StopEscalationSteps : public ::testing::TestWithParam<TEscalationCase>
+{};
 
 } // namespace
 
@@ -63,13 +73,12 @@ INSTANTIATE_TEST_SUITE_P(
         TEscalationCase{"SecondCtrlC", true, 1600, {{1500, "again"}, {1600, "stopped"}}},
         TEscalationCase{"SoftReset", true, 3200, {{1500, "again"}, {3000, "soft"}, {3200, "stopped"}}},
         TEscalationCase{"HardReset", true, 5000, {{1500, "again"}, {3000, "soft"}, {4500, "hard"}, {5000, "stopped"}}},
-        TEscalationCase{"NeverBack", true, -1,
-                        {{1500, "again"}, {3000, "soft"}, {4500, "hard"}, {10500, "gave up"}}},
+        TEscalationCase{"NeverBack", true, -1, {{1500, "again"}, {3000, "soft"}, {4500, "hard"}, {10500, "gave up"}}},
         // Without a reset line the student has longer to press EN.
-        TEscalationCase{"ButtonPressedLate", false, 20000,
-                        {{1500, "again"}, {3000, "soft"}, {4500, "hard"}, {20000, "stopped"}}},
-        TEscalationCase{"ButtonNeverPressed", false, -1,
-                        {{1500, "again"}, {3000, "soft"}, {4500, "hard"}, {34500, "gave up"}}}),
+        TEscalationCase{
+            "ButtonPressedLate", false, 20000, {{1500, "again"}, {3000, "soft"}, {4500, "hard"}, {20000, "stopped"}}},
+        TEscalationCase{
+            "ButtonNeverPressed", false, -1, {{1500, "again"}, {3000, "soft"}, {4500, "hard"}, {34500, "gave up"}}}),
     [](const ::testing::TestParamInfo<TEscalationCase> &AInfo) { return std::string(AInfo.param.Name); });
 
 // Ctrl-C goes out every 10 ms while the board starts after the hard reset, and not before.

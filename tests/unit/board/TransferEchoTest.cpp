@@ -16,9 +16,13 @@ struct TEchoCase {
     std::string Held;
 };
 
-void PrintTo(const TEchoCase &ACase, std::ostream *AOut) { *AOut << ACase.Name; }
+void PrintTo(const TEchoCase &ACase, std::ostream *AOut)
+{
+    *AOut << ACase.Name;
+}
 
-class TransferEcho : public ::testing::TestWithParam<TEchoCase> {};
+class TransferEcho : public ::testing::TestWithParam<TEchoCase>
+{};
 
 // The board's text may arrive cut anywhere: every cut into two chunks shows the same.
 TEST_P(TransferEcho, HidesTheAwaitedEchoWhereverTheTextIsCut)
@@ -38,7 +42,8 @@ TEST_P(TransferEcho, HidesTheAwaitedEchoWhereverTheTextIsCut)
     }
 }
 
-const std::vector<std::string> Program = {"_codes_ = ''", "_codes_ = _codes_ + 'print(\\'보드\\')\\n'", "exec(_codes_)"};
+const std::vector<std::string> Program = {"_codes_ = ''", "_codes_ = _codes_ + 'print(\\'보드\\')\\n'",
+                                          "exec(_codes_)"};
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, TransferEcho,
@@ -48,16 +53,24 @@ INSTANTIATE_TEST_SUITE_P(
                   "보드\r\n>>> ",
                   "\r\n보드\r\n", ">>> "},
         TEchoCase{"TypedLineStays", {}, ">>> print(1)\r\n1\r\n>>> ", ">>> print(1)\r\n1\r\n", ">>> "},
-        TEchoCase{"OnlyTheFirstLikeAnAwaitedEchoIsIt", {"exec(_codes_)"}, "exec(_codes_)\r\nexec(_codes_)\r\n",
-                  "exec(_codes_)\r\n", ""},
+        TEchoCase{"OnlyTheFirstLikeAnAwaitedEchoIsIt",
+                  {"exec(_codes_)"},
+                  "exec(_codes_)\r\nexec(_codes_)\r\n",
+                  "exec(_codes_)\r\n",
+                  ""},
         TEchoCase{"LineLikeTheStartOfAnEchoStays", {"x = 1"}, ">>> x = 12\r\n", ">>> x = 12\r\n", ""},
         TEchoCase{"QuestionWithoutLineEndShowsAtOnce", {}, "What is your name? ", "What is your name? ", ""},
-        TEchoCase{"LibraryExchangeEchoGoes", {"e:### NextFile", "v:boot.py"},
+        TEchoCase{"LibraryExchangeEchoGoes",
+                  {"e:### NextFile", "v:boot.py"},
                   "e:### NextFile\r\n### NextFile\r\nv:boot.py\r\n### VemtoCODE.Version: boot.py=1.0\r\n",
-                  "### NextFile\r\n### VemtoCODE.Version: boot.py=1.0\r\n", ""},
+                  "### NextFile\r\n### VemtoCODE.Version: boot.py=1.0\r\n",
+                  ""},
         TEchoCase{"SwallowedLineIsSkipped", {"a = 1", "b = 2"}, ">>> b = 2\r\n>>> ", "", ">>> "},
-        TEchoCase{"StartOfAnEchoWaits", {"turnoff_pins()"}, "KeyboardInterrupt: \r\n>>> turnoff_p",
-                  "KeyboardInterrupt: \r\n", ">>> turnoff_p"}),
+        TEchoCase{"StartOfAnEchoWaits",
+                  {"turnoff_pins()"},
+                  "KeyboardInterrupt: \r\n>>> turnoff_p",
+                  "KeyboardInterrupt: \r\n",
+                  ">>> turnoff_p"}),
     [](const ::testing::TestParamInfo<TEchoCase> &AInfo) { return AInfo.param.Name; });
 
 // Held text waits until it has stopped growing for a moment, and longer while a typed line

@@ -3,9 +3,9 @@
 #include <QRandomGenerator>
 
 #include "BridgeTestSupport.h"
+#include "board/ComPort.h"
 #include "common/DebugCapture.h"
 #include "common/Wait.h"
-#include "board/ComPort.h"
 #include "core/Disk.h"
 #include "core/JsonData.h"
 #include "support/NamedShareMemory.h"
@@ -28,36 +28,32 @@ class AppBridgeTest : public ::testing::Test
 protected:
     AppBridgeTest()
         : Program({
-              {"index.html", "<html><body>lesson</body></html>"},
-              {"VemtoCode/Select/lesson.json", LessonText},
-              {"secret.txt", "not for pages"},
-              {"English.ini", "[Strings]\nLogout=Signed out\n[Lesson]\nrun=Run\nstop=Stop\nrun=Twice\n"},
-              {"Korean.ini", "[Strings]\nLogout=로그아웃\n[Lesson]\nrun=실행\n"},
-              // Program files of the ini form that are not languages: the settings, the window
-              // placements, and a file of letters that has no texts.
-              {"VemtoCode.ini", "[Etc]\nCountry=Korea\n[Lesson]\nrun=settings\n"},
-              {"vemtocode.ini", "[fmMain]\nLeft=10\n"},
-              {"Notes.ini", "[Strings]\n[Lesson]\nrun=notes\n"},
-              {"VemtoCode/Select/English.ini", "[Strings]\nLogout=x\n[Lesson]\nrun=inner\n"},
-              {"hostile.html",
-               "<html><head><script>"
-               "window.prompt = function () { return 'replaced'; };"
-               "Reflect.apply = function () { return 'replaced'; };"
-               "JSON.stringify = function () { return 'replaced'; };"
-               "Array.prototype.toJSON = function () { return 'replaced'; };"
-               "</script></head><body>hostile</body></html>"},
-              {"frames.html",
-               "<html><body><script>window.answers = [];"
-               "addEventListener('message', function (e) { answers.push(e.data); });</script>"
-               "<iframe srcdoc=\"<script>parent.postMessage('srcdoc:' + typeof App, '*');"
-               "</script>\"></iframe>"
-               "<iframe src=\"frame.html\"></iframe></body></html>"},
-              {"frame.html",
-               "<html><body><script>parent.postMessage('file:' + typeof App, '*');"
-               "App.run_text('from a frame');</script></body></html>"},
-          })
-    {
-    }
+            {"index.html", "<html><body>lesson</body></html>"},
+            {"VemtoCode/Select/lesson.json", LessonText},
+            {"secret.txt", "not for pages"},
+            {"English.ini", "[Strings]\nLogout=Signed out\n[Lesson]\nrun=Run\nstop=Stop\nrun=Twice\n"},
+            {"Korean.ini", "[Strings]\nLogout=로그아웃\n[Lesson]\nrun=실행\n"},
+            // Program files of the ini form that are not languages: the settings, the window
+            // placements, and a file of letters that has no texts.
+            {"VemtoCode.ini", "[Etc]\nCountry=Korea\n[Lesson]\nrun=settings\n"},
+            {"vemtocode.ini", "[fmMain]\nLeft=10\n"},
+            {"Notes.ini", "[Strings]\n[Lesson]\nrun=notes\n"},
+            {"VemtoCode/Select/English.ini", "[Strings]\nLogout=x\n[Lesson]\nrun=inner\n"},
+            {"hostile.html", "<html><head><script>"
+                             "window.prompt = function () { return 'replaced'; };"
+                             "Reflect.apply = function () { return 'replaced'; };"
+                             "JSON.stringify = function () { return 'replaced'; };"
+                             "Array.prototype.toJSON = function () { return 'replaced'; };"
+                             "</script></head><body>hostile</body></html>"},
+            {"frames.html", "<html><body><script>window.answers = [];"
+                            "addEventListener('message', function (e) { answers.push(e.data); });</script>"
+                            "<iframe srcdoc=\"<script>parent.postMessage('srcdoc:' + typeof App, '*');"
+                            "</script>\"></iframe>"
+                            "<iframe src=\"frame.html\"></iframe></body></html>"},
+            {"frame.html", "<html><body><script>parent.postMessage('file:' + typeof App, '*');"
+                           "App.run_text('from a frame');</script></body></html>"},
+        })
+    {}
 
     void SetUp() override { ASSERT_TRUE(Host.Load(Program, "index.html")); }
 
@@ -66,8 +62,7 @@ protected:
     TPageHost Host;
 };
 
-struct TCallCase
-{
+struct TCallCase {
     std::string Expression;
     bool Undefined;
     std::string Value;
@@ -89,18 +84,30 @@ TEST_F(AppBridgeTest, FunctionsAnswerAndSendAsTheirArgumentRuleAllows)
         {"App.go_url(5)", true, "", {}, ""},
         {"App.go_url()", true, "", {}, ""},
         {"App.go_url('a', 'b')", true, "", {}, ""},
-        {"App.go_url('http://x/a.html')", true, "", {"{\"Code\":\"LoadURL\",\"URL\":\"http://x/a.html\"}"},
+        {"App.go_url('http://x/a.html')",
+         true,
+         "",
+         {"{\"Code\":\"LoadURL\",\"URL\":\"http://x/a.html\"}"},
          "[Zuna] TJSExtension.go_url - http://x/a.html"},
         {"App.logout()", true, "", {"{\"Code\":\"Logout\"}"}, "[Zuna] TJSExtension.logout"},
-        {"App.run_cmd('Code=RunText/Text=a\\\\b')", true, "", {"{\"Code\":\"RunText\",\"Text\":\"a/b\"}"},
+        {"App.run_cmd('Code=RunText/Text=a\\\\b')",
+         true,
+         "",
+         {"{\"Code\":\"RunText\",\"Text\":\"a/b\"}"},
          "[Zuna] TJSExtension.run_cmd - {\"Code\":\"RunText\",\"Text\":\"a/b\"}"},
         {"App.run_cmd('Level=2')", true, "", {"{\"Level\":\"2\"}"}, "[Zuna] TJSExtension.run_cmd - {\"Level\":\"2\"}"},
-        {"App.run_code('print(1)')", true, "", {"{\"Code\":\"RunCode\",\"Source\":\"print(1)\"}"},
+        {"App.run_code('print(1)')",
+         true,
+         "",
+         {"{\"Code\":\"RunCode\",\"Source\":\"print(1)\"}"},
          "[Zuna] TJSExtension.run_code - print(1)"},
         {"App.run_code(null)", true, "", {}, ""},
         {"App.run_text('x', undefined)", true, "", {}, ""},
         {"App.run_text(new String('x'))", true, "", {}, ""},
-        {"App.saveVemtoBlock('<xml/>')", true, "", {"{\"Code\":\"SaveVemtoBlock\",\"Text\":\"<xml/>\"}"},
+        {"App.saveVemtoBlock('<xml/>')",
+         true,
+         "",
+         {"{\"Code\":\"SaveVemtoBlock\",\"Text\":\"<xml/>\"}"},
          "[Zuna] TJSExtension.saveVemtoBlock - <xml/>"},
         {"App.SetString('only one')", true, "", {}, ""},
         {"App.port_list()", false, TJSExtension::PortListText(Ports), {}, ""},
@@ -116,7 +123,10 @@ TEST_F(AppBridgeTest, FunctionsAnswerAndSendAsTheirArgumentRuleAllows)
         {"App.language_section('English', 'Lesson')", false, "{\"run\":\"Run\",\"stop\":\"Stop\"}", {}, ""},
         {"App.language_section('Korean', 'lesson')", false, "{\"run\":\"실행\"}", {}, ""},
         {"App.language_section('English', 'Editor')", false, "{}", {}, ""},
-        {"App.language_section('VemtoCode', 'Lesson')", false, "{}", {},
+        {"App.language_section('VemtoCode', 'Lesson')",
+         false,
+         "{}",
+         {},
          "TJSExtension.language_section - refused, not a language: VemtoCode"},
         {"App.language_section('vemtocode', 'fmMain')", false, "{}", {}, "refused, not a language: vemtocode"},
         {"App.language_section('Notes', 'Lesson')", false, "{}", {}, "refused, not a language: Notes"},
@@ -156,22 +166,15 @@ TEST_F(AppBridgeTest, NoPortsAnswerTheBareCount)
 const std::vector<std::string> &AwkwardTexts()
 {
     static const std::vector<std::string> Texts = {
-        "say \"hi\" and 'bye'",
-        "C:\\dir\\sub\\code.py",
-        "ends with a backslash \\",
-        "\\\"quoted\\\"",
-        "한글 텍스트와 😀",
-        "{\"Code\":\"Logout\"}",
-        "line one\nline two\ttabbed",
-        "",
+        "say \"hi\" and 'bye'", "C:\\dir\\sub\\code.py", "ends with a backslash \\",   "\\\"quoted\\\"",
+        "한글 텍스트와 😀",      "{\"Code\":\"Logout\"}", "line one\nline two\ttabbed", "",
     };
     return Texts;
 }
 
 TEST_F(AppBridgeTest, SendingFunctionsCarryAwkwardTextsUnchanged)
 {
-    const struct
-    {
+    const struct {
         const char *Function;
         const char *Code;
         const char *Member;
@@ -185,8 +188,7 @@ TEST_F(AppBridgeTest, SendingFunctionsCarryAwkwardTextsUnchanged)
         for (const std::string &Text : AwkwardTexts()) {
             SCOPED_TRACE(std::string(Sender.Function) + ": " + Text);
             const std::size_t Before = Recorder.Texts().size();
-            const TPageAnswer Answer =
-                Host.Eval(QString("App.") + Sender.Function + "(" + JsString(Text) + ")");
+            const TPageAnswer Answer = Host.Eval(QString("App.") + Sender.Function + "(" + JsString(Text) + ")");
             EXPECT_TRUE(Answer.Undefined);
             const std::vector<std::string> Texts = Recorder.Texts();
             ASSERT_EQ(Texts.size(), Before + 1);
@@ -205,8 +207,7 @@ TEST_F(AppBridgeTest, SharedTextsCarryAwkwardTextsAcrossPages)
     for (const std::string &Text : AwkwardTexts()) {
         SCOPED_TRACE(Text);
         const std::string Name = UniqueName("bridge.test.한글 \"name\".");
-        EXPECT_TRUE(Host.Eval("App.SetString(" + JsString(Name) + ", " + JsString(Text) + ")")
-                        .Undefined);
+        EXPECT_TRUE(Host.Eval("App.SetString(" + JsString(Name) + ", " + JsString(Text) + ")").Undefined);
         const TPageAnswer Answer = Reader.Eval("App.GetString(" + JsString(Name) + ")");
         EXPECT_FALSE(Answer.Undefined);
         EXPECT_EQ(Answer.Value.toStdString(), Text);
@@ -269,8 +270,7 @@ TEST_F(AppBridgeTest, BurstOfCallsAnswersEveryOneInOrder)
         EXPECT_EQ(TJsonData(Texts[I]).Values("Text"), "n" + std::to_string(I));
 }
 
-struct TPromptCase
-{
+struct TPromptCase {
     QString Message;
     bool Handled;
 };
@@ -310,8 +310,7 @@ TEST(AppPrompt, MalformedCallsRunNothingAndAnswerUndefined)
     EXPECT_EQ(Recorder.Texts(), std::vector<std::string>{"{\"Code\":\"RunText\",\"Text\":\"ok\"}"});
 }
 
-struct TCallerCase
-{
+struct TCallerCase {
     const char *Name;
     QUrl Page;
     QUrl Origin;

@@ -23,13 +23,11 @@ std::string UniqueServerName()
 bool SendFromElsewhere(const std::string &AName, const std::string &AText)
 {
     auto Sent = std::async(std::launch::async, [&] { return TJavaScript::SendToServer(AName, AText); });
-    WaitUntil([&] { return Sent.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
-              30000);
+    WaitUntil([&] { return Sent.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 30000);
     return Sent.get();
 }
 
-struct TPayloadCase
-{
+struct TPayloadCase {
     std::string Sent;
     std::string Received;
 };

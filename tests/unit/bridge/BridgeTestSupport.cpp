@@ -11,8 +11,7 @@
 #include "web/AppBridge.h"
 
 TBridgeProgram::TBridgeProgram(const std::map<std::string, std::string> &AFiles)
-    : FOldProgramDir(qgetenv("VEMTO_PROGRAM_DIR")),
-      FHadProgramDir(qEnvironmentVariableIsSet("VEMTO_PROGRAM_DIR"))
+    : FOldProgramDir(qgetenv("VEMTO_PROGRAM_DIR")), FHadProgramDir(qEnvironmentVariableIsSet("VEMTO_PROGRAM_DIR"))
 {
     qputenv("VEMTO_PROGRAM_DIR", FDir.path().toUtf8());
     for (const auto &[Name, Text] : AFiles)
@@ -42,11 +41,10 @@ void TBridgeProgram::Write(const std::string &AName, const std::string &AText)
 }
 
 TBridgePage::TBridgePage(QWebEngineProfile *AProfile) : QWebEnginePage(AProfile)
-{
-}
+{}
 
-bool TBridgePage::javaScriptPrompt(const QUrl &ASecurityOrigin, const QString &AMessage,
-                                   const QString &ADefaultValue, QString *AResult)
+bool TBridgePage::javaScriptPrompt(const QUrl &ASecurityOrigin, const QString &AMessage, const QString &ADefaultValue,
+                                   QString *AResult)
 {
     if (HandleAppPrompt(url(), ASecurityOrigin, AMessage, AResult))
         return true;
@@ -75,8 +73,13 @@ bool TPageHost::Load(const QUrl &AUrl)
 {
     bool Finished = false;
     bool Ok = false;
-    QObject::connect(FPage.get(), &QWebEnginePage::loadFinished, FPage.get(),
-                     [&](bool AOk) { Finished = true; Ok = AOk; }, Qt::SingleShotConnection);
+    QObject::connect(
+        FPage.get(), &QWebEnginePage::loadFinished, FPage.get(),
+        [&](bool AOk) {
+            Finished = true;
+            Ok = AOk;
+        },
+        Qt::SingleShotConnection);
     FPage->load(AUrl);
     return WaitUntil([&] { return Finished; }, 30000) && Ok;
 }
@@ -84,14 +87,13 @@ bool TPageHost::Load(const QUrl &AUrl)
 TPageAnswer TPageHost::Eval(const QString &AExpression, int ATimeOutMs)
 {
     // The callback may come after a time-out, so what it fills outlives this call.
-    struct TState
-    {
+    struct TState {
         bool Done = false;
         TPageAnswer Answer;
     };
     auto State = std::make_shared<TState>();
-    const QString Script = "(function () { var r = (" + AExpression
-                           + "); return r === undefined ? [true, ''] : [false, String(r)]; })()";
+    const QString Script =
+        "(function () { var r = (" + AExpression + "); return r === undefined ? [true, ''] : [false, String(r)]; })()";
     FPage->runJavaScript(Script, [State](const QVariant &AValue) {
         const QVariantList List = AValue.toList();
         State->Answer.Undefined = List.size() == 2 && List[0].toBool();
@@ -105,7 +107,6 @@ TPageAnswer TPageHost::Eval(const QString &AExpression, int ATimeOutMs)
 
 QString JsString(const std::string &AText)
 {
-    const QByteArray Array =
-        QJsonDocument(QJsonArray{QString::fromStdString(AText)}).toJson(QJsonDocument::Compact);
+    const QByteArray Array = QJsonDocument(QJsonArray{QString::fromStdString(AText)}).toJson(QJsonDocument::Compact);
     return QString::fromUtf8(Array.mid(1).chopped(1));
 }

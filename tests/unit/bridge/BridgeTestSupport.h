@@ -33,8 +33,7 @@ private:
 };
 
 // What a page expression gave: undefined, or a value shown as text.
-struct TPageAnswer
-{
+struct TPageAnswer {
     bool Undefined = true;
     QString Value;
 };
@@ -48,8 +47,8 @@ public:
     explicit TBridgePage(QWebEngineProfile *AProfile);
 
 protected:
-    bool javaScriptPrompt(const QUrl &ASecurityOrigin, const QString &AMessage,
-                          const QString &ADefaultValue, QString *AResult) override;
+    bool javaScriptPrompt(const QUrl &ASecurityOrigin, const QString &AMessage, const QString &ADefaultValue,
+                          QString *AResult) override;
 };
 
 // A real page on a profile of its own, with the App script installed unless AWithApp is false

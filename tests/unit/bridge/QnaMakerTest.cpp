@@ -61,12 +61,17 @@ private:
         ++Requests;
         Path = Lines[0].split(' ').value(1).toStdString();
         Question = QJsonDocument::fromJson(Received.mid(HeaderEnd + 4, Length))
-                       .object().value("question").toString().toStdString();
+                       .object()
+                       .value("question")
+                       .toString()
+                       .toStdString();
         if (FStatus == 0)
             return;
-        ASocket->write("HTTP/1.1 " + QByteArray::number(FStatus) + " X\r\nContent-Type: application/json\r\n"
-                       "Content-Length: " + QByteArray::number(qsizetype(FBody.size())) +
-                       "\r\nConnection: close\r\n\r\n" + QByteArray::fromStdString(FBody));
+        ASocket->write("HTTP/1.1 " + QByteArray::number(FStatus)
+                       + " X\r\nContent-Type: application/json\r\n"
+                         "Content-Length: "
+                       + QByteArray::number(qsizetype(FBody.size())) + "\r\nConnection: close\r\n\r\n"
+                       + QByteArray::fromStdString(FBody));
         ASocket->disconnectFromHost();
     }
 
@@ -78,8 +83,7 @@ private:
 
 const std::string Key = "11111111-2222-3333-4444-555555555555";
 
-struct TReplyCase
-{
+struct TReplyCase {
     int Status;
     std::string Body;
     std::string Answer;
@@ -123,8 +127,7 @@ TEST(QnaMaker, NoEndpointOrNoServiceAnswersEmpty)
     EXPECT_EQ(qna_maker_ask(Endpoint, Key, "question", 3000), "");
 }
 
-struct TSettingsCase
-{
+struct TSettingsCase {
     std::string Ini;
     std::string Endpoint;
     std::string Key;
@@ -154,9 +157,9 @@ TEST(QnaMaker, PagesAskThroughAppAndTheLineNamesQuestionAndResult)
 {
     TQnaService Service;
     Service.SetReply(200, "{\"answers\":[{\"answer\":\"네, 가능합니다\"}]}");
-    TBridgeProgram Program({{"index.html", "<html><body>ask</body></html>"},
-                            {"VemtoCode.ini", "[QnA]\nHost=" + Service.Host()
-                                                  + "\nKnowledgeBase=kb\nEndpointKey=" + Key + "\n"}});
+    TBridgeProgram Program(
+        {{"index.html", "<html><body>ask</body></html>"},
+         {"VemtoCode.ini", "[QnA]\nHost=" + Service.Host() + "\nKnowledgeBase=kb\nEndpointKey=" + Key + "\n"}});
     qna_maker_init();
     TPageHost Host;
     ASSERT_TRUE(Host.Load(Program, "index.html"));
@@ -166,8 +169,8 @@ TEST(QnaMaker, PagesAskThroughAppAndTheLineNamesQuestionAndResult)
     EXPECT_EQ(Answer.Value.toStdString(), "네, 가능합니다");
     EXPECT_EQ(Service.Question, "보드가 \"깜빡\"이나요?");
     EXPECT_EQ(Service.Authorization, "EndpointKey " + Key);
-    EXPECT_TRUE(Capture.Contains(
-        "[Zuna] TJSExtension.ask_to_ai - question: 보드가 \"깜빡\"이나요?, Result: 네, 가능합니다"));
+    EXPECT_TRUE(
+        Capture.Contains("[Zuna] TJSExtension.ask_to_ai - question: 보드가 \"깜빡\"이나요?, Result: 네, 가능합니다"));
     EXPECT_TRUE(Host.Eval("App.ask_to_ai(1)").Undefined);
 }
 

@@ -50,8 +50,7 @@ TEST_F(RecordControlCharacters, PagesReadTheRecordTextWithJsonParse)
         TJsonData Record;
         Record.SetValues("Code", "SystemRunJS");
         Record.SetValues("Value", Text);
-        const TPageAnswer Answer =
-            Host.Eval("JSON.parse(" + JsString(Record.Text()) + ").Value === " + JsString(Text));
+        const TPageAnswer Answer = Host.Eval("JSON.parse(" + JsString(Record.Text()) + ").Value === " + JsString(Text));
         EXPECT_EQ(Answer.Value.toStdString(), "true");
     }
 }

@@ -4,8 +4,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
-#include <QLineEdit>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTimer>
 

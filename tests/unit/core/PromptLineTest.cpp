@@ -51,9 +51,15 @@ TEST(PromptLineTest, DecodesOnlyWholeUtf8Characters)
         std::string Text;
         bool Valid;
         char32_t CodePoint;
-    } Cases[] = {{"A", true, U'A'}, {"안", true, U'안'}, {"😀", true, U'😀'}, {"\xff\x8d\x8f", false, 0},
-                 {"\xf5\x80\x80\x80", false, 0}, {"\xc0\x80", false, 0}, {"\x80", false, 0},
-                 {"\xed\xa0\x80", false, 0}, {"\xec\x95", false, 0}};
+    } Cases[] = {{"A", true, U'A'},
+                 {"안", true, U'안'},
+                 {"😀", true, U'😀'},
+                 {"\xff\x8d\x8f", false, 0},
+                 {"\xf5\x80\x80\x80", false, 0},
+                 {"\xc0\x80", false, 0},
+                 {"\x80", false, 0},
+                 {"\xed\xa0\x80", false, 0},
+                 {"\xec\x95", false, 0}};
     for (const auto &Case : Cases) {
         char32_t CodePoint = 0;
         std::size_t Length = 0;

@@ -34,35 +34,32 @@ TEST_F(TDiskTest, IniReadsIgnoreCaseAndTakeTheTextAfterTheFirstEquals)
     WriteProgramFile("a.ini", "\xEF\xBB\xBF[First]\r\nKey=one\r\n; note=x\r\n"
                               "[ Second ]\r\n  Url = http://x/?a=b=c\r\nNumber= 42\r\n"
                               "Hex=0x10\r\nWord=abc\r\nEmpty=\r\n[Third]\nKey=three");
-    struct TCase
-    {
+    struct TCase {
         std::string Section, Key, Expected;
     };
     const TCase Cases[] = {
-        {"first", "KEY", "one"},       {"SECOND", "url", "http://x/?a=b=c"},
-        {"Third", "Key", "three"},     {"First", "note", "<default>"},
-        {"Second", "Key", "<default>"}, {"Missing", "Key", "<default>"},
+        {"first", "KEY", "one"},        {"SECOND", "url", "http://x/?a=b=c"}, {"Third", "Key", "three"},
+        {"First", "note", "<default>"}, {"Second", "Key", "<default>"},       {"Missing", "Key", "<default>"},
         {"Second", "Empty", ""},
     };
     for (const TCase &Case : Cases)
         EXPECT_EQ(ReadIniStr(File, Case.Section, Case.Key, "<default>"), Case.Expected)
             << Case.Section << "/" << Case.Key;
-    const std::pair<std::string, int> Numbers[] = {
-        {"Number", 42}, {"Hex", 16}, {"Word", -1}, {"Empty", -1}, {"Url", -1}, {"None", -1}};
+    const std::pair<std::string, int> Numbers[] = {{"Number", 42}, {"Hex", 16}, {"Word", -1},
+                                                   {"Empty", -1},  {"Url", -1}, {"None", -1}};
     for (const auto &[Key, Expected] : Numbers)
         EXPECT_EQ(ReadIniInt(File, "second", Key, -1), Expected) << Key;
     EXPECT_EQ(ReadIniStr(ProgramDir() + "none.ini", "First", "Key", "d"), "d");
     std::vector<std::string> Lines = {"stale"};
     IniSection(File, "SECOND", Lines);
-    EXPECT_EQ(Lines, (std::vector<std::string>{"Url= http://x/?a=b=c", "Number= 42", "Hex=0x10",
-                                               "Word=abc", "Empty="}));
+    EXPECT_EQ(Lines,
+              (std::vector<std::string>{"Url= http://x/?a=b=c", "Number= 42", "Hex=0x10", "Word=abc", "Empty="}));
 }
 
 TEST_F(TDiskTest, IniWritesChangeOneLineAndKeepTheRest)
 {
     const std::string File = ProgramDir() + "w.ini";
-    struct TCase
-    {
+    struct TCase {
         std::string Before, Section, Key, Value, After;
     };
     const TCase Cases[] = {
@@ -103,8 +100,7 @@ TEST_F(TDiskTest, WriteErrorsAreLoggedNotRaised)
 TEST_F(TDiskTest, TextFilesRoundTripAndLinesEndWithCrLf)
 {
     const std::string File = ProgramDir() + "t.txt";
-    struct TCase
-    {
+    struct TCase {
         std::string Written, Loaded;
     };
     const TCase Cases[] = {
@@ -112,7 +108,9 @@ TEST_F(TDiskTest, TextFilesRoundTripAndLinesEndWithCrLf)
         {"a\nb\n", "a\r\nb\r\n"},
         {"a\r\nb", "a\r\nb\r\n"},
         {"한글\n\nx", "한글\r\n\r\nx\r\n"},
-        {"\xEF\xBB\xBF" "bom", "bom\r\n"},
+        {"\xEF\xBB\xBF"
+         "bom",
+         "bom\r\n"},
         {"", ""},
     };
     for (const TCase &Case : Cases) {
@@ -159,10 +157,8 @@ TEST_F(TDiskTest, NamesResolveOnlyInsideTheirFolder)
         {"lib/dangling", ProgramDir() + "not-yet.txt"},
     };
     for (const auto &[Link, Target] : Links)
-        ASSERT_TRUE(QFile::link(QString::fromStdString(Target),
-                                QString::fromStdString(ProgramDir() + Link)));
-    struct TCase
-    {
+        ASSERT_TRUE(QFile::link(QString::fromStdString(Target), QString::fromStdString(ProgramDir() + Link)));
+    struct TCase {
         std::string Name, Expected;
     };
     const TCase Cases[] = {
@@ -196,27 +192,21 @@ TEST_F(TDiskTest, NamesResolveOnlyInsideTheirFolder)
         {"dangling", ""},
     };
     for (const TCase &Case : Cases)
-        EXPECT_EQ(FileInFolder(Folder, Case.Name), Case.Expected.empty() ? "" : Folder + Case.Expected)
-            << Case.Name;
+        EXPECT_EQ(FileInFolder(Folder, Case.Name), Case.Expected.empty() ? "" : Folder + Case.Expected) << Case.Name;
     EXPECT_EQ(ReadContent(FileInFolder(Folder, "file-in")), "a\r\n");
 }
 
 TEST_F(TDiskTest, NamesUnderAWebFolderCannotClimbEvenWhenEncoded)
 {
     const std::string Folder = "http://content.example/py/Toru/v1/";
-    struct TCase
-    {
+    struct TCase {
         std::string Name, Expected;
     };
     const TCase Cases[] = {
-        {"boot.py", Folder + "boot.py"},
-        {"lib\\x.py", Folder + "lib/x.py"},
-        {"a%20b.py", Folder + "a%20b.py"},
-        {"../secret.py", ""},
-        {"%2e%2e/secret.py", ""},
-        {"lib%2f..%2f..%2fsecret.py", ""},
-        {"//evil.example/x.py", ""},
-        {"http://evil.example/x.py", ""},
+        {"boot.py", Folder + "boot.py"},   {"lib\\x.py", Folder + "lib/x.py"},
+        {"a%20b.py", Folder + "a%20b.py"}, {"../secret.py", ""},
+        {"%2e%2e/secret.py", ""},          {"lib%2f..%2f..%2fsecret.py", ""},
+        {"//evil.example/x.py", ""},       {"http://evil.example/x.py", ""},
     };
     for (const TCase &Case : Cases)
         EXPECT_EQ(FileInFolder(Folder, Case.Name), Case.Expected) << Case.Name;

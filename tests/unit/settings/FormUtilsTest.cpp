@@ -14,8 +14,7 @@ class TRecordingPlacement : public IFormPlacement
 public:
     TRecordingPlacement(std::string AName, std::vector<QRect> AMonitors)
         : FName(std::move(AName)), FMonitors(std::move(AMonitors))
-    {
-    }
+    {}
     std::string Name() const override { return FName; }
     QRect Geometry() const override { return FGeometry; }
     void SetGeometry(const QRect &AGeometry) override { FGeometry = AGeometry; }
@@ -49,8 +48,7 @@ TEST_F(TFormUtilsTest, PositionFileIsNamedAfterTheExecutable)
 
 TEST_F(TFormUtilsTest, SavedPlacementComesBackWhenTheCornerIsOnAnyMonitor)
 {
-    struct TCase
-    {
+    struct TCase {
         QRect Saved;
         std::vector<QRect> Monitors;
         QRect Expected;

@@ -33,8 +33,7 @@ TEST_F(TGlobalsTest, SettingsFileIsReadWithoutArguments)
 TEST_F(TGlobalsTest, CommandLineReplacesTheSettingsFile)
 {
     WriteProgramFile("VemtoCode.ini", "[Etc]\nProductName=Other\nFree Version=1\n");
-    struct TCase
-    {
+    struct TCase {
         std::vector<std::string> Arguments;
         std::string Product, Country, Language;
         bool Local, Free;
@@ -44,7 +43,11 @@ TEST_F(TGlobalsTest, CommandLineReplacesTheSettingsFile)
         {{"VemtoCode", "-free"}, "VemtoCode", "-free", "", false, true},
         {{"-Local", "VemtoCode"}, "-Local", "VemtoCode", "", true, false},
         {{"VemtoBlock", "Indonesia", "English", "-LOCAL=0", "-Free=yes"},
-         "VemtoBlock", "Indonesia", "English", true, true},
+         "VemtoBlock",
+         "Indonesia",
+         "English",
+         true,
+         true},
     };
     for (const TCase &Case : Cases) {
         TPara::Obj().Assign(Case.Arguments);
@@ -71,11 +74,10 @@ TEST_F(TGlobalsTest, SwitchesAreStoredAsNameValueAndFoundWithoutCase)
 
 TEST_F(TGlobalsTest, ContentAddressesFollowCountryProductLanguageAndBoard)
 {
-    struct TCase
-    {
+    struct TCase {
         std::vector<std::string> Arguments;
         std::string BoardType;
-        std::string Root;  // "" stands for the program folder
+        std::string Root; // "" stands for the program folder
         std::string ContentPath;
     };
     const std::string Cdn = "http://cdn.vemtocode.com/contents/coding/html/";
@@ -85,10 +87,14 @@ TEST_F(TGlobalsTest, ContentAddressesFollowCountryProductLanguageAndBoard)
         {{"VemtoBlock", "Korea", "Korean"}, "Toru", Cdn, "VemtoBlock/Korean/"},
         {{"VemtoCode", "SELECT", "Korean"}, "Toru", "", "VemtoCode/Korean-Toru/"},
         {{"VemtoCode", "Korea", "Korean", "-Local"}, "Toru", "", "VemtoCode/Korean-Toru/"},
-        {{"VemtoCode", "Indonesia", "English"}, "toru", "http://id.vemtocode.com/contents/coding/html/",
+        {{"VemtoCode", "Indonesia", "English"},
+         "toru",
+         "http://id.vemtocode.com/contents/coding/html/",
          "VemtoCode/English/"},
-        {{"VemtoCode", "Vietnam", "English"}, "Kiva",
-         "http://learn.vemtocode.com/contents/coding/html/", "VemtoCode/English/"},
+        {{"VemtoCode", "Vietnam", "English"},
+         "Kiva",
+         "http://learn.vemtocode.com/contents/coding/html/",
+         "VemtoCode/English/"},
         {{"VemtoCode", "Mars", "English"}, "Kiva", "contents/coding/html/", "VemtoCode/English/"},
         // An ESP32 connected before a language is chosen keeps the chooser's folder.
         {{"VemtoCode", "Select", "Select"}, "Toru", "", "VemtoCode/Select/"},
@@ -111,9 +117,11 @@ TEST_F(TGlobalsTest, ServerTableIgnoresCaseAndTheSettingsFileOverridesIt)
     WriteProgramFile("VemtoCode.ini", "[servers]\nKOREA=http://school.local/\nMars=http://mars/\n");
     TPara::Obj().Assign({"VemtoCode", "Korea", "Korean"});
     LoadSettings();
-    const std::pair<std::string, std::string> Cases[] = {
-        {"korea", "http://school.local/"}, {"AWS", "http://cdn.vemtocode.com/"},
-        {"china", "http://cdn.vemtocode.com/"}, {"MARS", "http://mars/"}, {"Japan", ""}};
+    const std::pair<std::string, std::string> Cases[] = {{"korea", "http://school.local/"},
+                                                         {"AWS", "http://cdn.vemtocode.com/"},
+                                                         {"china", "http://cdn.vemtocode.com/"},
+                                                         {"MARS", "http://mars/"},
+                                                         {"Japan", ""}};
     for (const auto &[Country, Address] : Cases)
         EXPECT_EQ(GetServerAddress(Country), Address) << Country;
     EXPECT_EQ(GetServerBase(), "http://school.local/");
@@ -147,13 +155,12 @@ TEST_F(TGlobalsTest, BoardVersionNeedsItsLibraryFolderInTheProgramFolder)
     WriteProgramFile("common/py/Toru/2.0/update.py", "");
     TPara::Obj().Assign({"VemtoCode", "Korea", "Korean"});
     LoadSettings();
-    struct TCase
-    {
+    struct TCase {
         std::string BoardType, Version, Expected;
     };
     const TCase Cases[] = {
-        {"Kiva", "1.2", "1.2"}, {"Kiva", "2.0", "unknown"}, {"Toru", "2.0", "2.0"},
-        {"Kiva", "", "unknown"}, {"Kiva", "..", "unknown"}, {"Toru", "../Kiva/1.2", "unknown"},
+        {"Kiva", "1.2", "1.2"},  {"Kiva", "2.0", "unknown"}, {"Toru", "2.0", "2.0"},
+        {"Kiva", "", "unknown"}, {"Kiva", "..", "unknown"},  {"Toru", "../Kiva/1.2", "unknown"},
     };
     for (const TCase &Case : Cases) {
         TDebugCapture Capture;

@@ -95,7 +95,9 @@ TEST_F(TMultiLanguageTest, QtsOwnWordsFollowTheLanguage)
     const struct {
         const char *Language;
         QString Cancel;
-    } Cases[] = {{"Korean", QStringLiteral("취소")}, {"English", QStringLiteral("Cancel")}, {"Korean", QStringLiteral("취소")},
+    } Cases[] = {{"Korean", QStringLiteral("취소")},
+                 {"English", QStringLiteral("Cancel")},
+                 {"Korean", QStringLiteral("취소")},
                  {"Select", QStringLiteral("Cancel")}};
     for (const auto &Case : Cases) {
         SetCountry("Korea", Case.Language);
@@ -112,8 +114,7 @@ TEST_F(TMultiLanguageTest, TheCurrentLanguagesStringsComeBeforeEnglish)
     SetCountry("Korea", "Klingon");
     LoadLanguageStrings();
     const std::pair<std::string, std::string> Cases[] = {
-        {"Logout", "Qapla"}, {"two", "a\r\nb\r\n"}, {"Refresh", "Refresh"}, {"eq", "x=y"},
-        {"else", "else"}};
+        {"Logout", "Qapla"}, {"two", "a\r\nb\r\n"}, {"Refresh", "Refresh"}, {"eq", "x=y"}, {"else", "else"}};
     for (const auto &[Key, Expected] : Cases)
         EXPECT_EQ(GetLanguageString(Key), Expected) << Key;
     SetCountry("Korea", "Vulcan");
@@ -133,8 +134,11 @@ TEST_F(TMultiLanguageTest, AGivenLanguagesStringComesFromItsFile)
         const char *Language;
         const char *Key;
         const char *Expected;
-    } Cases[] = {{"Korean", "logout", "로그아웃"}, {"Korean", "Refresh", "Refresh"}, {"Korean", "Two", "a\r\nb"},
-                 {"Thai", "Logout", "Signed out"}, {"Korean", "NoSuchKey", ""}};
+    } Cases[] = {{"Korean", "logout", "로그아웃"},
+                 {"Korean", "Refresh", "Refresh"},
+                 {"Korean", "Two", "a\r\nb"},
+                 {"Thai", "Logout", "Signed out"},
+                 {"Korean", "NoSuchKey", ""}};
     for (const auto &Case : Cases)
         EXPECT_EQ(GetLanguageStringOf(Case.Language, Case.Key), Case.Expected) << Case.Language << " " << Case.Key;
     EXPECT_EQ(GetLanguageString("Logout"), "Signed out");
@@ -142,8 +146,8 @@ TEST_F(TMultiLanguageTest, AGivenLanguagesStringComesFromItsFile)
 
 TEST_F(TMultiLanguageTest, ShippedLanguageFilesHoldEveryKey)
 {
-    const char *Keys[] = {"MainIsRunning", "Refresh", "backward", "MismatchUserLevel", "else",
-                          "FormatWarning", "Logout", "Disconnected", "Filename", "EnterFilename"};
+    const char *Keys[] = {"MainIsRunning", "Refresh", "backward",     "MismatchUserLevel", "else",
+                          "FormatWarning", "Logout",  "Disconnected", "Filename",          "EnterFilename"};
     for (const char *Language : {"English", "Korean"}) {
         const std::string File = std::string(VEMTO_SOURCE_DIR) + "/content/" + Language + ".ini";
         WriteProgramFile(std::string(Language) + ".ini", LoadFileAsUTF8(File));

@@ -13,7 +13,7 @@ TEST(TSysTest, TabifyIndentTurnsFullGroupsOfFourBlanksIntoTabs)
 {
     const std::pair<std::string, std::string> Cases[] = {
         {"        x", "\t\tx"}, {"      x", "\t  x"}, {"   x", "   x"}, {"x    y", "x    y"},
-        {"\tx", "\tx"},       {"    ", "\t"},       {"", ""},         {"            ", "\t\t\t"}};
+        {"\tx", "\tx"},         {"    ", "\t"},       {"", ""},         {"            ", "\t\t\t"}};
     for (const auto &[Line, Expected] : Cases)
         EXPECT_EQ(TabifyIndent(Line), Expected) << "[" << Line << "]";
 }
@@ -61,8 +61,7 @@ using TRunCommandTest = TSettingsFixture;
 TEST_F(TRunCommandTest, OutputAndErrorsAreJoinedInTheGivenFolder)
 {
     WriteProgramFile("here.txt", "content of here");
-    struct TCase
-    {
+    struct TCase {
         std::string Command, Folder, Expected;
     };
     const TCase Cases[] = {
@@ -85,9 +84,8 @@ TEST_F(TRunCommandTest, ACommandThatCannotStartGivesEmptyText)
 TEST(TShellOpenTest, AHandlerReceivesTheCallsAndCanBeRemoved)
 {
     std::vector<std::string> Calls;
-    const TShellOpenHandler Previous =
-        SetShellOpenHandler([&](const std::string &AFile, const std::vector<std::string> &AArguments,
-                                const std::string &AFolder) {
+    const TShellOpenHandler Previous = SetShellOpenHandler(
+        [&](const std::string &AFile, const std::vector<std::string> &AArguments, const std::string &AFolder) {
             std::string Call = AFile;
             for (const std::string &Argument : AArguments)
                 Call += "|" + Argument;

@@ -16,8 +16,7 @@ namespace {
 class TCannedHttpServer
 {
 public:
-    explicit TCannedHttpServer(std::map<std::string, std::string> ABodies)
-        : FBodies(std::move(ABodies))
+    explicit TCannedHttpServer(std::map<std::string, std::string> ABodies) : FBodies(std::move(ABodies))
     {
         QObject::connect(&FServer, &QTcpServer::newConnection, [this] { on_NewConnection(); });
         FServer.listen(QHostAddress::LocalHost);
@@ -50,9 +49,9 @@ private:
         const auto Found = FBodies.find(Path);
         const std::string Status = Found == FBodies.end() ? "404 Not Found" : "200 OK";
         const std::string Body = Found == FBodies.end() ? "no such page" : Found->second;
-        ASocket->write(QByteArray::fromStdString(
-            "HTTP/1.1 " + Status + "\r\nContent-Type: text/plain\r\nContent-Length: "
-            + std::to_string(Body.size()) + "\r\nConnection: close\r\n\r\n" + Body));
+        ASocket->write(
+            QByteArray::fromStdString("HTTP/1.1 " + Status + "\r\nContent-Type: text/plain\r\nContent-Length: "
+                                      + std::to_string(Body.size()) + "\r\nConnection: close\r\n\r\n" + Body));
         ASocket->disconnectFromHost();
         FPending.erase(ASocket);
     }
@@ -72,8 +71,7 @@ std::string DeadAddress()
 }
 
 const std::string KoreanBody = "print('안녕')\n# 끝";
-const std::string ZeroBody = std::string("ab\0cd", 5) + std::string(1020, 'x')
-                             + std::string("yz\0w", 4);
+const std::string ZeroBody = std::string("ab\0cd", 5) + std::string(1020, 'x') + std::string("yz\0w", 4);
 
 } // namespace
 

@@ -4,9 +4,9 @@
 
 #include <QApplication>
 #include <QEnterEvent>
+#include <QFile>
 #include <QFontInfo>
 #include <QMouseEvent>
-#include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -74,8 +74,7 @@ void Leave(QWidget &AWidget)
     QApplication::sendEvent(&AWidget, &Event);
 }
 
-struct TStateCase
-{
+struct TStateCase {
     const char *Name;
     std::function<void(TBitmapButton &)> Act;
     int Picture;
@@ -84,18 +83,51 @@ struct TStateCase
 const TStateCase CStateCases[] = {
     {"normal", [](TBitmapButton &) {}, 0},
     {"mouse over", [](TBitmapButton &B) { Enter(B); }, 1},
-    {"mouse left again", [](TBitmapButton &B) { Enter(B); Leave(B); }, 0},
-    {"pressed", [](TBitmapButton &B) { Enter(B); Mouse(B, QEvent::MouseButtonPress, {4, 4}, Qt::LeftButton, Qt::LeftButton); }, 2},
-    {"released", [](TBitmapButton &B) {
+    {"mouse left again",
+     [](TBitmapButton &B) {
+         Enter(B);
+         Leave(B);
+     },
+     0},
+    {"pressed",
+     [](TBitmapButton &B) {
+         Enter(B);
+         Mouse(B, QEvent::MouseButtonPress, {4, 4}, Qt::LeftButton, Qt::LeftButton);
+     },
+     2},
+    {"released",
+     [](TBitmapButton &B) {
          Enter(B);
          Mouse(B, QEvent::MouseButtonPress, {4, 4}, Qt::LeftButton, Qt::LeftButton);
          Mouse(B, QEvent::MouseButtonRelease, {4, 4}, Qt::LeftButton, Qt::NoButton);
-     }, 1},
+     },
+     1},
     {"disabled", [](TBitmapButton &B) { B.setEnabled(false); }, 3},
-    {"disabled under the mouse", [](TBitmapButton &B) { Enter(B); B.setEnabled(false); }, 3},
-    {"chosen by index", [](TBitmapButton &B) { B.SetMenualDisplay(true); B.SetBitmapIndex(2); }, 2},
-    {"index wins over the mouse", [](TBitmapButton &B) { B.SetMenualDisplay(true); Enter(B); }, 0},
-    {"disabled wins over the index", [](TBitmapButton &B) { B.SetMenualDisplay(true); B.SetBitmapIndex(1); B.setEnabled(false); }, 3},
+    {"disabled under the mouse",
+     [](TBitmapButton &B) {
+         Enter(B);
+         B.setEnabled(false);
+     },
+     3},
+    {"chosen by index",
+     [](TBitmapButton &B) {
+         B.SetMenualDisplay(true);
+         B.SetBitmapIndex(2);
+     },
+     2},
+    {"index wins over the mouse",
+     [](TBitmapButton &B) {
+         B.SetMenualDisplay(true);
+         Enter(B);
+     },
+     0},
+    {"disabled wins over the index",
+     [](TBitmapButton &B) {
+         B.SetMenualDisplay(true);
+         B.SetBitmapIndex(1);
+         B.setEnabled(false);
+     },
+     3},
     {"index kept until shown", [](TBitmapButton &B) { B.SetBitmapIndex(2); }, 0},
 };
 
@@ -113,8 +145,7 @@ TEST(BitmapButton, EachStateShowsItsCellOfTheStrip)
 
 TEST(BitmapButton, StripSetsTheButtonSize)
 {
-    const struct
-    {
+    const struct {
         QSize Strip, Button;
     } Cases[] = {{{308, 26}, {77, 26}}, {{96, 24}, {24, 24}}, {{310, 20}, {77, 20}}};
     for (const auto &Case : Cases) {
@@ -135,8 +166,7 @@ TEST(BitmapButton, EmptyStripDrawsNothing)
     EXPECT_EQ(Grab(*Parent).pixelColor(10, 6), QColor(Qt::darkGreen));
 }
 
-struct TClickCase
-{
+struct TClickCase {
     const char *Name;
     Qt::MouseButton Button;
     QPoint Release;
@@ -167,8 +197,7 @@ TEST(BitmapButton, ClickFiresOnlyForALeftClickOnAnEnabledButton)
 
 TEST(BitmapButton, TransparentColourShowsWhatLiesBeneath)
 {
-    const struct
-    {
+    const struct {
         const char *Name;
         bool Transparent, UseBackground;
         QColor Expected;

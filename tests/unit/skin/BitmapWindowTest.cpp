@@ -1,5 +1,5 @@
-#include "skin/BitmapButton.h"
 #include "skin/BitmapWindow.h"
+#include "skin/BitmapButton.h"
 
 #include "common/Wait.h"
 
@@ -62,8 +62,8 @@ protected:
                 Qt::KeyboardModifiers AModifiers = Qt::NoModifier)
     {
         const QPoint Screen = APressScreen + ATravel;
-        QMouseEvent Event(QEvent::MouseMove, QPointF(Screen - FTarget->pos()), QPointF(Screen), Qt::NoButton,
-                          AButtons, AModifiers);
+        QMouseEvent Event(QEvent::MouseMove, QPointF(Screen - FTarget->pos()), QPointF(Screen), Qt::NoButton, AButtons,
+                          AModifiers);
         QApplication::sendEvent(FPanel, &Event);
     }
 
@@ -72,8 +72,7 @@ protected:
     QRect FStart;
 };
 
-struct TZoneCase
-{
+struct TZoneCase {
     QPoint At;
     TZone Zone;
     Qt::CursorShape Cursor;
@@ -81,20 +80,13 @@ struct TZoneCase
 
 // On a 300 by 400 panel: bounds are inclusive and the earlier zone wins where two meet.
 const TZoneCase CZoneCases[] = {
-    {{5, 5}, TZone::LeftTop, Qt::SizeFDiagCursor},
-    {{6, 3}, TZone::TopLine, Qt::SizeVerCursor},
-    {{0, 0}, TZone::LeftTop, Qt::SizeFDiagCursor},
-    {{295, 0}, TZone::TopLine, Qt::SizeVerCursor},
-    {{296, 0}, TZone::RightTop, Qt::SizeBDiagCursor},
-    {{300, 5}, TZone::RightTop, Qt::SizeBDiagCursor},
-    {{0, 6}, TZone::LeftLine, Qt::SizeHorCursor},
-    {{5, 395}, TZone::LeftLine, Qt::SizeHorCursor},
-    {{298, 200}, TZone::RightLine, Qt::SizeHorCursor},
-    {{3, 396}, TZone::LeftBottom, Qt::SizeBDiagCursor},
-    {{150, 399}, TZone::BottomLine, Qt::SizeVerCursor},
-    {{299, 399}, TZone::RightBottom, Qt::SizeFDiagCursor},
-    {{6, 6}, TZone::Surface, Qt::ArrowCursor},
-    {{150, 200}, TZone::Surface, Qt::ArrowCursor},
+    {{5, 5}, TZone::LeftTop, Qt::SizeFDiagCursor},      {{6, 3}, TZone::TopLine, Qt::SizeVerCursor},
+    {{0, 0}, TZone::LeftTop, Qt::SizeFDiagCursor},      {{295, 0}, TZone::TopLine, Qt::SizeVerCursor},
+    {{296, 0}, TZone::RightTop, Qt::SizeBDiagCursor},   {{300, 5}, TZone::RightTop, Qt::SizeBDiagCursor},
+    {{0, 6}, TZone::LeftLine, Qt::SizeHorCursor},       {{5, 395}, TZone::LeftLine, Qt::SizeHorCursor},
+    {{298, 200}, TZone::RightLine, Qt::SizeHorCursor},  {{3, 396}, TZone::LeftBottom, Qt::SizeBDiagCursor},
+    {{150, 399}, TZone::BottomLine, Qt::SizeVerCursor}, {{299, 399}, TZone::RightBottom, Qt::SizeFDiagCursor},
+    {{6, 6}, TZone::Surface, Qt::ArrowCursor},          {{150, 200}, TZone::Surface, Qt::ArrowCursor},
     {{301, 200}, TZone::Surface, Qt::ArrowCursor},
 };
 
@@ -109,22 +101,17 @@ TEST_F(BitmapWindowTest, ZonesAndTheirCursors)
 }
 
 // How much of the mouse travel (dx, dy) each bound of the target takes while a band is dragged.
-struct TResizeCase
-{
+struct TResizeCase {
     TZone Zone;
     QPoint Press;
     int Left, Top, Width, Height;
 };
 
 const TResizeCase CResizeCases[] = {
-    {TZone::LeftTop, {2, 2}, 1, 1, -1, -1},
-    {TZone::TopLine, {150, 2}, 0, 1, 0, -1},
-    {TZone::RightTop, {297, 2}, 0, 1, 1, -1},
-    {TZone::LeftLine, {2, 200}, 1, 0, -1, 0},
-    {TZone::RightLine, {297, 200}, 0, 0, 1, 0},
-    {TZone::LeftBottom, {2, 397}, 1, 0, -1, 1},
-    {TZone::BottomLine, {150, 397}, 0, 0, 0, 1},
-    {TZone::RightBottom, {297, 397}, 0, 0, 1, 1},
+    {TZone::LeftTop, {2, 2}, 1, 1, -1, -1},      {TZone::TopLine, {150, 2}, 0, 1, 0, -1},
+    {TZone::RightTop, {297, 2}, 0, 1, 1, -1},    {TZone::LeftLine, {2, 200}, 1, 0, -1, 0},
+    {TZone::RightLine, {297, 200}, 0, 0, 1, 0},  {TZone::LeftBottom, {2, 397}, 1, 0, -1, 1},
+    {TZone::BottomLine, {150, 397}, 0, 0, 0, 1}, {TZone::RightBottom, {297, 397}, 0, 0, 1, 1},
 };
 
 QRect Expected(const QRect &AStart, const TResizeCase &ACase, QPoint ATravel)
@@ -138,7 +125,8 @@ TEST(BitmapWindowArithmetic, ResizedBoundsTakeTheTravelPerBand)
     const QRect Start(100, 200, 300, 400);
     for (const TResizeCase &Case : CResizeCases)
         for (const QPoint Travel : {QPoint(13, -7), QPoint(-40, 25), QPoint(0, 0)}) {
-            SCOPED_TRACE(testing::Message() << "zone " << int(Case.Zone) << " travel " << Travel.x() << "," << Travel.y());
+            SCOPED_TRACE(testing::Message()
+                         << "zone " << int(Case.Zone) << " travel " << Travel.x() << "," << Travel.y());
             EXPECT_EQ(TBitmapWindow::ResizedBounds(Case.Zone, Start.topLeft(), QPoint(300, 400), Travel),
                       Expected(Start, Case, Travel));
         }
@@ -168,8 +156,7 @@ TEST_F(BitmapWindowTest, DraggingABandResizesFromThePressWithoutDrift)
 }
 
 // A press and a drag by (30, 20), then the release and one more drag with the left button held.
-struct TDragCase
-{
+struct TDragCase {
     const char *Name;
     bool Skin;
     bool ActiveMouse;
@@ -183,19 +170,61 @@ struct TDragCase
 
 const TDragCase CDragCases[] = {
     {"left on the surface moves", true, true, {150, 200}, Qt::LeftButton, Qt::NoModifier, Qt::ArrowCursor, true, false},
-    {"right on a corner neither moves nor resizes", true, true, {297, 397}, Qt::RightButton, Qt::NoModifier,
-     Qt::SizeFDiagCursor, false, false},
-    {"right on the surface does not move", true, true, {150, 200}, Qt::RightButton, Qt::NoModifier, Qt::ArrowCursor,
-     false, false},
-    {"shift held on a corner does not resize", true, true, {297, 397}, Qt::LeftButton, Qt::ShiftModifier,
-     Qt::SizeFDiagCursor, false, false},
-    {"left on a corner resizes", true, true, {297, 397}, Qt::LeftButton, Qt::NoModifier, Qt::SizeFDiagCursor, false,
+    {"right on a corner neither moves nor resizes",
+     true,
+     true,
+     {297, 397},
+     Qt::RightButton,
+     Qt::NoModifier,
+     Qt::SizeFDiagCursor,
+     false,
+     false},
+    {"right on the surface does not move",
+     true,
+     true,
+     {150, 200},
+     Qt::RightButton,
+     Qt::NoModifier,
+     Qt::ArrowCursor,
+     false,
+     false},
+    {"shift held on a corner does not resize",
+     true,
+     true,
+     {297, 397},
+     Qt::LeftButton,
+     Qt::ShiftModifier,
+     Qt::SizeFDiagCursor,
+     false,
+     false},
+    {"left on a corner resizes",
+     true,
+     true,
+     {297, 397},
+     Qt::LeftButton,
+     Qt::NoModifier,
+     Qt::SizeFDiagCursor,
+     false,
      true},
     {"no skin: a corner moves", false, true, {2, 2}, Qt::LeftButton, Qt::NoModifier, Qt::ArrowCursor, true, false},
-    {"inactive edges: a corner moves", true, false, {2, 2}, Qt::LeftButton, Qt::NoModifier, Qt::ArrowCursor, true,
+    {"inactive edges: a corner moves",
+     true,
+     false,
+     {2, 2},
+     Qt::LeftButton,
+     Qt::NoModifier,
+     Qt::ArrowCursor,
+     true,
      false},
-    {"inactive edges: the surface moves", true, false, {150, 200}, Qt::LeftButton, Qt::NoModifier, Qt::ArrowCursor,
-     true, false},
+    {"inactive edges: the surface moves",
+     true,
+     false,
+     {150, 200},
+     Qt::LeftButton,
+     Qt::NoModifier,
+     Qt::ArrowCursor,
+     true,
+     false},
 };
 
 TEST_F(BitmapWindowTest, PressesMoveResizeOrLeaveTheWindow)
@@ -242,11 +271,9 @@ TEST_F(BitmapWindowTest, PressOnAButtonStaysOnTheButton)
 }
 
 // Points of a frame and the skin cell (row, column) each must come from.
-struct TFrameCase
-{
+struct TFrameCase {
     QSize Size;
-    struct
-    {
+    struct {
         QPoint At;
         int Row, Column;
     } Samples[5];

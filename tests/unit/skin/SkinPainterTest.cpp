@@ -1,6 +1,6 @@
+#include "skin/SkinPainter.h"
 #include "skin/BitmapButton.h"
 #include "skin/BitmapWindow.h"
-#include "skin/SkinPainter.h"
 
 #include <gtest/gtest.h>
 
@@ -24,12 +24,14 @@ TEST(SkinPainter, WindowSkinCutsIntoFortyPixelCells)
 
 TEST(SkinPainter, ButtonStripsShowFourDifferentStates)
 {
-    const struct
-    {
+    const struct {
         TGlyph Glyph;
         QSize Cell;
-    } Cases[] = {{TGlyph::Minimize, {24, 24}}, {TGlyph::Maximize, {24, 24}}, {TGlyph::Restore, {24, 24}},
-                 {TGlyph::Close, {24, 24}}, {TGlyph::Caption, {77, 26}}};
+    } Cases[] = {{TGlyph::Minimize, {24, 24}},
+                 {TGlyph::Maximize, {24, 24}},
+                 {TGlyph::Restore, {24, 24}},
+                 {TGlyph::Close, {24, 24}},
+                 {TGlyph::Caption, {77, 26}}};
     for (const auto &Case : Cases) {
         SCOPED_TRACE(int(Case.Glyph));
         const QImage Strip = TSkinPainter::ButtonStrip(Case.Glyph, Case.Cell);

@@ -12,5 +12,4 @@
 std::string PatternText(std::size_t ARepeats);
 
 // The environment of a child playing ARole on the shared text AName with ARepeats pieces.
-QProcessEnvironment ChildEnvironment(const QString &ARole, const QString &AName = QString(),
-                                     std::size_t ARepeats = 0);
+QProcessEnvironment ChildEnvironment(const QString &ARole, const QString &AName = QString(), std::size_t ARepeats = 0);

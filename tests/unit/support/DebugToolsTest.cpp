@@ -1,6 +1,6 @@
+#include "support/DebugTools.h"
 #include "ChildRoles.h"
 #include "common/DebugCapture.h"
-#include "support/DebugTools.h"
 #include "support/SimpleThread.h"
 
 #include <QCoreApplication>
@@ -22,14 +22,16 @@
 
 namespace {
 
-struct TLineCase
-{
+struct TLineCase {
     const char *Name;
     std::function<void()> Push;
     std::string Line;
 };
 
-void PrintTo(const TLineCase &ACase, std::ostream *AOut) { *AOut << ACase.Name; }
+void PrintTo(const TLineCase &ACase, std::ostream *AOut)
+{
+    *AOut << ACase.Name;
+}
 
 const TLineCase LineCases[] = {
     {"DefaultPrefix", [] { DebugOutput("TSerial.Open - COM3"); }, "[Zuna] TSerial.Open - COM3"},
@@ -40,8 +42,7 @@ const TLineCase LineCases[] = {
 };
 
 class DebugLine : public ::testing::TestWithParam<TLineCase>
-{
-};
+{};
 
 TEST_P(DebugLine, IsThePrefixFollowedByTheMessage)
 {

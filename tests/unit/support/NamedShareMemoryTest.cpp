@@ -1,6 +1,6 @@
+#include "support/NamedShareMemory.h"
 #include "ChildRoles.h"
 #include "common/DebugCapture.h"
-#include "support/NamedShareMemory.h"
 #include "support/ZunaLibBase.h"
 
 #include <QCoreApplication>
@@ -10,10 +10,10 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <string>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <string>
 
 namespace {
 
@@ -33,14 +33,16 @@ TEST_F(SharedText, NeverWrittenNameReadsEmptyAndSaysWhy)
     EXPECT_EQ(Capture.Lines(), std::vector<std::string>{"[Zuna] [ERROR] OpenFileMapping = " + std::to_string(ENOENT)});
 }
 
-struct TTextCase
-{
+struct TTextCase {
     const char *Name;
     std::string Region;
     std::string Text;
 };
 
-void PrintTo(const TTextCase &ACase, std::ostream *AOut) { *AOut << ACase.Name; }
+void PrintTo(const TTextCase &ACase, std::ostream *AOut)
+{
+    *AOut << ACase.Name;
+}
 
 const TTextCase TextCases[] = {
     {"Ascii", "editor.filename", "main.py"},
@@ -56,8 +58,7 @@ const TTextCase TextCases[] = {
 };
 
 class SharedTextRoundTrip : public SharedText, public ::testing::WithParamInterface<TTextCase>
-{
-};
+{};
 
 TEST_P(SharedTextRoundTrip, ReadsBackWhatWasWritten)
 {
@@ -72,8 +73,8 @@ INSTANTIATE_TEST_SUITE_P(Texts, SharedTextRoundTrip, ::testing::ValuesIn(TextCas
 TEST_F(SharedText, ShorterTextAfterLongerLeavesNoTrace)
 {
     const std::string Name = Unique("editor.text");
-    for (const std::string &Text : {std::string(100000, 'L'), std::string(20000, 'M'), std::string("short"),
-                                    std::string()}) {
+    for (const std::string &Text :
+         {std::string(100000, 'L'), std::string(20000, 'M'), std::string("short"), std::string()}) {
         ASSERT_TRUE(TNamedShareMemory::Write(Name, Text));
         EXPECT_EQ(TNamedShareMemory::Read(Name), Text);
     }
@@ -142,17 +143,18 @@ TEST_F(SharedText, ARegionAnotherUserOwnsIsRefused)
     ::shm_unlink(SystemRegion(Name).c_str());
 }
 
-struct TProcessCase
-{
+struct TProcessCase {
     const char *Name;
     std::size_t Repeats;
 };
 
-void PrintTo(const TProcessCase &ACase, std::ostream *AOut) { *AOut << ACase.Name; }
+void PrintTo(const TProcessCase &ACase, std::ostream *AOut)
+{
+    *AOut << ACase.Name;
+}
 
 class SharedTextAcrossProcesses : public SharedText, public ::testing::WithParamInterface<TProcessCase>
-{
-};
+{};
 
 TEST_P(SharedTextAcrossProcesses, WrittenHereIsReadThere)
 {

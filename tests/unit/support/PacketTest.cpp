@@ -12,8 +12,7 @@ namespace {
 
 int TagValue = 0;
 
-struct TPacketCase
-{
+struct TPacketCase {
     const char *Name;
     std::function<std::unique_ptr<TMemory>()> Make;
     int Size;
@@ -23,11 +22,15 @@ struct TPacketCase
     void *Tag;
 };
 
-void PrintTo(const TPacketCase &ACase, std::ostream *AOut) { *AOut << ACase.Name; }
+void PrintTo(const TPacketCase &ACase, std::ostream *AOut)
+{
+    *AOut << ACase.Name;
+}
 
 const TPacketCase PacketCases[] = {
     {"EmptyText", [] { return std::make_unique<TMemory>(std::string()); }, 0, false, "", nullptr},
-    {"Text", [] { return std::make_unique<TMemory>(std::string("print('안녕')")); }, 15, true, "print('안녕')", nullptr},
+    {"Text", [] { return std::make_unique<TMemory>(std::string("print('안녕')")); }, 15, true, "print('안녕')",
+     nullptr},
     {"TextWithZeroByte", [] { return std::make_unique<TMemory>(std::string("a\0b", 3)); }, 3, true,
      std::string("a\0b", 3), nullptr},
     {"ZeroSize", [] { return std::make_unique<TMemory>(0); }, 0, false, "", nullptr},
@@ -39,8 +42,7 @@ const TPacketCase PacketCases[] = {
 };
 
 class PacketCreate : public ::testing::TestWithParam<TPacketCase>
-{
-};
+{};
 
 TEST_P(PacketCreate, GivesSizeBlockTextAndTag)
 {

@@ -16,14 +16,16 @@
 namespace {
 
 // A script of pushes ("+N") and pops ("-") with the values the pops must give, in order.
-struct TOrderCase
-{
+struct TOrderCase {
     const char *Name;
     const char *Script;
     std::vector<int> Popped;
 };
 
-void PrintTo(const TOrderCase &ACase, std::ostream *AOut) { *AOut << ACase.Name; }
+void PrintTo(const TOrderCase &ACase, std::ostream *AOut)
+{
+    *AOut << ACase.Name;
+}
 
 const TOrderCase OrderCases[] = {
     {"PushesThenPops", "+1 +2 +3 - - -", {1, 2, 3}},
@@ -51,8 +53,7 @@ std::vector<int> RunScript(const char *AScript, const std::function<void(int)> &
 }
 
 class QueueOrder : public ::testing::TestWithParam<TOrderCase>
-{
-};
+{};
 
 TEST_P(QueueOrder, SuspensionQueueKeepsPushOrder)
 {
@@ -68,7 +69,11 @@ TEST_P(QueueOrder, DynamicQueueKeepsPushOrder)
     TDynamicQueue Queue(true);
     std::vector<int> Values(32);
     const auto Popped = RunScript(
-        GetParam().Script, [&](int AValue) { Values[AValue] = AValue; Queue.Push(&Values[AValue]); },
+        GetParam().Script,
+        [&](int AValue) {
+            Values[AValue] = AValue;
+            Queue.Push(&Values[AValue]);
+        },
         [&](int &AValue) {
             void *Item = nullptr;
             if (!Queue.Pop(Item))

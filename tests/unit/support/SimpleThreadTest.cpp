@@ -1,6 +1,6 @@
+#include "support/SimpleThread.h"
 #include "common/DebugCapture.h"
 #include "support/DebugTools.h"
-#include "support/SimpleThread.h"
 #include "support/ZunaLibBase.h"
 
 #include <gtest/gtest.h>
@@ -67,18 +67,19 @@ TEST(SimpleThreadStop, TerminateEndsALoopingBodyAndRunsTheClosingSteps)
     EXPECT_TRUE(Capture.Contains("[Zuna] TSimpleThread - Terminated (Looper)"));
 }
 
-struct TErrorCase
-{
+struct TErrorCase {
     const char *Name;
     std::function<void()> Fail;
     const char *Message;
 };
 
-void PrintTo(const TErrorCase &ACase, std::ostream *AOut) { *AOut << ACase.Name; }
+void PrintTo(const TErrorCase &ACase, std::ostream *AOut)
+{
+    *AOut << ACase.Name;
+}
 
 class SimpleThreadError : public ::testing::TestWithParam<TErrorCase>
-{
-};
+{};
 
 TEST_P(SimpleThreadError, IsReportedThenTracedThenTheThreadEnds)
 {
@@ -111,11 +112,11 @@ TEST_P(SimpleThreadError, IsReportedThenTracedThenTheThreadEnds)
     EXPECT_EQ(Capture.Lines(), Expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Bodies, SimpleThreadError,
-    ::testing::Values(TErrorCase{"TSerial", [] { throw std::runtime_error("Port is gone"); }, "Port is gone"},
-                      TErrorCase{"Odd", [] { throw 42; }, "unknown error"}),
-    [](const auto &AInfo) { return std::string(AInfo.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Bodies, SimpleThreadError,
+                         ::testing::Values(TErrorCase{"TSerial", [] { throw std::runtime_error("Port is gone"); },
+                                                      "Port is gone"},
+                                           TErrorCase{"Odd", [] { throw 42; }, "unknown error"}),
+                         [](const auto &AInfo) { return std::string(AInfo.param.Name); });
 
 TEST(SimpleThreadStop, TerminateNowCallsOnTerminatedOnTheCallerOnceAndSkipsTheClosingSteps)
 {
@@ -176,7 +177,8 @@ class TRecordingThread : public TSimpleThread
 {
 public:
     TRecordingThread(TSimpleThreadEvent ABody, std::promise<std::string> &ADestroyed)
-        : TSimpleThread("SelfFreeing", std::move(ABody)), FDestroyed(ADestroyed) {}
+        : TSimpleThread("SelfFreeing", std::move(ABody)), FDestroyed(ADestroyed)
+    {}
     ~TRecordingThread() override { FDestroyed.set_value(Name()); }
 
 private:
@@ -187,26 +189,27 @@ TEST(SimpleThreadStop, FreeOnTerminateDestroysTheObjectOnItsOwnThread)
 {
     std::promise<void> Go;
     std::promise<std::string> Destroyed;
-    auto *Thread = new TRecordingThread(TSimpleThreadEvent([&](TSimpleThread *) { Go.get_future().wait(); }),
-                                        Destroyed);
+    auto *Thread =
+        new TRecordingThread(TSimpleThreadEvent([&](TSimpleThread *) { Go.get_future().wait(); }), Destroyed);
     Thread->SetFreeOnTerminate(true);
     Go.set_value();
     EXPECT_EQ(Destroyed.get_future().get(), "SelfFreeing");
 }
 
-struct TFormCase
-{
+struct TFormCase {
     const char *Form;
     bool Closure;
     bool Registered;
     bool Traced;
 };
 
-void PrintTo(const TFormCase &ACase, std::ostream *AOut) { *AOut << ACase.Form; }
+void PrintTo(const TFormCase &ACase, std::ostream *AOut)
+{
+    *AOut << ACase.Form;
+}
 
 class SimpleThreadForm : public ::testing::TestWithParam<TFormCase>
-{
-};
+{};
 
 TEST_P(SimpleThreadForm, RegistryAndTraceFollowTheForm)
 {

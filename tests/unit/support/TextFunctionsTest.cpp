@@ -8,14 +8,16 @@
 
 namespace {
 
-struct TTextCase
-{
+struct TTextCase {
     const char *Name;
     std::function<std::string()> Call;
     std::string Expected;
 };
 
-void PrintTo(const TTextCase &ACase, std::ostream *AOut) { *AOut << ACase.Name; }
+void PrintTo(const TTextCase &ACase, std::ostream *AOut)
+{
+    *AOut << ACase.Name;
+}
 
 std::string Appended(std::string AText, char AChar)
 {
@@ -74,8 +76,7 @@ const TTextCase TextCases[] = {
 };
 
 class TextFunctions : public ::testing::TestWithParam<TTextCase>
-{
-};
+{};
 
 TEST_P(TextFunctions, GiveTheExpectedPiece)
 {

@@ -32,8 +32,7 @@ protected:
     std::unique_ptr<TSimpleThread> FWorker;
 };
 
-struct TPriorityCase
-{
+struct TPriorityCase {
     const char *Name;
     bool Unregister;
     std::optional<int> SetElsewhere;
@@ -41,11 +40,13 @@ struct TPriorityCase
     int Expected;
 };
 
-void PrintTo(const TPriorityCase &ACase, std::ostream *AOut) { *AOut << ACase.Name; }
+void PrintTo(const TPriorityCase &ACase, std::ostream *AOut)
+{
+    *AOut << ACase.Name;
+}
 
 class ThreadRegistrySweep : public ThreadRegistry, public ::testing::WithParamInterface<TPriorityCase>
-{
-};
+{};
 
 TEST_P(ThreadRegistrySweep, SetsTheDefaultOnRegisteredThreadsOnly)
 {
@@ -61,18 +62,19 @@ TEST_P(ThreadRegistrySweep, SetsTheDefaultOnRegisteredThreadsOnly)
     EXPECT_EQ(GetThreadPriorityOf(Handle), Case.Expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ThreadRegistrySweep,
-    ::testing::Values(
-        TPriorityCase{"RegisteredFollowsNewDefault", false, std::nullopt, ThreadPriorityHighest, ThreadPriorityHighest},
-        TPriorityCase{"SameDefaultChangesNothing", false, ThreadPriorityTimeCritical, ThreadPriorityNormal,
-                      ThreadPriorityTimeCritical},
-        TPriorityCase{"SetElsewhereFollowsNewDefault", false, ThreadPriorityTimeCritical, ThreadPriorityHighest,
-                      ThreadPriorityHighest},
-        TPriorityCase{"UnregisteredIsLeftAlone", true, std::nullopt, ThreadPriorityHighest, ThreadPriorityNormal},
-        TPriorityCase{"UnregisteredKeepsItsOwn", true, ThreadPriorityTimeCritical, ThreadPriorityHighest,
-                      ThreadPriorityTimeCritical}),
-    [](const auto &AInfo) { return std::string(AInfo.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Cases, ThreadRegistrySweep,
+                         ::testing::Values(TPriorityCase{"RegisteredFollowsNewDefault", false, std::nullopt,
+                                                         ThreadPriorityHighest, ThreadPriorityHighest},
+                                           TPriorityCase{"SameDefaultChangesNothing", false, ThreadPriorityTimeCritical,
+                                                         ThreadPriorityNormal, ThreadPriorityTimeCritical},
+                                           TPriorityCase{"SetElsewhereFollowsNewDefault", false,
+                                                         ThreadPriorityTimeCritical, ThreadPriorityHighest,
+                                                         ThreadPriorityHighest},
+                                           TPriorityCase{"UnregisteredIsLeftAlone", true, std::nullopt,
+                                                         ThreadPriorityHighest, ThreadPriorityNormal},
+                                           TPriorityCase{"UnregisteredKeepsItsOwn", true, ThreadPriorityTimeCritical,
+                                                         ThreadPriorityHighest, ThreadPriorityTimeCritical}),
+                         [](const auto &AInfo) { return std::string(AInfo.param.Name); });
 
 TEST_F(ThreadRegistry, ThreadStartedAfterARaiseStartsAtTheNewDefault)
 {

@@ -95,10 +95,8 @@ TEST(EditorFile, SaysWhyAFileCannotBeEdited)
     using TProblem = TEditorFile::TProblem;
     EXPECT_EQ(TEditorFile::Read(WriteFile(Folder, "latin1.py", "caf\xE9\n")).Problem, TProblem::NotText);
     EXPECT_EQ(TEditorFile::Read(WriteFile(Folder, "cut.py", "\xEA\xB0")).Problem, TProblem::NotText);
-    EXPECT_EQ(TEditorFile::Read(WriteFile(Folder, "binary.bin", QByteArray("PK\0\x03", 4))).Problem,
-              TProblem::NotText);
-    EXPECT_EQ(TEditorFile::Read(QDir(Folder.path()).filePath("missing.py").toStdString()).Problem,
-              TProblem::Missing);
+    EXPECT_EQ(TEditorFile::Read(WriteFile(Folder, "binary.bin", QByteArray("PK\0\x03", 4))).Problem, TProblem::NotText);
+    EXPECT_EQ(TEditorFile::Read(QDir(Folder.path()).filePath("missing.py").toStdString()).Problem, TProblem::Missing);
     EXPECT_EQ(TEditorFile::Read(Folder.path().toStdString()).Problem, TProblem::Missing) << "a folder";
 
     // A 50 MiB file is refused before anything of it is read; the limit itself still opens.

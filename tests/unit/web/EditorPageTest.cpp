@@ -143,7 +143,8 @@ TEST_F(EditorPage, SpeaksKorean)
 TEST_F(EditorPage, CodeAndErrorsDrawTheBackslashFromALatinFace)
 {
     Show("blink.py", "print('\\n 한글')\n");
-    Run("document.body.insertAdjacentHTML('beforeend', '<pre id=\"probe-pre\">\\\\</pre><code id=\"probe-code\">\\\\</code>"
+    Run("document.body.insertAdjacentHTML('beforeend', '<pre id=\"probe-pre\">\\\\</pre><code "
+        "id=\"probe-code\">\\\\</code>"
         "<div class=\"message error\" id=\"probe-error\">\\\\</div>')");
     const QString Measure = R"js((() => {
         const element = document.querySelector(%1);

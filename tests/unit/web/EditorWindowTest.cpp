@@ -247,7 +247,8 @@ TEST_F(EditorWindow, OpenBoardFileAsksForTheNameAndHasItViewed)
     ASSERT_EQ(Chooser.Requests().size(), std::size(Answers));
     EXPECT_EQ(Chooser.Requests()[0].Kind, TFileChooser::TKind::Text);
     EXPECT_EQ(Chooser.Requests()[0].Caption, "Enter the name of the board's file to open.");
-    EXPECT_TRUE(WaitUntil([&] { return Recorder.Values("View", "Filename") == std::vector<std::string>{"보드 파일.py"}; }));
+    EXPECT_TRUE(
+        WaitUntil([&] { return Recorder.Values("View", "Filename") == std::vector<std::string>{"보드 파일.py"}; }));
     TSerial::Obj().Close();
 }
 

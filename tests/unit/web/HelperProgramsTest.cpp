@@ -59,14 +59,14 @@ TEST_F(HelperPrograms, DownloaderGetsOneWebAddress)
 TEST_F(HelperPrograms, CallStudentGetsItsTwoSwitches)
 {
     const std::string Id(64, 'a');
-    Check({{"a b.png", {"-id=" + Id, "-screen_shot=a b.png"}},
-           {"1", {"-id=" + Id, "-screen_shot=1"}},
-           {"x -id=other --run=evil", {"-id=" + Id, "-screen_shot=x -id=other --run=evil"}},
-           {"", {"-id=" + Id, "-screen_shot="}},
-           {"line\r\nbreak", {}}},
-          Program.Folder() + "call_student",
-          [&](const std::string &AShot) { return StartCallStudent(Id, AShot); },
-          "StartCallStudent - refused");
+    Check(
+        {{"a b.png", {"-id=" + Id, "-screen_shot=a b.png"}},
+         {"1", {"-id=" + Id, "-screen_shot=1"}},
+         {"x -id=other --run=evil", {"-id=" + Id, "-screen_shot=x -id=other --run=evil"}},
+         {"", {"-id=" + Id, "-screen_shot="}},
+         {"line\r\nbreak", {}}},
+        Program.Folder() + "call_student", [&](const std::string &AShot) { return StartCallStudent(Id, AShot); },
+        "StartCallStudent - refused");
     TDebugCapture Capture;
     EXPECT_FALSE(StartCallStudent("abc def", "1"));
     EXPECT_FALSE(StartCallStudent("", "1"));

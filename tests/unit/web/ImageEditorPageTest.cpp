@@ -62,5 +62,6 @@ TEST_F(ImageEditorPage, OpenBringsAPictureOfTheComputer)
     Chooser.Answer(TempFile("star.svg"));
     Run("document.getElementById('open').click()");
     EXPECT_TRUE(WaitUntil([&] { return Run("!!document.querySelector('#svgcontent circle')").toBool(); }, 30000));
-    EXPECT_TRUE(WaitUntil([&] { return Run("document.getElementById('status').textContent").toString() == "Opened star.svg."; }));
+    EXPECT_TRUE(WaitUntil(
+        [&] { return Run("document.getElementById('status').textContent").toString() == "Opened star.svg."; }));
 }

@@ -20,20 +20,24 @@ protected:
     void Open(const std::string &AFolder, const QString &APage = "lesson-blink.html")
     {
         Lesson->Prepare();
-        Lesson->Page()->load(QUrl::fromLocalFile(VEMTO_PROGRAM_DIR "/VemtoCode/" + QString::fromStdString(AFolder)
-                                                 + "/" + APage));
-        ASSERT_TRUE(WaitUntil([&] { return Run("document.querySelectorAll('main button').length > 0").toBool(); },
-                              30000));
+        Lesson->Page()->load(
+            QUrl::fromLocalFile(VEMTO_PROGRAM_DIR "/VemtoCode/" + QString::fromStdString(AFolder) + "/" + APage));
+        ASSERT_TRUE(
+            WaitUntil([&] { return Run("document.querySelectorAll('main button').length > 0").toBool(); }, 30000));
     }
     QVariant Run(const QString &AScript) { return RunScript(*Lesson->Page(), AScript); }
     // Clicks the button with that caption in the lab with that file name.
     void Click(const QString &AFile, const QString &ACaption)
     {
         ASSERT_TRUE(Run("(() => { const lab = [...document.querySelectorAll('[data-lab]')]"
-                        ".find((l) => l.dataset.file === '" + AFile + "');"
-                        "const button = [...lab.querySelectorAll('button')]"
-                        ".find((b) => b.textContent === '" + ACaption + "');"
-                        "if (!button) return false; button.click(); return true; })()")
+                        ".find((l) => l.dataset.file === '"
+                        + AFile
+                        + "');"
+                          "const button = [...lab.querySelectorAll('button')]"
+                          ".find((b) => b.textContent === '"
+                        + ACaption
+                        + "');"
+                          "if (!button) return false; button.click(); return true; })()")
                         .toBool())
             << ACaption.toStdString();
     }
@@ -80,7 +84,8 @@ TEST_F(LessonButtons, OpenFromBoardAsksTheBoardToShowTheFile)
 
     Run("Vemto.receive({Code: 'BoardState', State: 'connected', Port: '/dev/ttyUSB0'})");
     Click("main.py", "Open from board");
-    EXPECT_TRUE(WaitUntil([&] { return Recorder.Values("Input", "Text") == std::vector<std::string>{"/view blink.py"}; }));
+    EXPECT_TRUE(
+        WaitUntil([&] { return Recorder.Values("Input", "Text") == std::vector<std::string>{"/view blink.py"}; }));
     Run(Lab + ".querySelector('input.file-name').value = 'two words'");
     Click("main.py", "Open from board");
     EXPECT_TRUE(Run(Lab + ".querySelector('.lab-message').className").toString().contains("error"));

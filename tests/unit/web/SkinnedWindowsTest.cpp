@@ -130,7 +130,9 @@ TEST_F(SkinnedWindows, FinalizeClosesTheOpenWindowsAndLeavesTheOthersPlacementAl
 
 TEST_F(SkinnedWindows, WebWindowShowsThePopUpTitledByItsNameThenByThePage)
 {
-    TPageServer Help{{{"/help.html", "<!DOCTYPE html><html><head><title>&lt;b&gt;Help&lt;/b&gt; page</title></head><body>help</body></html>"}}};
+    TPageServer Help{
+        {{"/help.html",
+          "<!DOCTYPE html><html><head><title>&lt;b&gt;Help&lt;/b&gt; page</title></head><body>help</body></html>"}}};
     const std::string Address = Help.Url("/help.html");
     TfmWeb Window;
     Deliver("ShowWeb", {{"Title", "HelpWindow"}, {"URL", Address}});
@@ -181,7 +183,8 @@ TEST_F(SaveTextOnClose, ImageEditorDoesNot)
 TEST_F(SkinnedWindows, PagesThatFailOrNeverAnswerAreReplacedByAClearMessage)
 {
     TfmWeb Window;
-    const std::string Missing = QUrl::fromLocalFile(QString::fromStdString(TempFile("missing.html"))).toString().toStdString();
+    const std::string Missing =
+        QUrl::fromLocalFile(QString::fromStdString(TempFile("missing.html"))).toString().toStdString();
     Deliver("ShowWeb", {{"Title", "Missing"}, {"URL", Missing}});
     EXPECT_TRUE(WaitForTitle(*Window.frWeb().Page(), "The page could not be loaded."));
     EXPECT_EQ(Window.LoadWatch().FailedUrl().toString().toStdString(), Missing);

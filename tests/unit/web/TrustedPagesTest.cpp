@@ -5,12 +5,12 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QNetworkDatagram>
 #include <QRandomGenerator>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QUdpSocket>
-#include <QNetworkDatagram>
 #include <QTemporaryDir>
+#include <QUdpSocket>
 #include <QUrl>
 #include <memory>
 
@@ -39,8 +39,7 @@ std::string ScriptText(const QString &AText)
 
 std::string Page(const std::string &ATitle, const std::string &ABody)
 {
-    return "<!DOCTYPE html><html><head><title>" + ATitle + "</title></head><body>" + ABody
-           + "</body></html>";
+    return "<!DOCTYPE html><html><head><title>" + ATitle + "</title></head><body>" + ABody + "</body></html>";
 }
 
 // Script for a page or frame that has no App: it makes up the prompts App would make, to read a
@@ -49,16 +48,19 @@ std::string Page(const std::string &ATitle, const std::string &ABody)
 std::string ForgingScript(const std::string &ASharedName)
 {
     const std::string Marker = ScriptText(AppPromptMarker());
-    return "<script>var M = " + Marker + ";"
-           "function forge(f, a) { return prompt(M + JSON.stringify({f: f, a: a})) === M; }"
-           "window.forged = {app: typeof App, trust: prompt(M + '?') === M,"
-           " load: forge('load', ['./lesson.json']),"
-           " shared: forge('GetString', ['" + ASharedName + "']),"
-           " board: forge('run_code', ['print(1)']),"
-           " mainJs: forge('run_cmd', ['Code=SystemMainJS/Value=window.top.hacked=1']),"
-           " upload: forge('run_cmd', ['Code=UploadAs/Filename=..\\\\..\\\\secret.txt/As=leak.txt']),"
-           " ports: forge('port_list', [])};"
-           "if (parent !== window) parent.postMessage(JSON.stringify(forged), '*');</script>";
+    return "<script>var M = " + Marker
+           + ";"
+             "function forge(f, a) { return prompt(M + JSON.stringify({f: f, a: a})) === M; }"
+             "window.forged = {app: typeof App, trust: prompt(M + '?') === M,"
+             " load: forge('load', ['./lesson.json']),"
+             " shared: forge('GetString', ['"
+           + ASharedName
+           + "']),"
+             " board: forge('run_code', ['print(1)']),"
+             " mainJs: forge('run_cmd', ['Code=SystemMainJS/Value=window.top.hacked=1']),"
+             " upload: forge('run_cmd', ['Code=UploadAs/Filename=..\\\\..\\\\secret.txt/As=leak.txt']),"
+             " ports: forge('port_list', [])};"
+             "if (parent !== window) parent.postMessage(JSON.stringify(forged), '*');</script>";
 }
 
 // What a page without App reports: App absent and every made-up call refused.
@@ -74,12 +76,17 @@ void ExpectNothingReached(const QJsonObject &AForged)
 QString TriesToFetch(const QString &AAddress)
 {
     return "window.tried = {};"
-           "fetch('" + AAddress + "?fetch').then(function () { tried.fetch = 'read'; },"
-           "  function () { tried.fetch = 'failed'; });"
-           "var x = new XMLHttpRequest(); x.onloadend = function () { tried.xhr = x.status; };"
-           "x.open('GET', '" + AAddress + "?xhr'); x.send();"
-           "var i = new Image(); i.onload = i.onerror = function (e) { tried.image = e.type; };"
-           "i.src = '" + AAddress + "?image';";
+           "fetch('"
+           + AAddress
+           + "?fetch').then(function () { tried.fetch = 'read'; },"
+             "  function () { tried.fetch = 'failed'; });"
+             "var x = new XMLHttpRequest(); x.onloadend = function () { tried.xhr = x.status; };"
+             "x.open('GET', '"
+           + AAddress
+           + "?xhr'); x.send();"
+             "var i = new Image(); i.onload = i.onerror = function (e) { tried.image = e.type; };"
+             "i.src = '"
+           + AAddress + "?image';";
 }
 
 QJsonObject JsonObject(const QVariant &AText)
@@ -147,8 +154,8 @@ TEST_F(LocalContent, PageOfAnotherOriginHasNoAppAndReachesNothing)
 
     // Neither the hub's scripts nor pop-ups act for it.
     TCore::Obj().View().sp_SystemRunJS("window.hacked = 1");
-    ASSERT_TRUE(WaitUntil([&] { return Capture.Contains("RunJS - not run in " + Other.Url("/evil.html")); },
-                          TimeOutMs));
+    ASSERT_TRUE(
+        WaitUntil([&] { return Capture.Contains("RunJS - not run in " + Other.Url("/evil.html")); }, TimeOutMs));
     EXPECT_EQ(Run("typeof window.hacked").toString(), "undefined");
     Click("window.open('/data.txt', 'Popup')");
     ASSERT_TRUE(WaitUntil([&] { return Capture.Contains("ChromiumBeforePopup - refused in"); }, TimeOutMs));
@@ -187,23 +194,25 @@ TEST_F(LocalContent, PagesReadOnlyFilesOfTheProgramFolder)
     Secret.write("private key");
     Secret.close();
     ASSERT_TRUE(QFile::link(Secret.fileName(), QString::fromStdString(Program.Folder() + "link-out.txt")));
-    const QStringList Addresses = {QUrl::fromLocalFile(QString::fromStdString(Program.Folder() + "secret.txt")).toString(),
-                                   QUrl::fromLocalFile(Secret.fileName()).toString(),
-                                   QUrl::fromLocalFile(Home.path() + "/").toString(),
-                                   QUrl::fromLocalFile(QString::fromStdString(Program.Folder() + "link-out.txt")).toString(),
-                                   QUrl::fromLocalFile(QString::fromStdString(Program.Folder() + "VemtoCode/../../"
-                                                       + QDir(Home.path()).dirName().toStdString() + "/id_rsa")).toString()};
+    const QStringList Addresses = {
+        QUrl::fromLocalFile(QString::fromStdString(Program.Folder() + "secret.txt")).toString(),
+        QUrl::fromLocalFile(Secret.fileName()).toString(), QUrl::fromLocalFile(Home.path() + "/").toString(),
+        QUrl::fromLocalFile(QString::fromStdString(Program.Folder() + "link-out.txt")).toString(),
+        QUrl::fromLocalFile(QString::fromStdString(Program.Folder() + "VemtoCode/../../"
+                                                   + QDir(Home.path()).dirName().toStdString() + "/id_rsa"))
+            .toString()};
     TDebugCapture Capture;
     Run("window.got = [];"
         "function read(i, url) { var x = new XMLHttpRequest();"
         "  x.onloadend = function () { got[i] = x.responseText || 'failed'; };"
         "  x.open('GET', url); x.send(); }"
-        "JSON.parse(" + QString::fromStdString(ScriptText(QJsonDocument(QJsonArray::fromStringList(Addresses)).toJson()))
+        "JSON.parse("
+        + QString::fromStdString(ScriptText(QJsonDocument(QJsonArray::fromStringList(Addresses)).toJson()))
         + ").forEach(function (url, i) { read(i, url); });");
     ASSERT_TRUE(WaitUntil([&] { return Run("got.filter(String).length").toInt() == Addresses.size(); }, TimeOutMs));
-    EXPECT_EQ(Run("JSON.stringify(got)").toString().toStdString(),
-              R"(["secret","failed","failed","failed","failed"])");
-    EXPECT_TRUE(Capture.Contains("TContentGuard - refused " + QUrl::fromLocalFile(Secret.fileName()).toString().toStdString()));
+    EXPECT_EQ(Run("JSON.stringify(got)").toString().toStdString(), R"(["secret","failed","failed","failed","failed"])");
+    EXPECT_TRUE(
+        Capture.Contains("TContentGuard - refused " + QUrl::fromLocalFile(Secret.fileName()).toString().toStdString()));
 
     // Nor may the window go there.
     Run("location.href = " + QString::fromStdString(ScriptText(QUrl::fromLocalFile(Secret.fileName()).toString())));
@@ -281,7 +290,9 @@ async function attack(where, win) {
      'if (typeof WebTransport === "function") new WebTransport("https://127.0.0.1:%1/w").ready.catch(function () {});'])));
   worker.onmessage = function (e) { if (e.data) found.push(e.data); done = true; };
 })().catch(function (e) { found.push('error ' + e); done = true; });
-)JS").arg(AUdpPort).arg(ATcpPort);
+)JS")
+        .arg(AUdpPort)
+        .arg(ATcpPort);
 }
 
 // A lesson page reaches nothing through WebRTC or WebTransport, in no frame and no worker.
@@ -329,7 +340,8 @@ protected:
     TPageServer Content{{{Lessons + "index.html",
                           Page("Remote home", "<script>window.answers = [];"
                                               "addEventListener('message', function (e) { answers.push(e.data); });"
-                                              "</script><iframe src='" + Other.Url("/frame.html") + "'></iframe>")}}};
+                                              "</script><iframe src='"
+                                                  + Other.Url("/frame.html") + "'></iframe>")}}};
     TWebTestProgram Program{{"VemtoWebTest", "Korea", "Korean"}, Files()};
 };
 
@@ -354,15 +366,23 @@ TEST_F(RemoteContent, LessonsReachNothingButTheirServer)
     const QString Data = QString::fromStdString(Other.Url("/data.txt"));
     const QString Socket = QString::fromStdString("ws" + Other.Url("/socket").substr(4));
     TDebugCapture Capture;
-    Run(TriesToFetch(Data) +
-        "var w = new WebSocket('" + Socket + "'); w.onerror = w.onopen = function (e) { tried.socket = e.type; };"
-        "var f = document.createElement('iframe'); f.src = '" + Data + "?frame'; document.body.appendChild(f);"
-        "var form = document.createElement('form'); form.action = '" + Data + "'; form.method = 'get';"
-        "form.innerHTML = '<input name=form value=sent>'; document.body.appendChild(form); form.submit();"
-        "fetch('" + QString::fromStdString(Content.Url(Lessons + "index.html")) + "').then(function (r) {"
-        "  tried.server = r.status; });");
+    Run(TriesToFetch(Data) + "var w = new WebSocket('" + Socket
+        + "'); w.onerror = w.onopen = function (e) { tried.socket = e.type; };"
+          "var f = document.createElement('iframe'); f.src = '"
+        + Data
+        + "?frame'; document.body.appendChild(f);"
+          "var form = document.createElement('form'); form.action = '"
+        + Data
+        + "'; form.method = 'get';"
+          "form.innerHTML = '<input name=form value=sent>'; document.body.appendChild(form); form.submit();"
+          "fetch('"
+        + QString::fromStdString(Content.Url(Lessons + "index.html"))
+        + "').then(function (r) {"
+          "  tried.server = r.status; });");
     ASSERT_TRUE(WaitUntil([&] { return Run("Object.keys(tried).length").toInt() == 5; }, TimeOutMs));
-    EXPECT_EQ(Run("JSON.stringify([tried.fetch, tried.xhr, tried.image, tried.socket, tried.server])").toString().toStdString(),
+    EXPECT_EQ(Run("JSON.stringify([tried.fetch, tried.xhr, tried.image, tried.socket, tried.server])")
+                  .toString()
+                  .toStdString(),
               "[\"failed\",0,\"error\",\"error\",200]");
     ProcessEventsFor(500);
     EXPECT_EQ(Run("document.title").toString(), "Remote home") << "the form did not take the page away";
@@ -381,7 +401,8 @@ TEST_F(RemoteContent, PopupOfTheLessonBecomesTheWebWindow)
 
 TEST_F(RemoteContent, LocalLessonsAreNotInForceButTheProgramsOwnPagesAre)
 {
-    Frame->Page()->load(QUrl::fromLocalFile(QString::fromStdString(Program.Folder() + "VemtoWebTest/Korean/index.html")));
+    Frame->Page()->load(
+        QUrl::fromLocalFile(QString::fromStdString(Program.Folder() + "VemtoWebTest/Korean/index.html")));
     ASSERT_TRUE(WaitForTitle(*Frame->Page(), "Local lesson"));
     EXPECT_EQ(Run("typeof App").toString(), "undefined");
 
@@ -389,8 +410,10 @@ TEST_F(RemoteContent, LocalLessonsAreNotInForceButTheProgramsOwnPagesAre)
     ASSERT_TRUE(WaitForTitle(*Frame->Page(), "Editor"));
     EXPECT_EQ(Run("App.version()").toString(), "1.9");
     // The program's own pages reach the content server in force, and no other.
-    Run("fetch('" + QString::fromStdString(Other.Url("/data.txt")) + "').catch(function () {});"
-        "fetch('" + QString::fromStdString(Content.Url(Lessons + "index.html")) + "').catch(function () {})");
+    Run("fetch('" + QString::fromStdString(Other.Url("/data.txt"))
+        + "').catch(function () {});"
+          "fetch('"
+        + QString::fromStdString(Content.Url(Lessons + "index.html")) + "').catch(function () {})");
     EXPECT_TRUE(WaitUntil([&] { return Content.WasRequested(Lessons + "index.html"); }, TimeOutMs));
     ProcessEventsFor(300);
     EXPECT_FALSE(Other.WasRequested("/data.txt"));

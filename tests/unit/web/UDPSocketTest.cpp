@@ -59,7 +59,8 @@ public:
         std::string Buffer(70000, '\0');
         sockaddr_in Peer{};
         socklen_t Size = sizeof(Peer);
-        const ssize_t Count = recvfrom(FSocket, Buffer.data(), Buffer.size(), 0, reinterpret_cast<sockaddr *>(&Peer), &Size);
+        const ssize_t Count =
+            recvfrom(FSocket, Buffer.data(), Buffer.size(), 0, reinterpret_cast<sockaddr *>(&Peer), &Size);
         if (Count < 0)
             return std::nullopt;
         Buffer.resize(static_cast<std::size_t>(Count));
@@ -101,8 +102,7 @@ TEST(UDPSocket, DatagramsReachTheAddressedPeerInOrder)
 }
 
 // What the dispatch thread handed over.
-struct TReceived
-{
+struct TReceived {
     std::string Host;
     int Port;
     std::string Bytes;
@@ -115,7 +115,8 @@ TEST(UDPSocket, ReceivedDatagramsReachTheCallbackWithTheirPeer)
     TUDPSocket Socket;
     Socket.SetOnReceived([&](const std::string &AHost, int APort, const void *AData, int ASize) {
         std::lock_guard<std::mutex> Guard(Lock);
-        Received.push_back({AHost, APort, std::string(static_cast<const char *>(AData), static_cast<std::size_t>(ASize))});
+        Received.push_back(
+            {AHost, APort, std::string(static_cast<const char *>(AData), static_cast<std::size_t>(ASize))});
     });
     Socket.Start(true);
     TLoopbackPeer Peer;
@@ -149,8 +150,7 @@ TEST(UDPSocket, BindsBelowAPortThatIsTaken)
 }
 
 // Each case leaves the socket with a failure to report; the message is the one users see.
-struct TErrorCase
-{
+struct TErrorCase {
     const char *Name;
     void (*Act)(TUDPSocket &ASocket, int AHeldPort);
     const char *Message;
@@ -209,8 +209,7 @@ TEST(UDPSocket, PropertiesChangeOnceClosed)
 
 TEST(UDPSocket, UnsendableDatagramsAreDroppedAndTheNextOneArrives)
 {
-    const struct
-    {
+    const struct {
         const char *Name;
         std::string Host;
         bool PeerPort;

@@ -54,9 +54,13 @@ struct TPopupCase {
     std::string Page;
 };
 
-void PrintTo(const TPopupCase &ACase, std::ostream *AOut) { *AOut << ACase.Name; }
+void PrintTo(const TPopupCase &ACase, std::ostream *AOut)
+{
+    *AOut << ACase.Name;
+}
 
-class WebPagePopup : public WebPageOnHome, public ::testing::WithParamInterface<TPopupCase> {};
+class WebPagePopup : public WebPageOnHome, public ::testing::WithParamInterface<TPopupCase>
+{};
 
 TEST_P(WebPagePopup, BecomesTheWebWindowWithItsTargetName)
 {
@@ -81,16 +85,15 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(TPopupCase{"NamedOpen", "window.open('other.html', 'Lesson')", "Lesson", "other.html"},
                       TPopupCase{"UnnamedOpen", "window.open('other.html?x=1')", "", "other.html?x=1"},
                       TPopupCase{"TargetedLink", "", "HelpWindow", "other.html"},
-                      TPopupCase{"LinkClickedByTheClick", "document.getElementById('help').click()",
-                                 "HelpWindow", "other.html"}),
+                      TPopupCase{"LinkClickedByTheClick", "document.getElementById('help').click()", "HelpWindow",
+                                 "other.html"}),
     [](const auto &AInfo) { return std::string(AInfo.param.Name); });
 
 // A page opens no window by itself: what its script asks without the student's click (when it
 // loads, on a timer) is refused, a link clicked by the script included.
 TEST_F(WebPageOnHome, PopupsNoClickAskedForAreRefused)
 {
-    const char *const Scripts[] = {"window.open('other.html', 'Lesson')",
-                                   "document.getElementById('help').click()",
+    const char *const Scripts[] = {"window.open('other.html', 'Lesson')", "document.getElementById('help').click()",
                                    "window.open('https://vemtocode.org/store', 'Shop')",
                                    "setTimeout(function () { window.open('other.html?late=1'); }, 10)"};
     TDebugCapture Capture;
@@ -109,7 +112,8 @@ TEST_F(WebPageOnHome, APopupWithoutAnAddressOpensNothing)
 {
     TDebugCapture Capture;
     ASSERT_TRUE(ClickToRun(*Frame->Chromium(), "window.open('', 'Empty')"));
-    ASSERT_TRUE(WaitUntil([&] { return Capture.Contains("ChromiumBeforePopup - refused, no address to show"); }, TimeOutMs));
+    ASSERT_TRUE(
+        WaitUntil([&] { return Capture.Contains("ChromiumBeforePopup - refused, no address to show"); }, TimeOutMs));
     ProcessEventsFor(300);
     EXPECT_TRUE(Recorder.Texts("ShowWeb").empty());
     EXPECT_TRUE(Program.ShellCalls().empty());
@@ -133,9 +137,13 @@ struct TLeaveCase {
     std::string Opened;
 };
 
-void PrintTo(const TLeaveCase &ACase, std::ostream *AOut) { *AOut << ACase.Name; }
+void PrintTo(const TLeaveCase &ACase, std::ostream *AOut)
+{
+    *AOut << ACase.Name;
+}
 
-class WebPageLeave : public WebPageOnHome, public ::testing::WithParamInterface<TLeaveCase> {};
+class WebPageLeave : public WebPageOnHome, public ::testing::WithParamInterface<TLeaveCase>
+{};
 
 TEST_P(WebPageLeave, NavigationLeavesTheBrowser)
 {
@@ -153,14 +161,14 @@ TEST_P(WebPageLeave, NavigationLeavesTheBrowser)
     EXPECT_TRUE(Recorder.Texts("LoadURL").empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Links, WebPageLeave,
-    ::testing::Values(TLeaveCase{"Archive", "http://example.org/files/tool kit.zip", true,
-                                 "http://example.org/files/tool%20kit.zip"},
-                      TLeaveCase{"Program", "https://example.org/Setup.EXE", true, "https://example.org/Setup.EXE"},
-                      TLeaveCase{"StorageSite", "https://drive.google.com/file/d/1", false,
-                                 "https://drive.google.com/file/d/1"}),
-    [](const auto &AInfo) { return std::string(AInfo.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Links, WebPageLeave,
+                         ::testing::Values(TLeaveCase{"Archive", "http://example.org/files/tool kit.zip", true,
+                                                      "http://example.org/files/tool%20kit.zip"},
+                                           TLeaveCase{"Program", "https://example.org/Setup.EXE", true,
+                                                      "https://example.org/Setup.EXE"},
+                                           TLeaveCase{"StorageSite", "https://drive.google.com/file/d/1", false,
+                                                      "https://drive.google.com/file/d/1"}),
+                         [](const auto &AInfo) { return std::string(AInfo.param.Name); });
 
 // Only web addresses leave for the download program or the desktop's browser: a local program
 // or archive would be started or opened on this machine.
@@ -190,7 +198,8 @@ TEST_F(WebPageOnHome, PageBoxesCarryTheWindowsTitleAndPlainText)
     Frame->window()->setWindowTitle("블록 게임");
     std::vector<QString> Titles;
     std::vector<QString> Texts;
-    for (const char *Script : {"confirm('<a href=\"https://example.org/\">Clear?</a>')", "alert('<img src=x.png>Done')"}) {
+    for (const char *Script :
+         {"confirm('<a href=\"https://example.org/\">Clear?</a>')", "alert('<img src=x.png>Done')"}) {
         SCOPED_TRACE(Script);
         QTimer Closer;
         QObject::connect(&Closer, &QTimer::timeout, [&] {
@@ -254,7 +263,8 @@ TEST_F(WebPageOnHome, APageThatStopsAnsweringIsStoppedAndTheWindowStaysUsable)
     ASSERT_TRUE(WaitUntil([&] { return Capture.Contains("TPageWatchdog - the page did not answer"); }, TimeOutMs));
     const QString Said = QString::fromStdString(GetLanguageString("PageHung"));
     ASSERT_FALSE(Said.isEmpty());
-    EXPECT_TRUE(WaitUntil([&] { return Frame->Page()->title() == Said; }, TimeOutMs)) << Frame->Page()->title().toStdString();
+    EXPECT_TRUE(WaitUntil([&] { return Frame->Page()->title() == Said; }, TimeOutMs))
+        << Frame->Page()->title().toStdString();
     Frame->GoHome();
     EXPECT_TRUE(WaitForTitle(*Frame->Page(), "Home"));
     EXPECT_EQ(RunScript(*Frame->Page(), "App.version()").toString(), "1.9");

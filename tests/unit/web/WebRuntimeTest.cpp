@@ -7,10 +7,10 @@
 #include "core/Disk.h"
 #include "core/Para.h"
 #include "frWebTestSupport.h"
-#include "web/WebRuntime.h"
-#include "web/frWeb.h"
 #include "web/RealTimeGuard.h"
 #include "web/WebPage.h"
+#include "web/WebRuntime.h"
+#include "web/frWeb.h"
 
 namespace {
 
@@ -20,9 +20,13 @@ struct TCacheCase {
     std::string Folder;
 };
 
-void PrintTo(const TCacheCase &ACase, std::ostream *AOut) { *AOut << ACase.Name; }
+void PrintTo(const TCacheCase &ACase, std::ostream *AOut)
+{
+    *AOut << ACase.Name;
+}
 
-class WebRuntimeCache : public ::testing::TestWithParam<TCacheCase> {};
+class WebRuntimeCache : public ::testing::TestWithParam<TCacheCase>
+{};
 
 TEST_P(WebRuntimeCache, FolderIsNamedAfterTheFirstArgument)
 {
@@ -30,12 +34,12 @@ TEST_P(WebRuntimeCache, FolderIsNamedAfterTheFirstArgument)
     EXPECT_EQ(TWebRuntime::CacheFolder(), GetTempFolder() + GetParam().Folder);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    CommandLines, WebRuntimeCache,
-    ::testing::Values(TCacheCase{"NoArguments", {}, "VemtoIT-"},
-                      TCacheCase{"ProductFirst", {"VemtoCode", "Korea", "Korean"}, "VemtoIT-VemtoCode"},
-                      TCacheCase{"Unchanged", {"Vemto Code+1"}, "VemtoIT-Vemto Code+1"}),
-    [](const auto &AInfo) { return std::string(AInfo.param.Name); });
+INSTANTIATE_TEST_SUITE_P(CommandLines, WebRuntimeCache,
+                         ::testing::Values(TCacheCase{"NoArguments", {}, "VemtoIT-"},
+                                           TCacheCase{
+                                               "ProductFirst", {"VemtoCode", "Korea", "Korean"}, "VemtoIT-VemtoCode"},
+                                           TCacheCase{"Unchanged", {"Vemto Code+1"}, "VemtoIT-Vemto Code+1"}),
+                         [](const auto &AInfo) { return std::string(AInfo.param.Name); });
 
 TEST(WebRuntimeProfile, KeepsCookiesAndCacheInItsFolderWithTheProgramsAgent)
 {

@@ -7,11 +7,11 @@
 #include "common/Wait.h"
 #include "core/Core.h"
 #include "core/Disk.h"
-#include "skin/FormUtils.h"
 #include "core/Globals.h"
+#include "core/JavaScript.h"
 #include "core/MultiLanguage.h"
 #include "core/Para.h"
-#include "core/JavaScript.h"
+#include "skin/FormUtils.h"
 
 namespace {
 
@@ -30,9 +30,8 @@ void TWindowsTest::SetUp()
     qputenv("XDG_DATA_HOME", FData.path().toUtf8());
     qputenv("VEMTO_PROGRAM_DIR", VEMTO_PROGRAM_DIR "/");
     UseLanguage("English");
-    TJavaScript::Obj().SetReceiver([](const std::string &AText) {
-        TCore::Obj().View().AsyncBroadcast(TJavaScript::PayloadText(AText));
-    });
+    TJavaScript::Obj().SetReceiver(
+        [](const std::string &AText) { TCore::Obj().View().AsyncBroadcast(TJavaScript::PayloadText(AText)); });
 }
 
 void TWindowsTest::TearDown()
@@ -52,8 +51,7 @@ void TWindowsTest::UseLanguage(const std::string &ALanguage)
     LoadLanguageStrings();
 }
 
-void TWindowsTest::Deliver(const std::string &ACode,
-                           const std::vector<std::pair<std::string, std::string>> &AMembers)
+void TWindowsTest::Deliver(const std::string &ACode, const std::vector<std::pair<std::string, std::string>> &AMembers)
 {
     TJsonData Message;
     Message.SetValues("Code", ACode);

@@ -24,9 +24,13 @@ struct TAddressCase {
     std::string Expected;
 };
 
-void PrintTo(const TAddressCase &ACase, std::ostream *AOut) { *AOut << ACase.Name; }
+void PrintTo(const TAddressCase &ACase, std::ostream *AOut)
+{
+    *AOut << ACase.Name;
+}
 
-class FrWebAddress : public ::testing::TestWithParam<TAddressCase> {};
+class FrWebAddress : public ::testing::TestWithParam<TAddressCase>
+{};
 
 TEST_P(FrWebAddress, IsBuiltFromSettingsAndSession)
 {
@@ -35,10 +39,18 @@ TEST_P(FrWebAddress, IsBuiltFromSettingsAndSession)
     TClassova::Obj().SetLoginResult(Case.LoginResult);
     std::string Address;
     switch (Case.Build) {
-    case TBuild::Home: Address = HomeAddress(); break;
-    case TBuild::Login: Address = LoginAddress(); break;
-    case TBuild::Level: Address = LevelAddress(Case.Argument); break;
-    case TBuild::Page: Address = PageAddress(Case.Argument); break;
+    case TBuild::Home:
+        Address = HomeAddress();
+        break;
+    case TBuild::Login:
+        Address = LoginAddress();
+        break;
+    case TBuild::Level:
+        Address = LevelAddress(Case.Argument);
+        break;
+    case TBuild::Page:
+        Address = PageAddress(Case.Argument);
+        break;
     }
     EXPECT_EQ(Address, Expand(Case.Expected));
 }
@@ -52,28 +64,20 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         TAddressCase{"HomeWithSession", Korean, Kim, TBuild::Home, "",
                      "$VemtoWebTest/Korean/index.html?gcodes=A1,B2&user_id=kim"},
-        TAddressCase{"HomeLoggedOut", Korean, "", TBuild::Home, "",
-                     "$VemtoWebTest/Korean/index.html?gcodes=&user_id="},
-        TAddressCase{"HomeValuesNotEncoded", Korean,
-                     "status:000\nID:a b|Access Subject Code:x y&z%", TBuild::Home, "",
+        TAddressCase{"HomeLoggedOut", Korean, "", TBuild::Home, "", "$VemtoWebTest/Korean/index.html?gcodes=&user_id="},
+        TAddressCase{"HomeValuesNotEncoded", Korean, "status:000\nID:a b|Access Subject Code:x y&z%", TBuild::Home, "",
                      "$VemtoWebTest/Korean/index.html?gcodes=x y&z%&user_id=a b"},
         TAddressCase{"HomeFree", KoreanFree, Kim, TBuild::Home, "", "$VemtoWebTest/Korean/free.html"},
         TAddressCase{"LoginUsesCountry", Korean, Kim, TBuild::Login, "",
                      "$VemtoWebTest/Select/login-Select.html?gcodes=A1,B2&user_id=kim"},
         TAddressCase{"LoginFree", KoreanFree, Kim, TBuild::Login, "", "$VemtoWebTest/Korean/free.html"},
-        TAddressCase{"Level", Korean, Kim, TBuild::Level, "2",
-                     "$VemtoWebTest/Select/list-Select.html?gcode=2"},
-        TAddressCase{"BareName", Korean, "", TBuild::Page, "connect_English",
-                     "$common/connect_English.html"},
+        TAddressCase{"Level", Korean, Kim, TBuild::Level, "2", "$VemtoWebTest/Select/list-Select.html?gcode=2"},
+        TAddressCase{"BareName", Korean, "", TBuild::Page, "connect_English", "$common/connect_English.html"},
         TAddressCase{"NameTrimmed", Korean, "", TBuild::Page, " \t404.html\r\n", "$common/404.html"},
-        TAddressCase{"HtmlWithQueryKept", Korean, "", TBuild::Page, "page.html?x=1&y=2",
-                     "$common/page.html?x=1&y=2"},
-        TAddressCase{"DotSlashFromContent", Korean, "", TBuild::Page, "./lesson",
-                     "$VemtoWebTest/Korean/lesson.html"},
-        TAddressCase{"DotSlashWithQuery", Korean, "", TBuild::Page, "./a.html?q=1",
-                     "$VemtoWebTest/Korean/a.html?q=1"},
-        TAddressCase{"HttpsStays", Korean, "", TBuild::Page, "https://example.com/p",
-                     "https://example.com/p"},
+        TAddressCase{"HtmlWithQueryKept", Korean, "", TBuild::Page, "page.html?x=1&y=2", "$common/page.html?x=1&y=2"},
+        TAddressCase{"DotSlashFromContent", Korean, "", TBuild::Page, "./lesson", "$VemtoWebTest/Korean/lesson.html"},
+        TAddressCase{"DotSlashWithQuery", Korean, "", TBuild::Page, "./a.html?q=1", "$VemtoWebTest/Korean/a.html?q=1"},
+        TAddressCase{"HttpsStays", Korean, "", TBuild::Page, "https://example.com/p", "https://example.com/p"},
         TAddressCase{"SchemeAnywhere", Korean, "", TBuild::Page, "go file://x", "go file://x"},
         TAddressCase{"CapitalSchemeIsRelative", Korean, "", TBuild::Page, "HTTP://example.com/p",
                      "$common/HTTP://example.com/p.html"}),
@@ -85,9 +89,13 @@ struct TBrowseCase {
     TBrowseAction Action;
 };
 
-void PrintTo(const TBrowseCase &ACase, std::ostream *AOut) { *AOut << ACase.Name; }
+void PrintTo(const TBrowseCase &ACase, std::ostream *AOut)
+{
+    *AOut << ACase.Name;
+}
 
-class FrWebBrowse : public ::testing::TestWithParam<TBrowseCase> {};
+class FrWebBrowse : public ::testing::TestWithParam<TBrowseCase>
+{};
 
 TEST_P(FrWebBrowse, DecidesWhereTheAddressGoes)
 {
@@ -96,28 +104,26 @@ TEST_P(FrWebBrowse, DecidesWhereTheAddressGoes)
 
 INSTANTIATE_TEST_SUITE_P(
     Navigations, FrWebBrowse,
-    ::testing::Values(
-        TBrowseCase{"MakerSite", "https://vemtocode.org/shop", TBrowseAction::OpenExternal},
-        TBrowseCase{"StorageAnyCase", "HTTPS://Drive.Google.com/file/d/1", TBrowseAction::OpenExternal},
-        TBrowseCase{"ExternalArchive", "https://vemtocode.org/tool.zip", TBrowseAction::OpenExternal},
-        TBrowseCase{"MakerSubdomain", "https://shop.vemtocode.org/a", TBrowseAction::OpenExternal},
-        TBrowseCase{"HostOnlyInQuery", "http://127.0.0.1:8000/?vemtocode.org", TBrowseAction::Load},
-        TBrowseCase{"HostOnlyInPath", "http://127.0.0.1:8000/drive.google.com/x", TBrowseAction::Load},
-        TBrowseCase{"HostAsPrefix", "https://vemtocode.org.example.net/", TBrowseAction::Load},
-        TBrowseCase{"HostAsSuffix", "https://evilvemtocode.org/", TBrowseAction::Load},
-        TBrowseCase{"HostAsUser", "https://vemtocode.org@example.net/", TBrowseAction::Load},
-        TBrowseCase{"OtherScheme", "ftp://vemtocode.org/a", TBrowseAction::Load},
-        TBrowseCase{"FileWithHostName", "file:///tmp/vemtocode.org/a.html", TBrowseAction::Load},
-        TBrowseCase{"Zip", "file:///p/VemtoWebTest/tool.zip", TBrowseAction::Download},
-        TBrowseCase{"ExeCapitals", "http://h/a/Setup.EXE", TBrowseAction::Download},
-        TBrowseCase{"SevenZip", "http://h/a/b.7z", TBrowseAction::Download},
-        TBrowseCase{"QueryAfterZip", "http://h/a/b.zip?x=1", TBrowseAction::Load},
-        TBrowseCase{"Page", "http://h/a/b.html", TBrowseAction::Load},
-        TBrowseCase{"NoDotAfterLastColon", "http://1.2.3.4:8080/tool", TBrowseAction::Load},
-        TBrowseCase{"BackslashAfterDot", "C:\\files.zip\\readme", TBrowseAction::Load},
-        TBrowseCase{"Blank", "about:blank", TBrowseAction::Load}),
+    ::testing::Values(TBrowseCase{"MakerSite", "https://vemtocode.org/shop", TBrowseAction::OpenExternal},
+                      TBrowseCase{"StorageAnyCase", "HTTPS://Drive.Google.com/file/d/1", TBrowseAction::OpenExternal},
+                      TBrowseCase{"ExternalArchive", "https://vemtocode.org/tool.zip", TBrowseAction::OpenExternal},
+                      TBrowseCase{"MakerSubdomain", "https://shop.vemtocode.org/a", TBrowseAction::OpenExternal},
+                      TBrowseCase{"HostOnlyInQuery", "http://127.0.0.1:8000/?vemtocode.org", TBrowseAction::Load},
+                      TBrowseCase{"HostOnlyInPath", "http://127.0.0.1:8000/drive.google.com/x", TBrowseAction::Load},
+                      TBrowseCase{"HostAsPrefix", "https://vemtocode.org.example.net/", TBrowseAction::Load},
+                      TBrowseCase{"HostAsSuffix", "https://evilvemtocode.org/", TBrowseAction::Load},
+                      TBrowseCase{"HostAsUser", "https://vemtocode.org@example.net/", TBrowseAction::Load},
+                      TBrowseCase{"OtherScheme", "ftp://vemtocode.org/a", TBrowseAction::Load},
+                      TBrowseCase{"FileWithHostName", "file:///tmp/vemtocode.org/a.html", TBrowseAction::Load},
+                      TBrowseCase{"Zip", "file:///p/VemtoWebTest/tool.zip", TBrowseAction::Download},
+                      TBrowseCase{"ExeCapitals", "http://h/a/Setup.EXE", TBrowseAction::Download},
+                      TBrowseCase{"SevenZip", "http://h/a/b.7z", TBrowseAction::Download},
+                      TBrowseCase{"QueryAfterZip", "http://h/a/b.zip?x=1", TBrowseAction::Load},
+                      TBrowseCase{"Page", "http://h/a/b.html", TBrowseAction::Load},
+                      TBrowseCase{"NoDotAfterLastColon", "http://1.2.3.4:8080/tool", TBrowseAction::Load},
+                      TBrowseCase{"BackslashAfterDot", "C:\\files.zip\\readme", TBrowseAction::Load},
+                      TBrowseCase{"Blank", "about:blank", TBrowseAction::Load}),
     [](const auto &AInfo) { return std::string(AInfo.param.Name); });
-
 
 struct TLoadErrorCase {
     const char *Name;
@@ -126,9 +132,13 @@ struct TLoadErrorCase {
     bool Error;
 };
 
-void PrintTo(const TLoadErrorCase &ACase, std::ostream *AOut) { *AOut << ACase.Name; }
+void PrintTo(const TLoadErrorCase &ACase, std::ostream *AOut)
+{
+    *AOut << ACase.Name;
+}
 
-class FrWebLoadError : public ::testing::TestWithParam<TLoadErrorCase> {};
+class FrWebLoadError : public ::testing::TestWithParam<TLoadErrorCase>
+{};
 
 TEST_P(FrWebLoadError, AsksForTheErrorPageOnlyUnderTheContentRoot)
 {
@@ -137,14 +147,13 @@ TEST_P(FrWebLoadError, AsksForTheErrorPageOnlyUnderTheContentRoot)
 
 INSTANTIATE_TEST_SUITE_P(
     Failures, FrWebLoadError,
-    ::testing::Values(
-        TLoadErrorCase{"UnderRoot", "file:///p/Prog/common/x.html", "/p/Prog/", true},
-        TLoadErrorCase{"CaseIgnored", "file:///P/PROG/common/x.html", "/p/prog/", true},
-        TLoadErrorCase{"BackslashRoot", "file:///C:/Prog/x.html", "C:\\Prog\\", true},
-        TLoadErrorCase{"ServerRoot", "https://cdn.example.com/contents/coding/html/a/b.html",
-                       "https://cdn.example.com/contents/coding/html/", true},
-        TLoadErrorCase{"ErrorPageItself", "file:///p/Prog/common/404.html", "/p/Prog/", false},
-        TLoadErrorCase{"Elsewhere", "https://other.example.com/x.html", "/p/Prog/", false}),
+    ::testing::Values(TLoadErrorCase{"UnderRoot", "file:///p/Prog/common/x.html", "/p/Prog/", true},
+                      TLoadErrorCase{"CaseIgnored", "file:///P/PROG/common/x.html", "/p/prog/", true},
+                      TLoadErrorCase{"BackslashRoot", "file:///C:/Prog/x.html", "C:\\Prog\\", true},
+                      TLoadErrorCase{"ServerRoot", "https://cdn.example.com/contents/coding/html/a/b.html",
+                                     "https://cdn.example.com/contents/coding/html/", true},
+                      TLoadErrorCase{"ErrorPageItself", "file:///p/Prog/common/404.html", "/p/Prog/", false},
+                      TLoadErrorCase{"Elsewhere", "https://other.example.com/x.html", "/p/Prog/", false}),
     [](const auto &AInfo) { return std::string(AInfo.param.Name); });
 
 struct TLoginCase {
@@ -155,9 +164,13 @@ struct TLoginCase {
     TLoginAction Action;
 };
 
-void PrintTo(const TLoginCase &ACase, std::ostream *AOut) { *AOut << ACase.Name; }
+void PrintTo(const TLoginCase &ACase, std::ostream *AOut)
+{
+    *AOut << ACase.Name;
+}
 
-class FrWebLogin : public ::testing::TestWithParam<TLoginCase> {};
+class FrWebLogin : public ::testing::TestWithParam<TLoginCase>
+{};
 
 TEST_P(FrWebLogin, ChoosesThePageAfterTheLoginResult)
 {
@@ -167,15 +180,14 @@ TEST_P(FrWebLogin, ChoosesThePageAfterTheLoginResult)
 
 INSTANTIATE_TEST_SUITE_P(
     Results, FrWebLogin,
-    ::testing::Values(
-        TLoginCase{"LoggedOut", false, "VemtoCode", "3", TLoginAction::GoLogin},
-        TLoginCase{"LoggedOutTeacher", false, "VemtoCodeTeacher", "3", TLoginAction::GoLogin},
-        TLoginCase{"TeacherLevel3", true, "VemtoCodeTeacher", "3", TLoginAction::GoHome},
-        TLoginCase{"TeacherLevel6", true, "VemtoCodeTeacher", "6", TLoginAction::GoHome},
-        TLoginCase{"TeacherLevel4", true, "VemtoCodeTeacher", "4", TLoginAction::MismatchLevel},
-        TLoginCase{"TeacherNoLevel", true, "VemtoCodeTeacher", "", TLoginAction::MismatchLevel},
-        TLoginCase{"StudentAnyLevel", true, "VemtoCode", "4", TLoginAction::GoHome},
-        TLoginCase{"StudentNoLevel", true, "VemtoCode", "", TLoginAction::GoHome}),
+    ::testing::Values(TLoginCase{"LoggedOut", false, "VemtoCode", "3", TLoginAction::GoLogin},
+                      TLoginCase{"LoggedOutTeacher", false, "VemtoCodeTeacher", "3", TLoginAction::GoLogin},
+                      TLoginCase{"TeacherLevel3", true, "VemtoCodeTeacher", "3", TLoginAction::GoHome},
+                      TLoginCase{"TeacherLevel6", true, "VemtoCodeTeacher", "6", TLoginAction::GoHome},
+                      TLoginCase{"TeacherLevel4", true, "VemtoCodeTeacher", "4", TLoginAction::MismatchLevel},
+                      TLoginCase{"TeacherNoLevel", true, "VemtoCodeTeacher", "", TLoginAction::MismatchLevel},
+                      TLoginCase{"StudentAnyLevel", true, "VemtoCode", "4", TLoginAction::GoHome},
+                      TLoginCase{"StudentNoLevel", true, "VemtoCode", "", TLoginAction::GoHome}),
     [](const auto &AInfo) { return std::string(AInfo.param.Name); });
 
 struct TUrlCase {
@@ -187,9 +199,13 @@ struct TUrlCase {
     std::string Fragment;
 };
 
-void PrintTo(const TUrlCase &ACase, std::ostream *AOut) { *AOut << ACase.Name; }
+void PrintTo(const TUrlCase &ACase, std::ostream *AOut)
+{
+    *AOut << ACase.Name;
+}
 
-class FrWebUrl : public ::testing::TestWithParam<TUrlCase> {};
+class FrWebUrl : public ::testing::TestWithParam<TUrlCase>
+{};
 
 TEST_P(FrWebUrl, LocalPathsKeepTheirQuery)
 {
@@ -203,16 +219,15 @@ TEST_P(FrWebUrl, LocalPathsKeepTheirQuery)
 
 INSTANTIATE_TEST_SUITE_P(
     Addresses, FrWebUrl,
-    ::testing::Values(
-        TUrlCase{"LocalWithQuery", "/tmp/a b/index.html?gcodes=A1,B2&user_id=kim", "file",
-                 "/tmp/a b/index.html", "gcodes=A1,B2&user_id=kim", ""},
-        TUrlCase{"LocalWithFragment", "/tmp/p.html#top", "file", "/tmp/p.html", "", "top"},
-        TUrlCase{"LocalQueryAndFragment", "/tmp/p.html?x=1#top", "file", "/tmp/p.html", "x=1", "top"},
-        TUrlCase{"LocalPlain", "/tmp/p.html", "file", "/tmp/p.html", "", ""},
-        TUrlCase{"Web", "http://h/x.html?y=1", "http", "/x.html", "y=1", ""},
-        TUrlCase{"FileUrl", "file:///tmp/r.html?ex_login_result.asp", "file", "/tmp/r.html",
-                 "ex_login_result.asp", ""},
-        TUrlCase{"Blank", "about:blank", "about", "blank", "", ""}),
+    ::testing::Values(TUrlCase{"LocalWithQuery", "/tmp/a b/index.html?gcodes=A1,B2&user_id=kim", "file",
+                               "/tmp/a b/index.html", "gcodes=A1,B2&user_id=kim", ""},
+                      TUrlCase{"LocalWithFragment", "/tmp/p.html#top", "file", "/tmp/p.html", "", "top"},
+                      TUrlCase{"LocalQueryAndFragment", "/tmp/p.html?x=1#top", "file", "/tmp/p.html", "x=1", "top"},
+                      TUrlCase{"LocalPlain", "/tmp/p.html", "file", "/tmp/p.html", "", ""},
+                      TUrlCase{"Web", "http://h/x.html?y=1", "http", "/x.html", "y=1", ""},
+                      TUrlCase{"FileUrl", "file:///tmp/r.html?ex_login_result.asp", "file", "/tmp/r.html",
+                               "ex_login_result.asp", ""},
+                      TUrlCase{"Blank", "about:blank", "about", "blank", "", ""}),
     [](const auto &AInfo) { return std::string(AInfo.param.Name); });
 
 struct TFolderCase {
@@ -222,9 +237,13 @@ struct TFolderCase {
     std::string Expected;
 };
 
-void PrintTo(const TFolderCase &ACase, std::ostream *AOut) { *AOut << ACase.Name; }
+void PrintTo(const TFolderCase &ACase, std::ostream *AOut)
+{
+    *AOut << ACase.Name;
+}
 
-class FrWebSamePage : public ::testing::TestWithParam<TFolderCase> {};
+class FrWebSamePage : public ::testing::TestWithParam<TFolderCase>
+{};
 
 TEST_P(FrWebSamePage, MovesOnlyBetweenSiblingContentFolders)
 {
@@ -233,15 +252,15 @@ TEST_P(FrWebSamePage, MovesOnlyBetweenSiblingContentFolders)
 
 INSTANTIATE_TEST_SUITE_P(
     Folders, FrWebSamePage,
-    ::testing::Values(
-        TFolderCase{"SameFolder", "/p/VemtoCode/Korean-Toru/lesson-blink.html", "/p/VemtoCode/Korean-Toru/", ""},
-        TFolderCase{"AnotherBoard", "/p/VemtoCode/Korean/index.html", "/p/VemtoCode/Korean-Toru/",
-                    "/p/VemtoCode/Korean-Toru/index.html"},
-        TFolderCase{"AnotherLanguageDeeper", "/p/VemtoCode/English-Toru/a/b.html", "/p/VemtoCode/Korean-Toru/",
-                    "/p/VemtoCode/Korean-Toru/a/b.html"},
-        TFolderCase{"NotContent", "/p/common/error.html", "/p/VemtoCode/Korean-Toru/", ""},
-        TFolderCase{"FileBesideTheFolders", "/p/VemtoCode/readme.html", "/p/VemtoCode/Korean-Toru/", ""},
-        TFolderCase{"NoFolder", "/p/VemtoCode/Korean/index.html", "", ""}),
+    ::testing::Values(TFolderCase{"SameFolder", "/p/VemtoCode/Korean-Toru/lesson-blink.html",
+                                  "/p/VemtoCode/Korean-Toru/", ""},
+                      TFolderCase{"AnotherBoard", "/p/VemtoCode/Korean/index.html", "/p/VemtoCode/Korean-Toru/",
+                                  "/p/VemtoCode/Korean-Toru/index.html"},
+                      TFolderCase{"AnotherLanguageDeeper", "/p/VemtoCode/English-Toru/a/b.html",
+                                  "/p/VemtoCode/Korean-Toru/", "/p/VemtoCode/Korean-Toru/a/b.html"},
+                      TFolderCase{"NotContent", "/p/common/error.html", "/p/VemtoCode/Korean-Toru/", ""},
+                      TFolderCase{"FileBesideTheFolders", "/p/VemtoCode/readme.html", "/p/VemtoCode/Korean-Toru/", ""},
+                      TFolderCase{"NoFolder", "/p/VemtoCode/Korean/index.html", "", ""}),
     [](const auto &AInfo) { return std::string(AInfo.param.Name); });
 
 } // namespace

@@ -133,8 +133,7 @@ TEST_F(FrWebFrame, ErrorOutsideTheContentRootAsksForNothing)
     PrepareHome();
     TDebugCapture Capture;
     Frame->GoURL("file:///nonexistent-vemto-folder/page.html");
-    ASSERT_TRUE(WaitUntil([&] { return Capture.Contains("ChromiumLoadError - file:///nonexistent"); },
-                          TimeOutMs));
+    ASSERT_TRUE(WaitUntil([&] { return Capture.Contains("ChromiumLoadError - file:///nonexistent"); }, TimeOutMs));
     ProcessEventsFor(500);
     EXPECT_TRUE(Recorder.Texts("LoadURL").empty());
 }
@@ -155,17 +154,20 @@ struct TRunJSCase {
     bool DisableBrowsing;
 };
 
-void PrintTo(const TRunJSCase &ACase, std::ostream *AOut) { *AOut << ACase.Name; }
+void PrintTo(const TRunJSCase &ACase, std::ostream *AOut)
+{
+    *AOut << ACase.Name;
+}
 
-class FrWebRunJS : public FrWebFrame, public ::testing::WithParamInterface<TRunJSCase> {};
+class FrWebRunJS : public FrWebFrame, public ::testing::WithParamInterface<TRunJSCase>
+{};
 
 TEST_P(FrWebRunJS, HubScriptRunsWhileLoadURLObeysDisableBrowsing)
 {
     PrepareHome();
     Frame->SetDisableBrowsing(GetParam().DisableBrowsing);
     TCore::Obj().View().sp_SystemRunJS("window.answer = 6 * 7");
-    ASSERT_TRUE(WaitUntil([&] { return RunScript(*Frame->Page(), "window.answer").toInt() == 42; },
-                          TimeOutMs));
+    ASSERT_TRUE(WaitUntil([&] { return RunScript(*Frame->Page(), "window.answer").toInt() == 42; }, TimeOutMs));
     TCore::Obj().View().sp_LoadURL("page");
     if (GetParam().DisableBrowsing) {
         ASSERT_TRUE(WaitUntil([&] { return !Recorder.Texts("LoadURL").empty(); }, TimeOutMs));
@@ -189,8 +191,8 @@ TEST(FrWebDisabled, FirstBlankLoadStaysBlank)
     Frame.SetDisableBrowsing(true);
     TDebugCapture Capture;
     Frame.Prepare();
-    ASSERT_TRUE(WaitUntil([&] { return RunScript(*Frame.Page(), "document.readyState").toString() == "complete"; },
-                          TimeOutMs));
+    ASSERT_TRUE(
+        WaitUntil([&] { return RunScript(*Frame.Page(), "document.readyState").toString() == "complete"; }, TimeOutMs));
     Frame.GoHome();
     Frame.GoLogin();
     Frame.GoURL("page");
@@ -206,9 +208,13 @@ struct TScrollCase {
     const char *Overflow;
 };
 
-void PrintTo(const TScrollCase &ACase, std::ostream *AOut) { *AOut << ACase.Name; }
+void PrintTo(const TScrollCase &ACase, std::ostream *AOut)
+{
+    *AOut << ACase.Name;
+}
 
-class FrWebScroll : public FrWebFrame, public ::testing::WithParamInterface<TScrollCase> {};
+class FrWebScroll : public FrWebFrame, public ::testing::WithParamInterface<TScrollCase>
+{};
 
 TEST_P(FrWebScroll, HiddenScrollBarsAfterEveryLoad)
 {
@@ -222,13 +228,11 @@ TEST_P(FrWebScroll, HiddenScrollBarsAfterEveryLoad)
                    == GetParam().Overflow;
         },
         TimeOutMs));
-    EXPECT_EQ(Frame->Page()->settings()->testAttribute(QWebEngineSettings::ShowScrollBars),
-              !GetParam().Hide);
+    EXPECT_EQ(Frame->Page()->settings()->testAttribute(QWebEngineSettings::ShowScrollBars), !GetParam().Hide);
 }
 
 INSTANTIATE_TEST_SUITE_P(Frames, FrWebScroll,
-                         ::testing::Values(TScrollCase{"Shown", false, ""},
-                                           TScrollCase{"Hidden", true, "hidden"}),
+                         ::testing::Values(TScrollCase{"Shown", false, ""}, TScrollCase{"Hidden", true, "hidden"}),
                          [](const auto &AInfo) { return std::string(AInfo.param.Name); });
 
 TEST_F(FrWebFrame, ContextMenuOffersReloadAndBack)
@@ -246,9 +250,8 @@ TEST_F(FrWebFrame, ContextMenuOffersReloadAndBack)
     ASSERT_TRUE(WaitForTitle(*Frame->Page(), "Common page"));
     RunScript(*Frame->Page(), "window.marker = 1");
     Actions[0]->trigger();
-    ASSERT_TRUE(WaitUntil(
-        [&] { return RunScript(*Frame->Page(), "typeof window.marker").toString() == "undefined"; },
-        TimeOutMs));
+    ASSERT_TRUE(WaitUntil([&] { return RunScript(*Frame->Page(), "typeof window.marker").toString() == "undefined"; },
+                          TimeOutMs));
     Actions[1]->trigger();
     EXPECT_TRUE(WaitForTitle(*Frame->Page(), "Home"));
 }
@@ -261,9 +264,13 @@ struct TLoginPageCase {
     bool Home;
 };
 
-void PrintTo(const TLoginPageCase &ACase, std::ostream *AOut) { *AOut << ACase.Name; }
+void PrintTo(const TLoginPageCase &ACase, std::ostream *AOut)
+{
+    *AOut << ACase.Name;
+}
 
-class FrWebLoginPage : public FrWebFrame, public ::testing::WithParamInterface<TLoginPageCase> {};
+class FrWebLoginPage : public FrWebFrame, public ::testing::WithParamInterface<TLoginPageCase>
+{};
 
 TEST_P(FrWebLoginPage, LoginResultPageDecidesWhereToGo)
 {
@@ -278,11 +285,12 @@ TEST_P(FrWebLoginPage, LoginResultPageDecidesWhereToGo)
 
     Frame->GoURL("file://" + ResultFile + "?page=ex_login_result.asp");
     ASSERT_TRUE(WaitUntil(
-        [&] { return Frame->CurrentURL() == (Case.Home ? HomeAddress() : LoginAddress())
-                     && TClassova::Obj().Text().find("status:") != std::string::npos; },
+        [&] {
+            return Frame->CurrentURL() == (Case.Home ? HomeAddress() : LoginAddress())
+                   && TClassova::Obj().Text().find("status:") != std::string::npos;
+        },
         TimeOutMs));
-    EXPECT_NE(Frame->CurrentURL().find("gcodes=A1&user_id=kim"), std::string::npos)
-        << Frame->CurrentURL();
+    EXPECT_NE(Frame->CurrentURL().find("gcodes=A1&user_id=kim"), std::string::npos) << Frame->CurrentURL();
     if (Case.Mismatch) {
         ASSERT_TRUE(WaitUntil([&] { return !Recorder.Texts("SystemMessage").empty(); }, TimeOutMs));
         EXPECT_EQ(Recorder.Values("SystemMessage", "Msg"),
@@ -297,12 +305,11 @@ const std::string Level4 = "status:000\nID:kim|Access Level:4|Access Subject Cod
 const std::string Level3 = "status:000\nID:kim|Access Level:3|Access Subject Code:A1";
 const std::string Refused = "status:101\nID:kim|Access Level:3|Access Subject Code:A1";
 
-INSTANTIATE_TEST_SUITE_P(
-    Results, FrWebLoginPage,
-    ::testing::Values(TLoginPageCase{"TeacherWrongLevel", "VemtoTeacher", Level4, true, false},
-                      TLoginPageCase{"TeacherLevel3", "VemtoTeacher", Level3, false, true},
-                      TLoginPageCase{"StudentAnyLevel", "VemtoWebTest", Level4, false, true},
-                      TLoginPageCase{"NotLoggedIn", "VemtoWebTest", Refused, false, false}),
-    [](const auto &AInfo) { return std::string(AInfo.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Results, FrWebLoginPage,
+                         ::testing::Values(TLoginPageCase{"TeacherWrongLevel", "VemtoTeacher", Level4, true, false},
+                                           TLoginPageCase{"TeacherLevel3", "VemtoTeacher", Level3, false, true},
+                                           TLoginPageCase{"StudentAnyLevel", "VemtoWebTest", Level4, false, true},
+                                           TLoginPageCase{"NotLoggedIn", "VemtoWebTest", Refused, false, false}),
+                         [](const auto &AInfo) { return std::string(AInfo.param.Name); });
 
 } // namespace

@@ -22,16 +22,14 @@ const int LoadTimeOutMs = 30000;
 
 QString Page(const QString &ATitle, const QString &ABody = "")
 {
-    return "<!DOCTYPE html><html><head><title>" + ATitle + "</title></head><body>" + ABody
-           + "</body></html>";
+    return "<!DOCTYPE html><html><head><title>" + ATitle + "</title></head><body>" + ABody + "</body></html>";
 }
 
 } // namespace
 
 TWebTestProgram::TWebTestProgram(const std::vector<std::string> &AArguments,
                                  const std::map<std::string, std::string> &AFiles)
-    : FOldProgramDir(qgetenv("VEMTO_PROGRAM_DIR")),
-      FHadProgramDir(qEnvironmentVariableIsSet("VEMTO_PROGRAM_DIR")),
+    : FOldProgramDir(qgetenv("VEMTO_PROGRAM_DIR")), FHadProgramDir(qEnvironmentVariableIsSet("VEMTO_PROGRAM_DIR")),
       FOldArguments(TPara::Obj().Arguments())
 {
     // The shipped language files, as every program folder has them; a test may give its own.
@@ -46,8 +44,9 @@ TWebTestProgram::TWebTestProgram(const std::vector<std::string> &AArguments,
     }
     qputenv("VEMTO_PROGRAM_DIR", FDir.path().toUtf8());
     FOldShellOpen = SetShellOpenHandler(
-        [this](const std::string &AFileName, const std::vector<std::string> &AArguments,
-               const std::string &) { FShellCalls.push_back({AFileName, AArguments}); });
+        [this](const std::string &AFileName, const std::vector<std::string> &AArguments, const std::string &) {
+            FShellCalls.push_back({AFileName, AArguments});
+        });
     SetArguments(AArguments);
     TClassova::Obj().Logout();
 }
@@ -89,8 +88,7 @@ std::map<std::string, std::string> TWebTestProgram::DefaultFiles()
 {
     return {
         {"VemtoWebTest/Select/index.html",
-         Page("Home", "<a id='help' target='HelpWindow' href='other.html'>help</a>")
-             .toStdString()},
+         Page("Home", "<a id='help' target='HelpWindow' href='other.html'>help</a>").toStdString()},
         {"VemtoWebTest/Select/other.html", Page("Other").toStdString()},
         {"VemtoWebTest/Select/free.html", Page("Free").toStdString()},
         {"VemtoWebTest/Select/login-Select.html", Page("Login").toStdString()},
@@ -112,10 +110,7 @@ QVariant RunScript(QWebEnginePage &APage, const QString &AScript)
 bool WaitForTitle(QWebEnginePage &APage, const QString &ATitle)
 {
     return WaitUntil(
-        [&] {
-            return APage.title() == ATitle
-                   && RunScript(APage, "document.readyState").toString() == "complete";
-        },
+        [&] { return APage.title() == ATitle && RunScript(APage, "document.readyState").toString() == "complete"; },
         LoadTimeOutMs);
 }
 

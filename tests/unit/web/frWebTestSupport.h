@@ -28,8 +28,7 @@ public:
     };
 
     // AArguments follow the program name; relative file names map to their text.
-    TWebTestProgram(const std::vector<std::string> &AArguments,
-                    const std::map<std::string, std::string> &AFiles);
+    TWebTestProgram(const std::vector<std::string> &AArguments, const std::map<std::string, std::string> &AFiles);
     ~TWebTestProgram();
     TWebTestProgram(const TWebTestProgram &) = delete;
     TWebTestProgram &operator=(const TWebTestProgram &) = delete;
