@@ -19,13 +19,13 @@ std::string SourceText(const char *AName)
 
 std::string PageIn(const char *ALang)
 {
-    return std::string("<!DOCTYPE html><html lang=\"") + ALang + "\"><head><meta charset=\"utf-8\">"
-           "<script src=\"../../common/js/texts.js\"></script>"
-           "<script>window.T = VemtoTexts.section(\"Page\");</script></head><body></body></html>";
+    return std::string("<!DOCTYPE html><html lang=\"") + ALang
+           + "\"><head><meta charset=\"utf-8\">"
+             "<script src=\"../../common/js/texts.js\"></script>"
+             "<script>window.T = VemtoTexts.section(\"Page\");</script></head><body></body></html>";
 }
 
-struct TTextCase
-{
+struct TTextCase {
     const char *Page;
     const char *Language;
     const char *Expression;
@@ -77,14 +77,14 @@ TEST_P(PageTexts, ComeFromTheLanguageFilesInThePagesLanguage)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Reading, PageTexts, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool> &AInfo) { return AInfo.param ? "ThroughApp" : "FromTheFile"; });
+INSTANTIATE_TEST_SUITE_P(Reading, PageTexts, ::testing::Bool(), [](const ::testing::TestParamInfo<bool> &AInfo) {
+    return AInfo.param ? "ThroughApp" : "FromTheFile";
+});
 
 // A lesson page of the program folder shown without App still says everything in its language.
 TEST(LessonPageWithoutApp, ShowsItsTextsAndSaysWhyNothingReachesTheBoard)
 {
-    const struct
-    {
+    const struct {
         const char *Folder;
         const char *Run;
         const char *NoApp;
@@ -95,8 +95,8 @@ TEST(LessonPageWithoutApp, ShowsItsTextsAndSaysWhyNothingReachesTheBoard)
     TPageHost Host(false);
     for (const auto &Case : Cases) {
         SCOPED_TRACE(Case.Folder);
-        ASSERT_TRUE(Host.Load(QUrl::fromLocalFile(QString(VEMTO_PROGRAM_DIR "/VemtoCode/") + Case.Folder
-                                                  + "/lesson-print.html")));
+        ASSERT_TRUE(Host.Load(
+            QUrl::fromLocalFile(QString(VEMTO_PROGRAM_DIR "/VemtoCode/") + Case.Folder + "/lesson-print.html")));
         EXPECT_EQ(Host.Eval("typeof App").Value, "undefined");
         EXPECT_EQ(Host.Eval("document.querySelector('[data-lab] button').textContent").Value.toStdString(), Case.Run);
         EXPECT_EQ(Host.Eval("document.querySelector('.board-status').textContent").Value.toStdString(), Case.NoApp);

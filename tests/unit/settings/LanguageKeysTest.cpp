@@ -26,8 +26,7 @@ const char *const Languages[] = {"English", "Korean"};
 // first capture is a key of Section. Without a Section, the file binds its own names to
 // sections (const T = VemtoTexts.section("Lesson")) and Use, with %1 for such a name, finds
 // the keys of that section. The program looks keys up with case ignored, the pages exactly.
-struct TKeyRule
-{
+struct TKeyRule {
     std::vector<const char *> Folders;
     const char *Files;
     const char *Section;
@@ -37,7 +36,8 @@ struct TKeyRule
 
 const std::vector<TKeyRule> &Rules()
 {
-    static const std::vector<const char *> Program = {"app", "blocks", "board", "core", "platform", "skin", "support", "web"};
+    static const std::vector<const char *> Program = {"app",  "blocks",  "board",    "core",         "platform",
+                                                      "skin", "support", "terminal", "virtualboard", "web"};
     static const std::vector<TKeyRule> List = {
         // The program's texts, and those of a language it is given.
         {Program, R"re(\.(cpp|h)$)re", "Strings", R"re(\b(?:GetLanguageString|TellUser)\(\s*"(\w+)")re", true},
@@ -99,8 +99,9 @@ std::vector<std::pair<std::string, QRegularExpression>> UsesIn(const TKeyRule &A
     static const QRegularExpression Binding(R"re(^\s*const (\w+) = VemtoTexts\.section\("(\w+)"\))re", Options);
     for (auto Match = Binding.globalMatch(AText); Match.hasNext();) {
         const QRegularExpressionMatch Bound = Match.next();
-        Uses.emplace_back(Bound.captured(2).toStdString(),
-                          QRegularExpression(QString(ARule.Use).arg(QRegularExpression::escape(Bound.captured(1))), Options));
+        Uses.emplace_back(
+            Bound.captured(2).toStdString(),
+            QRegularExpression(QString(ARule.Use).arg(QRegularExpression::escape(Bound.captured(1))), Options));
     }
     return Uses;
 }
@@ -176,8 +177,9 @@ TEST(LanguageKeys, AKeyMissingFromALanguageFileIsNamedWithItsSource)
     QTemporaryDir Tree;
     Write(Tree, "content/English.ini", "[Strings]\nShown=Shown\n[Lesson]\nrun=Run\n[BlockGame]\nrun=Run\n");
     Write(Tree, "content/Korean.ini", "[Strings]\nshown=보임\nGiven=주어진\n[Lesson]\n");
-    Write(Tree, "web/Window.cpp", "Say(GetLanguageString(\"SHOWN\"));\nTellUser(\"Gone\", Name);\n"
-                                  "Title(GetLanguageStringOf(Language, \"Given\"));\n");
+    Write(Tree, "web/Window.cpp",
+          "Say(GetLanguageString(\"SHOWN\"));\nTellUser(\"Gone\", Name);\n"
+          "Title(GetLanguageStringOf(Language, \"Given\"));\n");
     Write(Tree, "content/common/js/part.js", "const T = VemtoTexts.section(\"Lesson\");\nsay(T.run, T.Run);\n");
     Write(Tree, "pages/vemtoblock/Game.html", "<button data-text=\"run\"></button>\n");
     Write(Tree, "pages/codebox/index.js", "const KEYS = {\n  \"Find\": \"find\",\n};\n");
@@ -205,7 +207,8 @@ TEST(LanguageKeys, EnglishHoldsEveryKeyAndNoSectionNamesOneTwice)
         for (const std::string &Section : SectionsOf(Files.File(Language))) {
             std::set<std::string> Seen;
             for (const std::string &Key : Files.Keys(Language, Section)) {
-                EXPECT_TRUE(Seen.insert(QString::fromStdString(Key).toLower().toStdString()).second) << Language << " [" << Section << "] " << Key;
+                EXPECT_TRUE(Seen.insert(QString::fromStdString(Key).toLower().toStdString()).second)
+                    << Language << " [" << Section << "] " << Key;
                 EXPECT_TRUE(Files.Has("English", Section, Key, false)) << Language << " [" << Section << "] " << Key;
             }
         }
