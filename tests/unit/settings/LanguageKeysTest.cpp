@@ -36,8 +36,8 @@ struct TKeyRule {
 
 const std::vector<TKeyRule> &Rules()
 {
-    static const std::vector<const char *> Program = {"app",      "blocks", "board",   "core",
-                                                      "platform", "skin",   "support", "web"};
+    static const std::vector<const char *> Program = {"app",  "blocks",  "board",    "core",         "platform",
+                                                      "skin", "support", "terminal", "virtualboard", "web"};
     static const std::vector<TKeyRule> List = {
         // The program's texts, and those of a language it is given.
         {Program, R"re(\.(cpp|h)$)re", "Strings", R"re(\b(?:GetLanguageString|TellUser)\(\s*"(\w+)")re", true},
