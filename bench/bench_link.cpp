@@ -13,6 +13,7 @@
 #include "board/BoardFile.h"
 #include "board/BoardSession.h"
 #include "board/CodePreparation.h"
+#include "board/EchoFollower.h"
 #include "board/LibraryVersions.h"
 #include "board/Serial.h"
 #include "common/BoardSimulator.h"
@@ -341,9 +342,9 @@ BENCHMARK(BM_LinkLibraryUpdate)->ArgsProduct({{0, 1, 2}, {0}})->Iterations(2)->U
 BENCHMARK(BM_LinkLibraryUpdate)->ArgsProduct({{1, 2}, {1}})->Iterations(2)->UseRealTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_LinkGetFile50KB)->DenseRange(0, 2)->Iterations(2)->UseRealTime()->Unit(benchmark::kSecond);
 
-// The tool's reading of the board's output: one chunk of 8 MiB of short lines after the
-// program's echo, as a flooding board sends it, taken in one piece and in 4 KiB pieces.
-void BM_SessionReceive8MiB(benchmark::State &AState)
+// The link's following of a program sent in echo framing: 8 MiB of short lines after the
+// program's echo, as a flooding board sends them, taken in one piece and in 4 KiB pieces.
+void BM_EchoFollow8MiB(benchmark::State &AState)
 {
     const std::size_t Piece = static_cast<std::size_t>(AState.range(0));
     const std::string Source = "while True:\n    print('flood')\n";
@@ -354,14 +355,16 @@ void BM_SessionReceive8MiB(benchmark::State &AState)
         Board += "flood\r\n";
     std::size_t Bytes = 0;
     for (auto _ : AState) {
-        TBoardSession Session([&](const std::string &AText) { Bytes += AText.size(); });
-        Session.RunCode(Source);
+        const std::shared_ptr<TTransfer> Transfer = TTransfer::Run(Source);
+        Transfer->SetOnOutput([&](const std::string &AText) { Bytes += AText.size(); });
+        TEchoFollower Follower;
+        Follower.Begin(Transfer);
         for (std::size_t Done = 0; Done < Board.size(); Done += Piece)
-            Session.Receive(Board.substr(Done, Piece));
+            Follower.Input(Board.substr(Done, Piece));
     }
     benchmark::DoNotOptimize(Bytes);
     AState.SetBytesProcessed(static_cast<int64_t>(AState.iterations() * Board.size()));
 }
-BENCHMARK(BM_SessionReceive8MiB)->Arg(8 * 1024 * 1024)->Arg(4096)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EchoFollow8MiB)->Arg(8 * 1024 * 1024)->Arg(4096)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -37,18 +37,4 @@ void BM_LineByLineStatements(benchmark::State &AState)
 }
 BENCHMARK(BM_LineByLineStatements)->Arg(40)->Unit(benchmark::kMicrosecond);
 
-// What Run line by line does with every piece of output the terminal shows while a statement
-// prints a flood: look for its echo, then for the prompt that ends it.
-void BM_LineByLineOutput(benchmark::State &AState)
-{
-    const std::string Piece(AState.range(0), 'x');
-    TLineByLine Lines([](const std::string &) {}, [](int, int) {});
-    Lines.Start("while True:\n    print('x' * 60)\nprint('end')\n", 0);
-    Lines.Output("while True:\r\n");
-    for (auto _ : AState)
-        Lines.Output(Piece);
-    AState.SetBytesProcessed(AState.iterations() * AState.range(0));
-}
-BENCHMARK(BM_LineByLineOutput)->Arg(64)->Arg(4096)->Unit(benchmark::kMicrosecond);
-
 } // namespace

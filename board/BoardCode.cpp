@@ -286,17 +286,13 @@ std::string TBoardCode::do_FileName(const std::string &AText, std::size_t AWordL
     return Name;
 }
 
-TBoardRequest TBoardCode::WriteLn(const std::string &AText)
+std::optional<TBoardCode::TCommandWord> TBoardCode::CommandWord(const std::string &AText)
 {
-    if (StartsWith(AText, "/list")) {
-        std::vector<std::string> Entries{std::string("import os") + LineEnd};
-        for (std::string &Entry : do_FixedProgram(
-                 {"files = os.listdir(\"\")", "count = 0",
-                  "for f in files:", "    if f == \"system.run.temp.py\":", "        continue", "    count = count + 1",
-                  "    print(f)", "print(" + BoardText("BoardFileCount", "str(count)") + ")"}))
-            Entries.push_back(std::move(Entry));
-        return {true, Entries, true};
-    }
+    if (StartsWith(AText, "/list"))
+        return TCommandWord{true,
+                            {"import os", "files = os.listdir(\"\")", "count = 0", "for f in files:",
+                             "    if f == \"system.run.temp.py\":", "        continue", "    count = count + 1",
+                             "    print(f)", "print(" + BoardText("BoardFileCount", "str(count)") + ")"}};
     if (StartsWith(AText, "/view")) {
         // Each line goes twice: as a record that keeps it exactly (its line end, or none at the
         // file's end, and every character the wire or the output parser would change escaped)
@@ -304,35 +300,43 @@ TBoardRequest TBoardCode::WriteLn(const std::string &AText)
         // A missing file is said so, in the interface language, and opens nothing.
         const std::string Name = do_FileName(AText, 5, true);
         const std::string Literal = PythonString(Name, '"');
-        return {
+        return TCommandWord{
             true,
-            do_FixedProgram(
-                {"try:", "    f = open(" + Literal + ")", "except OSError:", "    f = None",
-                 "    print(" + BoardText("BoardFileMissing", Literal) + ")",
-                 "if f:", "    print(" + PythonString("### System.Start.View: " + Name, '"') + ")",
-                 "    while True:", "        line = f.readline()", "        if not line:", "            break",
-                 std::string("        print(\"") + ViewRecord
-                     + R"PY(" + line.replace("\\", "\\\\").replace("\r", "\\r").replace("\n", "\\n").replace("\x00", "\\0").replace("\x04", "\\4").replace("\x08", "\\b")))PY",
-                 "        print(\"> \" + line.rstrip(\"\\r\\n\"))", "    f.close()",
-                 "    print(\"### System.End.View\")"}),
-            true};
+            {"try:", "    f = open(" + Literal + ")", "except OSError:", "    f = None",
+             "    print(" + BoardText("BoardFileMissing", Literal) + ")",
+             "if f:", "    print(" + PythonString("### System.Start.View: " + Name, '"') + ")",
+             "    while True:", "        line = f.readline()", "        if not line:", "            break",
+             std::string("        print(\"") + ViewRecord
+                 + R"PY(" + line.replace("\\", "\\\\").replace("\r", "\\r").replace("\n", "\\n").replace("\x00", "\\0").replace("\x04", "\\4").replace("\x08", "\\b")))PY",
+             "        print(\"> \" + line.rstrip(\"\\r\\n\"))", "    f.close()", "    print(\"### System.End.View\")"}};
     }
     if (AText == "turnoff_pins()")
-        return {false, {std::string(PinsOffLine) + LineEnd}, true};
+        return TCommandWord{false, {PinsOffLine}};
     if (StartsWith(AText, "/run"))
-        return {true, {"import disk;disk.run(" + PythonString(do_FileName(AText, 4, true)) + ")" + LineEnd}, true};
+        return TCommandWord{true, {"import disk;disk.run(" + PythonString(do_FileName(AText, 4, true)) + ")"}};
     if (StartsWith(AText, "/del")) {
         // The student hears what became of the file; a missing one is no error of their program.
         const std::string Name = do_FileName(AText, 4, false);
         const std::string Literal = PythonString(Name, '"');
-        return {false,
-                do_FixedProgram({"import os", "try:", "    os.stat(" + Literal + ")",
-                                 "except OSError:", "    print(" + BoardText("BoardFileMissing", Literal) + ")",
-                                 "else:", "    os.remove(" + Literal + ")",
-                                 "    print(" + BoardText("BoardFileDeleted", Literal) + ")"}),
-                true};
+        return TCommandWord{false,
+                            {"import os", "try:", "    os.stat(" + Literal + ")",
+                             "except OSError:", "    print(" + BoardText("BoardFileMissing", Literal) + ")",
+                             "else:", "    os.remove(" + Literal + ")",
+                             "    print(" + BoardText("BoardFileDeleted", Literal) + ")"}};
     }
-    return {false, {AText + LineEnd}, IsTransferLine(AText)};
+    return std::nullopt;
+}
+
+// A word's program of one line is typed as it is; a longer one is framed to run as one unit.
+TBoardRequest TBoardCode::WriteLn(const std::string &AText)
+{
+    const std::optional<TCommandWord> Word = CommandWord(AText);
+    if (!Word)
+        return {false, {AText + LineEnd}, IsTransferLine(AText)};
+    return {Word->NeedStop,
+            Word->Lines.size() == 1 ? std::vector<std::string>{Word->Lines.front() + LineEnd}
+                                    : do_FixedProgram(Word->Lines),
+            true};
 }
 
 bool TBoardCode::IsTransferLine(const std::string &AText)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -64,7 +65,15 @@ public:
     static std::vector<std::string> RunAsIs(const std::string &AText);
     // Writes the file byte for byte under its temporary name, then gives it its own name.
     static std::vector<std::string> SaveToFile(const std::string &AFilename, const std::string &AText);
-    // The command words "/list", "/view", "/run" and "/del", or the text as one line.
+    // The program of a command word ("/list", "/view NAME", "/run NAME", "/del NAME" and
+    // "turnoff_pins()"), line by line, and whether whatever the board runs is interrupted first;
+    // none for other text.
+    struct TCommandWord {
+        bool NeedStop = false;
+        std::vector<std::string> Lines;
+    };
+    static std::optional<TCommandWord> CommandWord(const std::string &AText);
+    // The command words' programs, or the text as one line.
     static TBoardRequest WriteLn(const std::string &AText);
     // Whether a line is one that the link and the program type for themselves rather than for
     // the student: the clean-up after a stop, restarting and formatting, the library exchange.

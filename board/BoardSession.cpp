@@ -11,192 +11,158 @@
 #include <QEventLoop>
 #include <QTimer>
 
-#include <algorithm>
 #include <chrono>
 
 namespace {
 
-const char *const ViewLine = "> ";
-const char *const ContinuationPrompt = "... ";
 const char *const ResetLine = "import machine; machine.reset()";
-const char *const ProgramEcho = "exec(_codes_)";
-const char *const ProgramBuildEcho = "_codes_ = ";
+// The view program's lines of the file, which are all it shows.
+const char *const ViewLine = "> ";
 // The board's events and the link's markers, which the output parser takes for itself.
 const char *const SystemLine = "### System.";
-// The lines the library updater types into the board's updater program.
-const char *const UpdaterLines[] = {"e:", "v:", "o:", "w:", "c:", "r:"};
 
-// How often the link's display text is taken while waiting.
+// How often the link is asked for news while waiting.
 constexpr int PollInterval = 10;
 // How long an interrupted program may take to give the prompt back.
 constexpr int StopTimeOut = 5000;
 // How long an abandoned command waits for its interruption to leave.
 constexpr int AbandonTimeOut = 1000;
 
-std::string WithoutLineEnd(const std::string &AEntry)
-{
-    std::string Line = AEntry;
-    while (!Line.empty() && (Line.back() == '\n' || Line.back() == '\r'))
-        Line.pop_back();
-    return Line;
-}
-
 } // namespace
 
-// The session follows its command by the board's echo of the lines sent, so it asks the link
-// to hand that echo on.
-TBoardSession::TBoardSession(TOutput AOutput)
-    : FOutput(std::move(AOutput)), FShowedTransferEcho(TSerial::Obj().ShowTransferEcho())
+TBoardSession::TBoardSession(TOutput AOutput) : FOutput(std::move(AOutput))
 {
-    TSerial::Obj().SetShowTransferEcho(true);
     TCore::Obj().View().Add(this);
     connect(&TSerial::Obj(), &TSerial::Output, this, &TBoardSession::on_Output);
+    connect(&TSerial::Obj(), &TSerial::BannerSeen, this, [this] { FBannerSeen = true; });
+    connect(&TSerial::Obj(), &TSerial::PortClosed, this, &TBoardSession::PortLost);
 }
 
 TBoardSession::~TBoardSession()
 {
     TCore::Obj().View().Remove(this);
-    TSerial::Obj().SetShowTransferEcho(FShowedTransferEcho);
-}
-
-void TBoardSession::Send(const TBoardRequest &ARequest)
-{
-    do_Start(smEcho, ARequest.Entries);
-    if (ARequest.NeedStop)
-        TSerial::Obj().Interrupt();
-    for (const std::string &Entry : ARequest.Entries)
-        TSerial::Obj().Write(Entry);
 }
 
 void TBoardSession::RunCode(const std::string &ASource)
 {
-    do_Transfer(smEcho, TTransfer::Run(ASource));
+    do_Transfer(smTransfer, TTransfer::Run(ASource));
 }
 
 void TBoardSession::SaveToFile(const std::string &AFilename, const std::string &AText)
 {
-    do_Transfer(smSave, TTransfer::Save(AFilename, AText));
+    do_Transfer(smTransfer, TTransfer::Save(AFilename, AText));
 }
 
-// The transfer reports what the board printed for it and when it has ended; should the link
-// send it in echo framing instead, the session follows the echo as for any request.
+void TBoardSession::ReadFile(const std::string &AFilename)
+{
+    do_Transfer(smTransfer, TTransfer::Read(AFilename, true));
+}
+
+void TBoardSession::Command(const std::string &AText)
+{
+    do_Transfer(AText.starts_with("/view") ? smView : smTransfer, TTransfer::Command(AText));
+}
+
 void TBoardSession::do_Transfer(TMode AMode, const std::shared_ptr<TTransfer> &ATransfer)
 {
-    do_Start(AMode, ATransfer->EchoEntries());
+    do_Start(AMode);
     FTransfer = ATransfer;
     FTransferText = std::make_shared<std::string>();
     ATransfer->SetOnOutput([Text = FTransferText](const std::string &AText) { *Text += AText; });
     TSerial::Obj().Transfer(ATransfer, true);
 }
 
-void TBoardSession::ReadFile(const std::string &AFilename)
-{
-    do_Transfer(smEcho, TTransfer::Read(AFilename, true));
-}
-
-void TBoardSession::Command(const std::string &AText)
-{
-    TBoardRequest Request = TBoardCode::WriteLn(AText);
-    Request.NeedStop = true;
-    Send(Request);
-    if (AText.starts_with("/view"))
-        FMode = smView;
-}
-
 void TBoardSession::Reset()
 {
-    Send({true, {std::string(ResetLine) + TBoardCode::LineEnd}});
-    FNeedBanner = true;
+    do_Start(smReset);
+    TSerial::Obj().Interrupt();
+    TSerial::Obj().WriteLn(ResetLine);
 }
 
 void TBoardSession::Update()
 {
-    if (TUpdateControl::Obj().ByTransfer())
-        do_Start(smUpdateByTransfer, {});
-    else
-        do_Start(smUpdate, {ProgramEcho});
+    do_Start(smUpdate);
     TUpdateControl::Obj().Update();
 }
 
 void TBoardSession::Stop()
 {
-    do_Start(smStop, {});
+    do_Start(smStop);
     TSerial::Obj().Stop();
 }
 
-void TBoardSession::do_Start(TMode AMode, const std::vector<std::string> &AEntries)
+// What the link still holds from before is not the new command's.
+void TBoardSession::do_Start(TMode AMode)
 {
+    FEnded = true;
+    TSerial::Obj().Drain();
     FMode = AMode;
-    FEchoIndex.clear();
-    FEchoCount = 0;
-    for (const std::string &Entry : AEntries)
-        if (Entry != TBoardCode::CtrlC)
-            FEchoIndex[WithoutLineEnd(Entry)].push_back(FEchoCount++);
-    FEchoesSeen = 0;
+    FTransfer.reset();
+    FTransferText.reset();
     FPending.clear();
-    FNoPromptBefore = 0;
-    FNeedBanner = false;
-    FBannerSeen = false;
+    FEnded = false;
     FBoardError = false;
-    FPromptSeen = false;
+    FTransferFailed = false;
+    FBannerSeen = false;
     FUpdateDone = false;
     FQueueSent = false;
     FSilent = false;
-    FTransfer.reset();
-    FTransferText.reset();
-    FTransferFailed = false;
 }
 
 void TBoardSession::Poll()
 {
-    // Board events were posted while the text now waiting was parsed; handling them first
-    // lets a banner count before the prompt that followed it.
+    // The hub's messages (the updater's end) were posted while the text now waiting was parsed.
     QCoreApplication::sendPostedEvents();
     TSerial::Obj().Drain();
-    if (FTransfer && FTransfer->State() != TTransfer::tsEcho)
+    if (FEnded)
+        return;
+    switch (FMode) {
+    case smTransfer:
+    case smView:
         do_FollowTransfer();
+        break;
+    case smReset:
+        FEnded = FBannerSeen && do_AtPrompt();
+        break;
+    case smUpdate:
+        FEnded = FUpdateDone && (FBoardError || do_AtPrompt());
+        break;
+    case smStop:
+        FEnded = do_QueueSent() && do_AtPrompt();
+        break;
+    }
 }
 
-void TBoardSession::on_Output(const std::string &AText)
+bool TBoardSession::do_QueueSent()
 {
-    // The display text shows the same output as the transfer, which hands it on itself.
-    if (FTransfer && FTransfer->State() != TTransfer::tsEcho)
-        return;
     TSerialUnit *Unit = TSerial::Obj().Unit();
     FQueueSent = FQueueSent || !Unit || Unit->SendBufferEmpty();
-    // What arrives before Ctrl-C has left was printed before it: leftovers.
-    if (FMode == smStop && !FQueueSent)
-        return;
-    Receive(AText);
+    return FQueueSent;
 }
 
-void TBoardSession::Receive(const std::string &AText)
+bool TBoardSession::do_AtPrompt() const
 {
-    // Only the new text can hold a line end that was not there before.
-    std::size_t Start = 0;
-    std::size_t End = FPending.empty() ? 0 : FPending.size() - 1;
-    FPending += AText;
-    for (End = FPending.find("\r\n", End); End != std::string::npos; End = FPending.find("\r\n", Start)) {
-        do_Line(FPending.substr(Start, End - Start));
-        Start = End + 2;
-    }
-    FPending.erase(0, Start);
-    FNoPromptBefore = Start > 0 ? 0 : FNoPromptBefore;
-    do_Tail();
+    TSerialUnit *Unit = TSerial::Obj().Unit();
+    return Unit && Unit->AtPrompt();
 }
 
-// The program's output line by line, then, once the board is back at its prompt, its error.
+// The link's text, as shown, for a reset and a stop, which no transfer follows; the library
+// update tells only how it ended. What arrives before the stop's Ctrl-C has left was printed
+// before it.
+void TBoardSession::on_Output(const std::string &AText)
+{
+    if (FEnded || (FMode != smReset && FMode != smStop) || (FMode == smStop && !do_QueueSent()))
+        return;
+    FPending += AText;
+    do_Lines(FPending, [this](const std::string &ALine) { do_Emit(ALine + "\n"); });
+}
+
+// The transfer's output line by line, then, once the board is back at its prompt, its error.
 void TBoardSession::do_FollowTransfer()
 {
-    const TTransfer::TState State = FTransfer->State();
     std::string &Text = *FTransferText;
-    std::size_t Start = 0;
-    for (auto End = Text.find("\r\n"); End != std::string::npos; End = Text.find("\r\n", Start)) {
-        do_TransferLine(Text.substr(Start, End - Start));
-        Start = End + 2;
-    }
-    Text.erase(0, Start);
-    if (State == TTransfer::tsDone) {
+    do_Lines(Text, [this](const std::string &ALine) { do_TransferLine(ALine); });
+    if (FTransfer->Ended()) {
         if (!Text.empty())
             do_TransferLine(Text);
         Text.clear();
@@ -204,107 +170,29 @@ void TBoardSession::do_FollowTransfer()
         for (const std::string &Line : SplitLines(Error))
             do_Emit(Line + "\n");
         FBoardError = !Error.empty();
-        FPromptSeen = true;
+        FEnded = true;
     }
-    FTransferFailed = State == TTransfer::tsFailed;
+    FTransferFailed = FTransfer->State() == TTransfer::tsFailed;
 }
 
 void TBoardSession::do_TransferLine(const std::string &ALine)
 {
-    if (!ALine.starts_with(SystemLine))
+    if (ALine.starts_with(SystemLine))
+        return;
+    if (FMode == smView && ALine.starts_with(ViewLine))
+        do_Emit(ALine.substr(2) + "\n");
+    else
         do_Emit(ALine + "\n");
 }
 
-std::string TBoardSession::do_StripPrompts(const std::string &ALine, bool &AHadPrompt)
+void TBoardSession::do_Lines(std::string &AText, const std::function<void(const std::string &)> &ALine)
 {
-    std::string Line = ALine;
-    AHadPrompt = false;
-    for (;;) {
-        if (Line.starts_with(Prompt) || Line.starts_with(ContinuationPrompt))
-            Line.erase(0, 4);
-        else if (Line == ">>>" || Line == "...")
-            Line.clear();
-        else
-            return Line;
-        AHadPrompt = true;
+    std::size_t Start = 0;
+    for (auto End = AText.find("\r\n"); End != std::string::npos; End = AText.find("\r\n", Start)) {
+        ALine(AText.substr(Start, End - Start));
+        Start = End + 2;
     }
-}
-
-bool TBoardSession::do_IsEcho(const std::string &AText)
-{
-    if (FMode == smUpdate) {
-        if (AText == ProgramEcho) {
-            FEchoesSeen = FEchoCount;
-            return true;
-        }
-        if (FEchoesSeen == 0)
-            return AText.starts_with(ProgramBuildEcho);
-        for (const char *Prefix : UpdaterLines)
-            if (AText.starts_with(Prefix))
-                return true;
-        return AText.empty();
-    }
-    // Searching onwards rather than at the next place keeps the rest in step should the
-    // board have swallowed one line.
-    const auto Found = FEchoIndex.find(AText);
-    if (Found == FEchoIndex.end())
-        return false;
-    const auto Next = std::lower_bound(Found->second.begin(), Found->second.end(), FEchoesSeen);
-    if (Next == Found->second.end())
-        return false;
-    FEchoesSeen = *Next + 1;
-    return true;
-}
-
-void TBoardSession::do_Line(const std::string &ALine)
-{
-    bool HadPrompt = false;
-    const std::string Text = do_StripPrompts(ALine, HadPrompt);
-    // A bare prompt is the board's own until the program runs; after that it is a line the
-    // program printed, as the board's last prompt never has a line end.
-    const bool BarePrompt = HadPrompt && Text.empty() && (FMode == smStop || FEchoesSeen < FEchoCount);
-    if (FPromptSeen || do_IsEcho(Text) || BarePrompt)
-        return;
-    // Until the board has echoed the first line it printed for something older.
-    if (FMode != smStop && FEchoesSeen == 0)
-        return;
-    if (FMode != smStop && Text == Traceback)
-        FBoardError = true;
-    // The prompt shows what each f.write() answered: the count of characters written.
-    if (FMode == smSave && !Text.empty() && Text.find_first_not_of("0123456789") == std::string::npos)
-        return;
-    // The view program prints nothing but the file's lines behind "> " (its markers are the
-    // link's and never shown), or the board's error.
-    if (FMode == smView && Text.starts_with(ViewLine)) {
-        do_Emit(Text.substr(2) + "\n");
-        return;
-    }
-    // Only echoes and bare prompts are the board's own; a line the program printed is shown
-    // as printed, even when it begins like a prompt.
-    do_Emit(ALine + "\n");
-}
-
-void TBoardSession::do_Tail()
-{
-    if (FPromptSeen)
-        return;
-    const auto At =
-        FPending.find(">>>", FNoPromptBefore) == std::string::npos ? std::string::npos : FPending.rfind(">>>");
-    if (At == std::string::npos) {
-        FNoPromptBefore = FPending.size() > 2 ? FPending.size() - 2 : 0;
-        return;
-    }
-    // A prompt before the last echo is the one the echo is typed behind.
-    if (FEchoesSeen < FEchoCount)
-        return;
-    if (FNeedBanner && !FBannerSeen && !FBoardError)
-        return;
-    bool HadPrompt = false;
-    const std::string Before = FPending.substr(0, At);
-    if (!do_StripPrompts(Before, HadPrompt).empty() && (FMode == smStop || FEchoesSeen > 0))
-        do_Emit(Before + "\n");
-    FPending.clear();
-    FPromptSeen = true;
+    AText.erase(0, Start);
 }
 
 void TBoardSession::do_Emit(const std::string &AText)
@@ -319,15 +207,7 @@ TBoardSession::TResult TBoardSession::Result() const
         return srPortClosed;
     if (FTransferFailed)
         return srTimeOut;
-    // The updater is done once the board has reported its last file; the board is at its prompt
-    // again a moment later, and the next command can rely on the flash from then on.
-    if (FMode == smUpdateByTransfer) {
-        if (FUpdateDone && FBoardError)
-            return srBoardError;
-        TSerialUnit *Unit = TSerial::Obj().Unit();
-        return FUpdateDone && Unit && Unit->AtPrompt() ? srDone : srRunning;
-    }
-    if (!FPromptSeen)
+    if (!FEnded)
         return srRunning;
     if (FMode == smStop)
         return srStopped;
@@ -363,18 +243,13 @@ TBoardSession::TResult TBoardSession::Wait(int ATimeOutMs)
 
 void TBoardSession::FlushPartial()
 {
-    if (FPromptSeen)
+    if (FEnded)
         return;
     std::string Text;
-    if (FTransfer && FTransferText && FTransfer->State() != TTransfer::tsEcho) {
-        Text = *FTransferText;
-        FTransferText->clear();
-    } else if (FEchoesSeen > 0 || FMode == smStop) {
-        bool HadPrompt = false;
-        Text = do_StripPrompts(FPending, HadPrompt);
-        FPending.clear();
-        FNoPromptBefore = 0;
-    }
+    if (FTransferText)
+        Text = std::exchange(*FTransferText, std::string());
+    else
+        Text = std::exchange(FPending, std::string());
     if (!Text.empty())
         do_Emit(Text + "\n");
 }
@@ -383,7 +258,7 @@ void TBoardSession::FlushPartial()
 // caller past its own time-out.
 void TBoardSession::Abandon()
 {
-    do_Start(smStop, {});
+    do_Start(smStop);
     FSilent = true;
     TSerial::Obj().Interrupt();
     QEventLoop Loop;
@@ -403,20 +278,17 @@ void TBoardSession::RequestStop()
     FStopRequested = true;
 }
 
-void TBoardSession::rp_PortClosed(TJsonData &)
+void TBoardSession::PortLost()
 {
     FPortClosed = true;
 }
 
 void TBoardSession::rp_UpdateDone(TJsonData &AJsonData)
 {
-    if (FMode != smUpdateByTransfer)
+    if (FMode != smUpdate || FEnded)
         return;
     FUpdateDone = true;
     FBoardError = AJsonData.Values("Ok") != "true";
-}
-
-void TBoardSession::rp_Refresh(TJsonData &)
-{
-    FBannerSeen = true;
+    if (FBoardError)
+        do_Emit(AJsonData.Values("Reason") + "\n");
 }

@@ -6,17 +6,15 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <unordered_map>
-#include <vector>
 
-#include "board/BoardCode.h"
 #include "core/JsonData.h"
 
-// Drives one command on the board link and decides when it has ended: hides the board's echo
-// of the lines the link sent and its prompts, hands the board's own output on as it arrives
-// and notes a traceback, a lost port or the board's restart.
 class TTransfer;
 
+// Drives one command on the board link and hands on what the board printed for it. Programs,
+// files and command words go as transfers, which tell their output, their error and their end;
+// a reset, the library update and a stop end as the link tells: the board's banner, the
+// updater's end, the board back at its prompt. Meanwhile the link's text is handed on as shown.
 class TBoardSession : public QObject
 {
     Q_OBJECT
@@ -26,25 +24,19 @@ public:
     // Board output in UTF-8, complete lines ending in "\n".
     using TOutput = std::function<void(const std::string &AText)>;
 
-    static constexpr const char *Traceback = "Traceback (most recent call last):";
-    static constexpr const char *Prompt = ">>> ";
-
     explicit TBoardSession(TOutput AOutput);
     ~TBoardSession() override;
 
-    // Queues the request on the link (Ctrl-C first when it asks for it) and starts watching
-    // for its echo.
-    void Send(const TBoardRequest &ARequest);
     // Runs the program as the desktop's run command does.
     void RunCode(const std::string &ASource);
     // Writes the file to the board's flash.
     void SaveToFile(const std::string &AFilename, const std::string &AText);
     // Prints the board's file in the records that TBoardFile::Decode reads back.
     void ReadFile(const std::string &AFilename);
-    // A command word ("/list", "/view NAME", "/run NAME", "/del NAME") or one line, sent
+    // A command word ("/list", "/view NAME", "/run NAME", "/del NAME") or a line of Python, run
     // after interrupting whatever the board runs; a view hands on only the file's lines.
     void Command(const std::string &AText);
-    // Restarts the board and ends once it has printed its banner and prompt.
+    // Restarts the board and ends once it has printed its banner and is at its prompt.
     void Reset();
     // Brings the board's library up to date through the library updater; the board must be
     // at its prompt.
@@ -54,8 +46,6 @@ public:
 
     // Has the link tell what the board said, and moves the command on; Wait() calls it.
     void Poll();
-    // Moves the command on with display text of the link, as its Output tells it.
-    void Receive(const std::string &AText);
     TResult Result() const;
     // Runs the event loop until the command has ended or the time is up.
     TResult Wait(int ATimeOutMs);
@@ -68,51 +58,42 @@ public:
     // Makes a running Wait() stop the board's program and answer srStopped; safe to call from
     // any thread.
     void RequestStop();
+    // The board's port is gone: the command ends as srPortClosed. The link tells it by itself;
+    // a caller that closed the port for a device that went away tells it here.
+    void PortLost();
 
-    Q_INVOKABLE void rp_PortClosed(TJsonData &AJsonData);
-    Q_INVOKABLE void rp_Refresh(TJsonData &AJsonData);
     Q_INVOKABLE void rp_UpdateDone(TJsonData &AJsonData);
 
 private:
-    // smUpdateByTransfer: the library updater saves through the fast transfer; the update is
-    // over when it says so, not at a prompt.
-    enum TMode { smEcho, smSave, smView, smUpdate, smUpdateByTransfer, smStop };
+    // smTransfer and smView follow a transfer; the others follow the link's text.
+    enum TMode { smTransfer, smView, smReset, smUpdate, smStop };
 
     void on_Output(const std::string &AText);
-    void do_Start(TMode AMode, const std::vector<std::string> &AEntries);
+    void do_Start(TMode AMode);
     void do_Transfer(TMode AMode, const std::shared_ptr<TTransfer> &ATransfer);
     void do_FollowTransfer();
     void do_TransferLine(const std::string &ALine);
-    void do_Line(const std::string &ALine);
     void do_Emit(const std::string &AText);
-    bool do_IsEcho(const std::string &AText);
-    void do_Tail();
-    static std::string do_StripPrompts(const std::string &ALine, bool &AHadPrompt);
+    static void do_Lines(std::string &AText, const std::function<void(const std::string &)> &ALine);
+    bool do_QueueSent();
+    bool do_AtPrompt() const;
 
     TOutput FOutput;
-    // The link's own echo is shown while the session reads it, and hidden again after.
-    bool FShowedTransferEcho;
-    TMode FMode = smEcho;
-    // The lines the board will echo: where each text stands in the sending order, how many
-    // there are and how many have been seen.
-    std::unordered_map<std::string, std::vector<std::size_t>> FEchoIndex;
-    std::size_t FEchoCount = 0;
-    std::size_t FEchoesSeen = 0;
+    TMode FMode = smTransfer;
+    // The command's transfer, and what the board has printed for it and not yet handed on.
+    std::shared_ptr<TTransfer> FTransfer;
+    std::shared_ptr<std::string> FTransferText;
+    // The link's text not yet handed on: the start of a line.
     std::string FPending;
-    // FPending holds no prompt before this place.
-    std::size_t FNoPromptBefore = 0;
-    bool FNeedBanner = false;
-    bool FBannerSeen = false;
+    bool FEnded = false;
     bool FBoardError = false;
+    bool FTransferFailed = false;
     bool FPortClosed = false;
-    bool FPromptSeen = false;
+    bool FBannerSeen = false;
     bool FUpdateDone = false;
+    // Whatever was queued before a stop has left, so that what the board says now answers it.
     bool FQueueSent = false;
     // An abandoned command's output is no longer handed on.
     bool FSilent = false;
     std::atomic<bool> FStopRequested{false};
-    // The command's fast transfer, and what the board has printed for it and not yet handed on.
-    std::shared_ptr<TTransfer> FTransfer;
-    std::shared_ptr<std::string> FTransferText;
-    bool FTransferFailed = false;
 };

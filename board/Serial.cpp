@@ -404,7 +404,7 @@ void TSerial::do_FollowRun()
     if (!FRun)
         return;
     const TTransfer::TState State = FRun->State();
-    const bool Ended = State == TTransfer::tsDone || (State == TTransfer::tsEcho && FRun->EchoEnded());
+    const bool Ended = FRun->Ended();
     if (State == FRunState && !Ended)
         return;
     const bool Began = FRunState == TTransfer::tsRunning || FRunState == TTransfer::tsEcho;

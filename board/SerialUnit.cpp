@@ -243,7 +243,7 @@ void TSerialUnit::Transfer(const std::shared_ptr<TTransfer> &ATransfer, bool ANe
     }
     if (ANeedStop)
         do_Stop();
-    if (IsFastTransfer() && !FRawUnavailable) {
+    if (IsFastTransfer() && !FRawUnavailable && !ATransfer->IsTyped()) {
         FSendBuffer.push_back({{}, false, false, ATransfer});
     } else {
         ATransfer->SetState(TTransfer::tsEcho);
@@ -252,47 +252,22 @@ void TSerialUnit::Transfer(const std::shared_ptr<TTransfer> &ATransfer, bool ANe
     FSimpleThread->WakeUp();
 }
 
-// The transfer's lines as hidden entries, at the queue's end or (a transfer the raw REPL did
-// not take) at its front; the last one is marked, so that its echo and the prompt after it end
-// the transfer.
+// The transfer's lines as entries, hidden unless typed for the student, at the queue's end or (a transfer the raw REPL
+// did not take) at its front; the first one is marked, so that the board's answers are followed for the transfer from
+// there on.
 void TSerialUnit::do_QueueEcho(const std::shared_ptr<TTransfer> &ATransfer, bool AFirst)
 {
     const std::vector<std::string> &Entries = ATransfer->EchoEntries();
     for (std::size_t Index = 0; Index < Entries.size(); ++Index) {
         const std::size_t At = AFirst ? Entries.size() - 1 - Index : Index;
-        TSendEntry Entry{Entries[At], true};
-        if (At + 1 == Entries.size())
-            Entry.Ends = ATransfer;
+        TSendEntry Entry{Entries[At], !ATransfer->IsTyped()};
+        if (At == 0)
+            Entry.Starts = ATransfer;
         if (AFirst)
             FSendBuffer.push_front(std::move(Entry));
         else
             FSendBuffer.push_back(std::move(Entry));
     }
-}
-
-// Runs under the tail's lock on every reception.
-void TSerialUnit::do_WatchEcho(const std::string &AText)
-{
-    if (!FEchoRun)
-        return;
-    FEchoHeard += AText;
-    if (!FEchoSeen) {
-        const auto At = FEchoHeard.find(FEchoLine);
-        if (At == std::string::npos) {
-            if (FEchoHeard.size() > FEchoLine.size())
-                FEchoHeard.erase(0, FEchoHeard.size() - FEchoLine.size());
-            return;
-        }
-        FEchoSeen = true;
-        FEchoHeard.erase(0, At + FEchoLine.size());
-    }
-    if (FEchoHeard.find(">>> ") != std::string::npos) {
-        FEchoRun->SetEchoEnded();
-        FEchoRun.reset();
-        return;
-    }
-    if (FEchoHeard.size() > 3)
-        FEchoHeard.erase(0, FEchoHeard.size() - 3);
 }
 
 // A text over the limit is refused at once, with the reason, its size filled in, in the terminal.
@@ -527,12 +502,9 @@ bool TSerialUnit::do_Send()
         // is unlocked, so that a prompt held for it is never let through in between.
         if (Entry.Hidden && !FShowTransferEcho)
             FTransferEcho->Expect(Entry.Text.substr(0, Entry.Text.find_last_not_of(TBoardCode::LineEnd) + 1));
-        if (Entry.Ends) {
+        if (Entry.Starts) {
             std::lock_guard TailLock(FTailLock);
-            FEchoRun = Entry.Ends;
-            FEchoLine = Entry.Text.substr(0, Entry.Text.find_last_not_of(TBoardCode::LineEnd) + 1);
-            FEchoHeard.clear();
-            FEchoSeen = false;
+            FEchoFollower.Begin(Entry.Starts);
         }
     }
     struct TWritten {
@@ -633,7 +605,7 @@ void TSerialUnit::on_FComPort_RxChar(int ACount)
             FBoardAnswered = true;
         if (FHeard.find(TBoardCode::StartedMarker) != std::string::npos)
             FBootScriptDone = true;
-        do_WatchEcho(Text);
+        FEchoFollower.Input(Text);
     }
     FSerialLock->Input(Text);
     Text = FRawRepl->Input(Text);

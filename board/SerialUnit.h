@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "board/BoardFinding.h"
+#include "board/EchoFollower.h"
 
 class TBoardPort;
 class TLineExchange;
@@ -27,8 +28,9 @@ struct TSendEntry {
     // Ctrl-B taking the board back from the raw REPL to its normal prompt.
     bool LeavesRaw = false;
     std::shared_ptr<TTransfer> Transfer = nullptr;
-    // The transfer in echo framing whose last line this is: the prompt after its echo ends it.
-    std::shared_ptr<TTransfer> Ends = nullptr;
+    // The transfer in echo framing whose first line this is: what the board sends back from
+    // here on is followed for it.
+    std::shared_ptr<TTransfer> Starts = nullptr;
 };
 
 // One connection to the board: the port, the send queue drained by the "TSerial" worker at
@@ -140,7 +142,6 @@ private:
     void do_Stop();
     void do_Queue(const std::vector<std::string> &AEntries, bool ANeedStop, bool AHidden);
     void do_QueueEcho(const std::shared_ptr<TTransfer> &ATransfer, bool AFirst);
-    void do_WatchEcho(const std::string &AText);
     bool do_PromptLine(const std::string &AText, std::string &AEntry);
     bool do_HiddenLineQueued();
     bool do_Fits(std::size_t ASize, const std::string &AMessage);
@@ -172,12 +173,8 @@ private:
     std::string FTail;
     // The last characters received, long enough to hold any of the answers looked for.
     std::string FHeard;
-    // The transfer in echo framing whose last line went out last, the echo of that line, and
-    // whether it has come back.
-    std::shared_ptr<TTransfer> FEchoRun;
-    std::string FEchoLine;
-    std::string FEchoHeard;
-    bool FEchoSeen = false;
+    // The transfer in echo framing whose lines went out last.
+    TEchoFollower FEchoFollower;
     std::atomic<bool> FBoardAnswered{false};
     std::atomic<bool> FBoardHeard{false};
     std::atomic<bool> FBootScriptDone{false};

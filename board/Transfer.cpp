@@ -89,6 +89,27 @@ void TTransfer::SendUncompressed()
     FState = tsSending;
 }
 
+std::shared_ptr<TTransfer> TTransfer::Command(const std::string &AText)
+{
+    const std::optional<TBoardCode::TCommandWord> Word = TBoardCode::CommandWord(AText);
+    if (!Word)
+        return Run(AText);
+    std::string Program;
+    for (const std::string &Line : Word->Lines)
+        Program += Line + "\n";
+    return std::make_shared<TTransfer>(std::vector<std::string>{Program}, TBoardCode::WriteLn(AText).Entries);
+}
+
+std::shared_ptr<TTransfer> TTransfer::Typed(const std::vector<std::string> &ALines)
+{
+    std::vector<std::string> Entries;
+    for (const std::string &Line : ALines)
+        Entries.push_back(Line + TBoardCode::LineEnd);
+    auto Transfer = std::make_shared<TTransfer>(std::vector<std::string>{}, std::move(Entries));
+    Transfer->FTyped = true;
+    return Transfer;
+}
+
 std::shared_ptr<TTransfer> TTransfer::Read(const std::string &AFilename, bool AAsText)
 {
     const std::string Program = TBoardFile::ReadProgram(AFilename, AAsText);
@@ -123,6 +144,12 @@ void TTransfer::SetEchoEnded()
 {
     std::lock_guard Lock(FLock);
     FEchoEnded = true;
+}
+
+bool TTransfer::Ended() const
+{
+    std::lock_guard Lock(FLock);
+    return FState == tsDone || (FState == tsEcho && FEchoEnded);
 }
 
 std::string TTransfer::Reason() const

@@ -17,7 +17,7 @@ class TTransfer
 public:
     enum TState {
         tsQueued,  // waiting in the link's queue
-        tsEcho,    // sent in echo framing instead; the board's output reaches only the terminal
+        tsEcho,    // sent in echo framing instead; the link follows the board's echo (see EchoEnded)
         tsSending, // being sent through the raw REPL
         tsRunning, // the board runs it; its output is coming
         tsDone,    // the board has ended it and is back at its normal prompt
@@ -33,6 +33,12 @@ public:
     using TFiles = TBoardFile::TFiles;
     static std::shared_ptr<TTransfer> Save(const TFiles &AFiles);
     static std::shared_ptr<TTransfer> Save(const std::string &AFilename, const std::string &AData);
+    // A command word's program (see TBoardCode::CommandWord), sent as the terminal types it in
+    // echo framing; any other text runs as a program.
+    static std::shared_ptr<TTransfer> Command(const std::string &AText);
+    // Lines typed at the board's prompt as they stand, for the student to see: never through
+    // the raw REPL, and their echo is shown.
+    static std::shared_ptr<TTransfer> Typed(const std::vector<std::string> &ALines);
     // A program that prints a file of the board encoded for the wire (see TBoardFile).
     static std::shared_ptr<TTransfer> Read(const std::string &AFilename, bool AAsText);
     // A question to the board and the files its answer calls for, saved in the same visit to
@@ -58,6 +64,8 @@ public:
     // Whether the last program may read what the user types: a program run, not a save or a
     // read, whose programs would take typed text for program text.
     bool TakesInput() const { return FTakesInput; }
+    // Whether the lines are the student's, typed at the prompt (see Typed()).
+    bool IsTyped() const { return FTyped; }
     // Worker, before the programs are sent: builds them for the board's inflater.
     void UseInflater(TBoardFile::TInflater AInflater);
     // Whether the programs were built for an inflater, so that their error may be the
@@ -73,11 +81,14 @@ public:
     // which stays its state): the link saw the echo of its last line and a prompt after it.
     bool EchoEnded() const;
     void SetEchoEnded();
+    // Whether the board has ended the transfer, sent either way, and is back at its prompt.
+    bool Ended() const;
     // Why a failed transfer failed.
     std::string Reason() const;
     void Fail(const std::string &AReason);
 
-    // What the board printed for the programs, as it arrives; set before the transfer is queued.
+    // What the board printed for the programs, as it arrives, sent either way; set before the
+    // transfer is queued.
     void SetOnOutput(TOutput AOnOutput);
     void Output(const std::string &AText);
     // What the board printed as a program's error (a traceback), all programs together.
@@ -91,6 +102,7 @@ private:
     TFiles FSaved;
     bool FCompressed = false;
     bool FTakesInput = false;
+    bool FTyped = false;
     std::string FQuestion;
     TAnswer FAnswer;
     mutable std::mutex FLock;

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <initializer_list>
 
+#include "board/Transfer.h"
 #include "core/PromptLine.h"
 #include "support/ZunaLibBase.h"
 
@@ -92,7 +93,7 @@ std::string WithBlankIndent(const std::string &ALine)
 
 } // namespace
 
-TLineByLine::TLineByLine(TLineSender ASender, TProgress AProgress)
+TLineByLine::TLineByLine(TSender ASender, TProgress AProgress)
     : FSender(std::move(ASender)), FProgress(std::move(AProgress))
 {}
 
@@ -137,7 +138,7 @@ std::vector<std::vector<std::string>> TLineByLine::Statements(const std::string 
     return Result;
 }
 
-bool TLineByLine::Start(const std::string &AText, int APromptsFirst)
+bool TLineByLine::Start(const std::string &AText)
 {
     Cancel();
     std::vector<std::vector<std::string>> Prepared = Statements(AText);
@@ -155,51 +156,24 @@ bool TLineByLine::Start(const std::string &AText, int APromptsFirst)
     FStatements = std::move(Prepared);
     FNext = 0;
     FRunning = true;
-    FPromptsAwaited = APromptsFirst;
-    FEchoAwaited.clear();
-    FSeen.clear();
     FProgress(0, static_cast<int>(FStatements.size()));
-    if (FPromptsAwaited <= 0)
-        do_Next();
+    do_Next();
     return true;
 }
 
-void TLineByLine::Output(const std::string &AText)
+void TLineByLine::Follow()
 {
-    static const std::string Prompt = ">>>";
-    if (!FRunning)
+    if (!FRunning || !FTyping || !FTyping->Ended())
         return;
-    FSeen += AText;
-    while (FRunning) {
-        if (!FEchoAwaited.empty()) {
-            const std::size_t Echo = FSeen.find(FEchoAwaited);
-            if (Echo == std::string::npos) {
-                FSeen.erase(0, FSeen.size() - std::min(FSeen.size(), FEchoAwaited.size() - 1));
-                return;
-            }
-            FSeen.erase(0, Echo + FEchoAwaited.size());
-            FEchoAwaited.clear();
-        }
-        const std::size_t At = FSeen.find(Prompt);
-        if (At == std::string::npos) {
-            FSeen.erase(0, FSeen.size() - std::min(FSeen.size(), Prompt.size() - 1));
-            return;
-        }
-        FSeen.erase(0, At + Prompt.size());
-        if (--FPromptsAwaited > 0)
-            continue;
-        if (FNext > 0)
-            FProgress(static_cast<int>(FNext), static_cast<int>(FStatements.size()));
-        do_Next();
-    }
+    FProgress(static_cast<int>(FNext), static_cast<int>(FStatements.size()));
+    do_Next();
 }
 
 void TLineByLine::Cancel()
 {
     FRunning = false;
     FStatements.clear();
-    FEchoAwaited.clear();
-    FSeen.clear();
+    FTyping.reset();
 }
 
 void TLineByLine::do_Next()
@@ -208,11 +182,6 @@ void TLineByLine::do_Next()
         Cancel();
         return;
     }
-    FPromptsAwaited = 1;
-    const std::vector<std::string> &Statement = FStatements[FNext++];
-    // The first line of a statement never starts with blanks; the board echoes it as typed.
-    FEchoAwaited = Trim(Statement.front());
-    FSeen.clear();
-    for (const std::string &Line : Statement)
-        FSender(Line);
+    FTyping = TTransfer::Typed(FStatements[FNext++]);
+    FSender(FTyping);
 }

@@ -12,6 +12,7 @@
 #include "app/MainWindow/fmMainOfVemtoCode.h"
 #include "board/BoardCode.h"
 #include "board/Serial.h"
+#include "board/Transfer.h"
 #include "board/UpdateControl.h"
 #include "board/VemtoBoard.h"
 #include "core/Core.h"
@@ -41,14 +42,15 @@ std::string ControlEscapes(std::string AText)
 } // namespace
 
 TMainBoardCommands::TMainBoardCommands(TfmMainOfVemtoCode &AWindow)
-    : FWindow(AWindow), FLineByLine([](const std::string &ALine) { TSerial::Obj().WriteLn(ALine); },
-                                    [this](int ADone, int ATotal) {
-                                        TJsonData Progress;
-                                        Progress.SetValues("Code", "LinesProgress");
-                                        Progress.SetIntegers("Done", ADone);
-                                        Progress.SetIntegers("Total", ATotal);
-                                        FWindow.TellPage(Progress);
-                                    }),
+    : FWindow(AWindow),
+      FLineByLine([](const std::shared_ptr<TTransfer> &ATransfer) { TSerial::Obj().Transfer(ATransfer, false); },
+                  [this](int ADone, int ATotal) {
+                      TJsonData Progress;
+                      Progress.SetValues("Code", "LinesProgress");
+                      Progress.SetIntegers("Done", ADone);
+                      Progress.SetIntegers("Total", ATotal);
+                      FWindow.TellPage(Progress);
+                  }),
       FTickSource(&TMainBoardCommands::SystemTick)
 {
     setObjectName("BoardCommands");
@@ -97,9 +99,9 @@ void TMainBoardCommands::StopForClose()
     FLineByLine.Cancel();
 }
 
-void TMainBoardCommands::BoardOutput(const std::string &AText)
+void TMainBoardCommands::BoardSpoke()
 {
-    FLineByLine.Output(AText);
+    FLineByLine.Follow();
 }
 
 // The board decides which content folder the pages come from; the page the student is on
@@ -354,13 +356,12 @@ void TMainBoardCommands::rp_RunLines(TJsonData &AJsonData)
     const QByteArray Text = QByteArray::fromHex(QByteArray::fromStdString(AJsonData.Values("Hex")));
     FLineByLine.Cancel();
     TSerial::Obj().Interrupt();
-    // The stop brings the prompt back once before the first statement is typed. A program that
-    // may ask first gets the line that lets input() take any answer: its echo and the prompt
-    // it is typed behind are the link's own, and statements typed behind it wait their turn.
+    // A program that may ask first gets the line that lets input() take any answer: its echo
+    // and the prompt it is typed behind are the link's own, and the statements go behind it.
     const std::string Program = Text.toStdString();
     if (TBoardCode::AsksInput(Program))
         TSerial::Obj().WriteLn(TBoardCode::InputLine());
-    FLineByLine.Start(Program, 1);
+    FLineByLine.Start(Program);
 }
 
 void TMainBoardCommands::rp_UpdateProgress(TJsonData &AJsonData)

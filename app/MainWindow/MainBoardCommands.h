@@ -45,8 +45,8 @@ public:
     void StartPortWatch();
     // At close: no more port checks, and the lines still to be typed are dropped.
     void StopForClose();
-    // What the board printed, as the link tells it, which paces the lines being typed.
-    void BoardOutput(const std::string &AText);
+    // The link has told what the board said, which paces the lines being typed.
+    void BoardSpoke();
 
     // Notices a connected board that was pulled out and ports that came or went, and tells the
     // page; runs every PortCheckMs.

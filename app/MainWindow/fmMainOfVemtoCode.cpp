@@ -110,7 +110,7 @@ void TfmMainOfVemtoCode::do_CreateLayout()
     FtmClose->setSingleShot(true);
     FtmClose->setInterval(CloseDelayMs);
     connect(FtmClose, &QTimer::timeout, this, &TfmMainOfVemtoCode::tmCloseTimer);
-    connect(&TSerial::Obj(), &TSerial::Output, FBoardCommands.get(), &TMainBoardCommands::BoardOutput);
+    connect(&TSerial::Obj(), &TSerial::Output, FBoardCommands.get(), &TMainBoardCommands::BoardSpoke);
 
     FSplitter1->setSizes({height(), TerminalHeight});
 }

@@ -8,12 +8,10 @@
 #include "board/Serial.h"
 #include "board/SerialUnit.h"
 #include "board/VemtoBoard.h"
-#include "core/Core.h"
 #include "core/Disk.h"
 #include "core/Globals.h"
 #include "core/JavaScript.h"
 #include "core/MultiLanguage.h"
-#include "core/View.h"
 #include "platform/StandardStreams.h"
 
 #include <QCoreApplication>
@@ -243,11 +241,11 @@ public:
         RunningSession = &FSession;
         // A device that goes away without a failed read (its file is just gone) ends the run
         // as a lost port all the same.
-        QObject::connect(&FPresence, &QTimer::timeout, [] {
+        QObject::connect(&FPresence, &QTimer::timeout, [this] {
             const std::string Port = TSerial::Obj().Port();
             if (TSerial::Obj().Connected() && !Port.empty() && !TVemtoBoard::Obj().IsPresent(Port)) {
                 TSerial::Obj().Close();
-                TCore::Obj().View().sp_PortClosed();
+                FSession.PortLost();
             }
         });
         FPresence.start(500);

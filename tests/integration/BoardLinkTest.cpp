@@ -13,6 +13,7 @@
 #include "board/BoardCode.h"
 #include "board/BoardFile.h"
 #include "board/SerialUnit.h"
+#include "board/TracebackReader.h"
 #include "board/UpdateControl.h"
 #include "common/HubRecorder.h"
 #include "common/LinkOutput.h"
@@ -151,7 +152,7 @@ TEST_P(TransferModeFixture, TracebackMarksTheCommandFailedAndIsPrinted)
     const std::string Output = Finish(TBoardSession::srBoardError);
     EXPECT_EQ(Output.substr(0, 7), "before\n");
     EXPECT_NE(Output.find(", line 4"), std::string::npos) << Output;
-    EXPECT_NE(Output.find(std::string(TBoardSession::Traceback) + "\n"), std::string::npos) << Output;
+    EXPECT_NE(Output.find(std::string(TTracebackReader::Header) + "\n"), std::string::npos) << Output;
     EXPECT_NE(Output.find("ValueError: bad\n"), std::string::npos) << Output;
 }
 

@@ -305,12 +305,9 @@ TEST(CodeTransfer, AProgramThatAsksGetsAnInputThatTakesAnyAnswer)
 
 std::vector<std::string> ListProgram()
 {
-    std::vector<std::string> Entries{"import os\n\r"};
-    for (const std::string &Entry :
-         Program({"files = os.listdir(\"\")", "count = 0", "for f in files:", "    if f == \"system.run.temp.py\":",
-                  "        continue", "    count = count + 1", "    print(f)", "print(str(count) + \" file(s)\")"}))
-        Entries.push_back(Entry);
-    return Entries;
+    return Program({"import os", "files = os.listdir(\"\")", "count = 0",
+                    "for f in files:", "    if f == \"system.run.temp.py\":", "        continue",
+                    "    count = count + 1", "    print(f)", "print(str(count) + \" file(s)\")"});
 }
 
 // ALiteral is the name as it stands inside double quotes.

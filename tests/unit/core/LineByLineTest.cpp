@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "app/MainWindow/LineByLine.h"
+#include "board/Transfer.h"
 
 namespace {
 
@@ -58,74 +60,77 @@ TEST(LineByLineTest, StatementsEndTheirBlocksWithTheEmptyLineThePromptNeeds)
     }
 }
 
-// Records what would be typed and the progress told.
+// Records the statements queued and the progress told; the board's end of a statement is
+// played by ending its transfer as the link does.
 class TTyping : public ::testing::Test
 {
 protected:
-    std::vector<std::string> Typed;
+    std::vector<std::shared_ptr<TTransfer>> Queued;
     std::vector<std::pair<int, int>> Progress;
-    TLineByLine Lines{[this](const std::string &ALine) { Typed.push_back(ALine); },
+    TLineByLine Lines{[this](const std::shared_ptr<TTransfer> &ATransfer) { Queued.push_back(ATransfer); },
                       [this](int ADone, int ATotal) { Progress.emplace_back(ADone, ATotal); }};
+
+    std::vector<std::string> Typed() const
+    {
+        std::vector<std::string> Result;
+        for (const std::shared_ptr<TTransfer> &Transfer : Queued)
+            for (const std::string &Entry : Transfer->EchoEntries())
+                Result.push_back(Entry.substr(0, Entry.size() - 2));
+        return Result;
+    }
+
+    void EndLast()
+    {
+        Queued.back()->SetState(TTransfer::tsEcho);
+        Queued.back()->SetEchoEnded();
+    }
 };
 
-TEST_F(TTyping, EachStatementWaitsForThePromptAfterItsEcho)
+// Each statement goes in echo framing as the student's own, never through the raw REPL, and
+// the next one only once the board is back at its prompt after it: a question asked by input()
+// waits, however much the link tells meanwhile.
+TEST_F(TTyping, EachStatementWaitsUntilTheLastHasEnded)
 {
-    Lines.Start("name = input('Name? ')\nfor c in name:\n    print(c)\nprint('end')\n", 1);
-    EXPECT_TRUE(Typed.empty());
+    Lines.Start("name = input('Name? ')\nfor c in name:\n    print(c)\nprint('end')\n");
+    EXPECT_EQ(Typed(), (std::vector<std::string>{"name = input('Name? ')"}));
+    EXPECT_TRUE(Queued.back()->IsTyped());
+    EXPECT_TRUE(Queued.back()->Programs().empty());
     EXPECT_EQ(Progress, (std::vector<std::pair<int, int>>{{0, 3}}));
 
-    Lines.Output("\r\n>>> ");
-    EXPECT_EQ(Typed, (std::vector<std::string>{"name = input('Name? ')"}));
-    // While input() waits, answers go to the board and no prompt comes: nothing more is typed.
-    Lines.Output("name = input('Name? ')\r\nName? ");
-    Lines.Output("Mi\r\n");
-    EXPECT_EQ(Typed.size(), 1u);
-    Lines.Output(">>> ");
-    EXPECT_EQ(Typed.size(), 4u);
-    EXPECT_EQ(Typed.back(), "");
-    // A prompt may come in pieces.
-    Lines.Output("for c in name:\r\n...     print(c)\r\n...     \r\nM\r\ni\r\n>>");
-    EXPECT_EQ(Typed.size(), 4u);
-    Lines.Output("> ");
-    EXPECT_EQ(Typed.back(), "print('end')");
+    Lines.Follow();
+    Queued.back()->SetState(TTransfer::tsEcho);
+    Lines.Follow();
+    EXPECT_EQ(Queued.size(), 1u);
+    Queued.back()->SetEchoEnded();
+    Lines.Follow();
+    EXPECT_EQ(Typed(), (std::vector<std::string>{"name = input('Name? ')", "for c in name:", "    print(c)", ""}));
+    EndLast();
+    Lines.Follow();
+    EXPECT_EQ(Typed().back(), "print('end')");
     EXPECT_TRUE(Lines.Running());
-    Lines.Output("print('end')\r\nend\r\n>>> ");
+    EndLast();
+    Lines.Follow();
     EXPECT_FALSE(Lines.Running());
     EXPECT_EQ(Progress, (std::vector<std::pair<int, int>>{{0, 3}, {1, 3}, {2, 3}, {3, 3}}));
-    Lines.Output(">>> ");
-    EXPECT_EQ(Typed.size(), 5u);
-}
-
-// A stop and the clean-up after it each bring a prompt, which may still be on its way when the
-// first statement goes: only a prompt after the statement's echo says that it has finished.
-TEST_F(TTyping, PromptsOwedToEarlierLinesDoNotCount)
-{
-    Lines.Start("name = input('Name? ')\nprint('Hi', name)\n", 1);
-    Lines.Output("import gc; gc.collect()\r\n>>> ");
-    EXPECT_EQ(Typed, (std::vector<std::string>{"name = input('Name? ')"}));
-    Lines.Output("\r\n>>> ");
-    Lines.Output("name = input('Na");
-    Lines.Output("me? ')\r\nName? ");
-    EXPECT_EQ(Typed.size(), 1u);
-    Lines.Output("Mi\r\n>>> ");
-    EXPECT_EQ(Typed, (std::vector<std::string>{"name = input('Name? ')", "print('Hi', name)"}));
+    Lines.Follow();
+    EXPECT_EQ(Queued.size(), 3u);
 }
 
 TEST_F(TTyping, CancelTypesNothingMore)
 {
-    Lines.Start("a = 1\nb = 2\n", 0);
-    EXPECT_EQ(Typed, (std::vector<std::string>{"a = 1"}));
+    Lines.Start("a = 1\nb = 2\n");
+    EXPECT_EQ(Typed(), (std::vector<std::string>{"a = 1"}));
     Lines.Cancel();
-    Lines.Output("a = 1\r\n>>> ");
-    EXPECT_EQ(Typed, (std::vector<std::string>{"a = 1"}));
+    EndLast();
+    Lines.Follow();
+    EXPECT_EQ(Typed(), (std::vector<std::string>{"a = 1"}));
     EXPECT_FALSE(Lines.Running());
 }
 
-TEST_F(TTyping, AProgramWithoutStatementsEndsAtItsFirstPrompt)
+TEST_F(TTyping, AProgramWithoutStatementsEndsAtOnce)
 {
-    Lines.Start("# only a comment\n", 1);
-    Lines.Output(">>> ");
-    EXPECT_TRUE(Typed.empty());
+    Lines.Start("# only a comment\n");
+    EXPECT_TRUE(Queued.empty());
     EXPECT_FALSE(Lines.Running());
     EXPECT_EQ(Progress, (std::vector<std::pair<int, int>>{{0, 0}}));
 }

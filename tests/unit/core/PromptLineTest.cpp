@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/MainWindow/LineByLine.h"
+#include "board/Transfer.h"
 #include "core/Globals.h"
 #include "core/MultiLanguage.h"
 #include "core/PromptLine.h"
@@ -113,15 +114,20 @@ TEST(PromptLineTest, RunLineByLineTypesEscapesAndRefusesWhatCannotGo)
     TEnglishTexts Texts;
     std::vector<std::string> Typed;
     std::string Refused;
-    TLineByLine Lines([&](const std::string &ALine) { Typed.push_back(ALine); }, [](int, int) {});
+    TLineByLine Lines(
+        [&](const std::shared_ptr<TTransfer> &ATransfer) {
+            for (const std::string &Entry : ATransfer->EchoEntries())
+                Typed.push_back(Entry.substr(0, Entry.size() - 2));
+        },
+        [](int, int) {});
     Lines.SetOnRefused([&](const std::string &AText) { Refused = AText; });
 
-    EXPECT_TRUE(Lines.Start("answer = input('네 또는 아니오? ')  # 질문\nprint(answer)\n", 0));
+    EXPECT_TRUE(Lines.Start("answer = input('네 또는 아니오? ')  # 질문\nprint(answer)\n"));
     EXPECT_EQ(Typed, std::vector<std::string>{"answer = input('\\ub124 \\ub610\\ub294 \\uc544\\ub2c8\\uc624? ')"});
     EXPECT_TRUE(Refused.empty());
 
     Typed.clear();
-    EXPECT_FALSE(Lines.Start("print(1)\n이름 = 'a'\n", 0));
+    EXPECT_FALSE(Lines.Start("print(1)\n이름 = 'a'\n"));
     EXPECT_TRUE(Typed.empty());
     EXPECT_FALSE(Lines.Running());
     EXPECT_EQ(Refused, "The board's prompt takes \"이\" only inside quotes, so this line was not sent: 이름 = 'a'");

@@ -230,8 +230,9 @@ TEST_F(TMainWindowFixture, RunLinesTypesTheNextStatementAtEachPrompt)
     Pty.Send("\r\n>>> ");
     ASSERT_TRUE(WaitUntil([&] { return Pty.Received().find("name = input('Who? ')\n\r") != std::string::npos; }))
         << Pty.Received();
-    // The question is asked and answered: no prompt yet, so the loop waits.
-    Pty.Send("Who? ");
+    // The board echoes each typed line behind its prompt. The question is asked and answered:
+    // no prompt yet, so the loop waits.
+    Pty.Send("name = input('Who? ')\r\nWho? ");
     TJsonData Answer = Message("Input", {{"Text", "Mina"}});
     Window().BoardCommands().rp_Input(Answer);
     ASSERT_TRUE(WaitUntil([&] { return Pty.Received().find("Mina\n\r") != std::string::npos; }));
@@ -241,7 +242,7 @@ TEST_F(TMainWindowFixture, RunLinesTypesTheNextStatementAtEachPrompt)
     ASSERT_TRUE(WaitUntil([&] {
         return Pty.Received().find("for c in 'ab':\n\r    print(c)\n\r\n\r") != std::string::npos;
     })) << Pty.Received();
-    Pty.Send("a\r\nb\r\n>>> ");
+    Pty.Send("for c in 'ab':\r\n...     print(c)\r\n... \r\na\r\nb\r\n>>> ");
     ASSERT_TRUE(WaitUntil([&] { return Pty.Received().find("print('%d' % 1)\n\r") != std::string::npos; }))
         << Pty.Received();
 }

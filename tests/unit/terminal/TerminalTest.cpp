@@ -522,7 +522,7 @@ TEST_F(TerminalOnPty, CtrlLListsTheBoardFiles)
     QTest::keyClick(&Input(), Qt::Key_L, Qt::ControlModifier);
     ASSERT_TRUE(WaitUntil([&] { return Pty.Received().find("exec(_codes_)") != std::string::npos; }));
     const std::string Sent = Wire();
-    EXPECT_EQ(Sent.rfind("\x03import os\n\r_codes_ = ''\n\r", 0), 0u) << Visible(Sent);
+    EXPECT_EQ(Sent.rfind("\x03_codes_ = ''\n\r", 0), 0u) << Visible(Sent);
     EXPECT_NE(Sent.find("files = os.listdir(\"\")"), std::string::npos) << Visible(Sent);
     EXPECT_EQ(Input().text().toStdString(), "kept");
 }
