@@ -343,7 +343,7 @@ bool TBoardCode::IsTransferLine(const std::string &AText)
 {
     static const char *const Lines[] = {"import gc; gc.collect()",
                                         "turnoff_pins()",
-                                        "import machine; machine.reset()",
+                                        ResetLine,
                                         "import os; import flashbdev; os.VfsFat.mkfs(flashbdev.bdev)",
                                         "exec(_codes_)",
                                         "r:"};

@@ -22,6 +22,8 @@ public:
     static constexpr const char *CtrlC = "\x03";
     // At the normal prompt, a soft reset.
     static constexpr const char *CtrlD = "\x04";
+    // Restarts the board from its prompt.
+    static constexpr const char *ResetLine = "import machine; machine.reset()";
     // The line the board library's boot.py prints once it is done, before main.py runs.
     static constexpr const char *StartedMarker = "### System.Started";
     // The board's line carrying one line of a viewed file exactly, escaped as TBoardFile's

@@ -15,7 +15,6 @@
 
 namespace {
 
-const char *const ResetLine = "import machine; machine.reset()";
 // The view program's lines of the file, which are all it shows.
 const char *const ViewLine = "> ";
 // The board's events and the link's markers, which the output parser takes for itself.
@@ -34,7 +33,6 @@ TBoardSession::TBoardSession(TOutput AOutput) : FOutput(std::move(AOutput))
 {
     TCore::Obj().View().Add(this);
     connect(&TSerial::Obj(), &TSerial::Output, this, &TBoardSession::on_Output);
-    connect(&TSerial::Obj(), &TSerial::BannerSeen, this, [this] { FBannerSeen = true; });
     connect(&TSerial::Obj(), &TSerial::PortClosed, this, &TBoardSession::PortLost);
 }
 
@@ -74,9 +72,7 @@ void TBoardSession::do_Transfer(TMode AMode, const std::shared_ptr<TTransfer> &A
 
 void TBoardSession::Reset()
 {
-    do_Start(smReset);
-    TSerial::Obj().Interrupt();
-    TSerial::Obj().WriteLn(ResetLine);
+    do_Transfer(smTransfer, TTransfer::Restart());
 }
 
 void TBoardSession::Update()
@@ -103,7 +99,6 @@ void TBoardSession::do_Start(TMode AMode)
     FEnded = false;
     FBoardError = false;
     FTransferFailed = false;
-    FBannerSeen = false;
     FUpdateDone = false;
     FQueueSent = false;
     FSilent = false;
@@ -120,9 +115,6 @@ void TBoardSession::Poll()
     case smTransfer:
     case smView:
         do_FollowTransfer();
-        break;
-    case smReset:
-        FEnded = FBannerSeen && do_AtPrompt();
         break;
     case smUpdate:
         FEnded = FUpdateDone && (FBoardError || do_AtPrompt());
@@ -146,12 +138,11 @@ bool TBoardSession::do_AtPrompt() const
     return Unit && Unit->AtPrompt();
 }
 
-// The link's text, as shown, for a reset and a stop, which no transfer follows; the library
-// update tells only how it ended. What arrives before the stop's Ctrl-C has left was printed
-// before it.
+// The link's text, as shown, for a stop, which no transfer follows; the library update tells
+// only how it ended. What arrives before the stop's Ctrl-C has left was printed before it.
 void TBoardSession::on_Output(const std::string &AText)
 {
-    if (FEnded || (FMode != smReset && FMode != smStop) || (FMode == smStop && !do_QueueSent()))
+    if (FEnded || FMode != smStop || !do_QueueSent())
         return;
     FPending += AText;
     do_Lines(FPending, [this](const std::string &ALine) { do_Emit(ALine + "\n"); });

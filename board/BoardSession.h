@@ -12,9 +12,9 @@
 class TTransfer;
 
 // Drives one command on the board link and hands on what the board printed for it. Programs,
-// files and command words go as transfers, which tell their output, their error and their end;
-// a reset, the library update and a stop end as the link tells: the board's banner, the
-// updater's end, the board back at its prompt. Meanwhile the link's text is handed on as shown.
+// files, command words and a restart go as transfers, which tell their output, their error and
+// their end; the library update ends as its updater tells, and a stop once the link finds the
+// board back at its prompt, the link's text handed on meanwhile as shown.
 class TBoardSession : public QObject
 {
     Q_OBJECT
@@ -65,8 +65,8 @@ public:
     Q_INVOKABLE void rp_UpdateDone(TJsonData &AJsonData);
 
 private:
-    // smTransfer and smView follow a transfer; the others follow the link's text.
-    enum TMode { smTransfer, smView, smReset, smUpdate, smStop };
+    // smTransfer and smView follow a transfer, smUpdate the updater, smStop the link's text.
+    enum TMode { smTransfer, smView, smUpdate, smStop };
 
     void on_Output(const std::string &AText);
     void do_Start(TMode AMode);
@@ -89,7 +89,6 @@ private:
     bool FBoardError = false;
     bool FTransferFailed = false;
     bool FPortClosed = false;
-    bool FBannerSeen = false;
     bool FUpdateDone = false;
     // Whatever was queued before a stop has left, so that what the board says now answers it.
     bool FQueueSent = false;

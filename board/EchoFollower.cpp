@@ -33,7 +33,9 @@ void TEchoFollower::Begin(std::shared_ptr<TTransfer> ATransfer)
     FTransfer = std::move(ATransfer);
     bool Prompted = false;
     const std::vector<std::string> &Entries = FTransfer->EchoEntries();
+    FFirstLine = Entries.empty() ? std::string() : std::string(Unprompted(Entries.front(), Prompted));
     FLastLine = Entries.empty() ? std::string() : std::string(Unprompted(Entries.back(), Prompted));
+    FFirstSeen = false;
     FEchoSeen = false;
     FInError = false;
     FMidLine = false;
@@ -74,7 +76,8 @@ void TEchoFollower::do_Line(const std::string &ALine)
 
 // Before the echo of the last line, the board echoes the transfer's lines behind its prompt, as
 // it echoes every typed line, and prints nothing of its own but the traceback of a line that
-// failed.
+// failed. A traceback before the first line's echo is that of what ran before (a program the
+// transfer's Ctrl-C interrupted).
 void TEchoFollower::do_FramingLine(const std::string &ALine)
 {
     bool Prompted = false;
@@ -85,9 +88,12 @@ void TEchoFollower::do_FramingLine(const std::string &ALine)
         return;
     }
     if (Prompted) {
+        FFirstSeen = FFirstSeen || (!FSkipping && Text == FFirstLine);
         FInError = false;
         return;
     }
+    if (!FFirstSeen)
+        return;
     if (!FInError && ALine.starts_with(TTracebackReader::Header))
         FInError = true;
     if (FInError)

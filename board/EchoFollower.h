@@ -29,8 +29,11 @@ private:
     void do_End(const std::string &ABeforePrompt);
 
     std::shared_ptr<TTransfer> FTransfer;
-    // The echo that begins the output: the last line, behind its prompts.
+    // The echoes of the first line, from which the board answers the transfer, and of the last,
+    // which begins the output; behind their prompts.
+    std::string FFirstLine;
     std::string FLastLine;
+    bool FFirstSeen = false;
     bool FEchoSeen = false;
     // Lines are the error of a traceback until the board's next prompt.
     bool FInError = false;

@@ -371,7 +371,7 @@ void TSerial::do_Act(const TBoardFinding &AFinding)
         emit BoardMessage(AFinding.Text);
         break;
     case TBoardFinding::bfReboot:
-        WriteLn("import machine; machine.reset()");
+        WriteLn(TBoardCode::ResetLine);
         break;
     case TBoardFinding::bfBanner:
         SetBoardType(AFinding.Name);

@@ -252,7 +252,7 @@ void TSerialUnit::Transfer(const std::shared_ptr<TTransfer> &ATransfer, bool ANe
     FSimpleThread->WakeUp();
 }
 
-// The transfer's lines as entries, hidden unless typed for the student, at the queue's end or (a transfer the raw REPL
+// The transfer's lines as entries, hidden unless shown as the student's, at the queue's end or (a transfer the raw REPL
 // did not take) at its front; the first one is marked, so that the board's answers are followed for the transfer from
 // there on.
 void TSerialUnit::do_QueueEcho(const std::shared_ptr<TTransfer> &ATransfer, bool AFirst)
@@ -260,7 +260,7 @@ void TSerialUnit::do_QueueEcho(const std::shared_ptr<TTransfer> &ATransfer, bool
     const std::vector<std::string> &Entries = ATransfer->EchoEntries();
     for (std::size_t Index = 0; Index < Entries.size(); ++Index) {
         const std::size_t At = AFirst ? Entries.size() - 1 - Index : Index;
-        TSendEntry Entry{Entries[At], !ATransfer->IsTyped()};
+        TSendEntry Entry{Entries[At], !ATransfer->EchoShown()};
         if (At == 0)
             Entry.Starts = ATransfer;
         if (AFirst)

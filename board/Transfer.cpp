@@ -107,6 +107,15 @@ std::shared_ptr<TTransfer> TTransfer::Typed(const std::vector<std::string> &ALin
         Entries.push_back(Line + TBoardCode::LineEnd);
     auto Transfer = std::make_shared<TTransfer>(std::vector<std::string>{}, std::move(Entries));
     Transfer->FTyped = true;
+    Transfer->FEchoShown = true;
+    return Transfer;
+}
+
+std::shared_ptr<TTransfer> TTransfer::Restart()
+{
+    auto Transfer = std::make_shared<TTransfer>(
+        std::vector<std::string>{}, std::vector<std::string>{std::string(TBoardCode::ResetLine) + TBoardCode::LineEnd});
+    Transfer->FTyped = true;
     return Transfer;
 }
 

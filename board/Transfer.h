@@ -39,6 +39,9 @@ public:
     // Lines typed at the board's prompt as they stand, for the student to see: never through
     // the raw REPL, and their echo is shown.
     static std::shared_ptr<TTransfer> Typed(const std::vector<std::string> &ALines);
+    // Restarts the board from its prompt: its output is what the board prints as it starts
+    // again (its banner, what boot.py and main.py print), and it ends at the board's prompt.
+    static std::shared_ptr<TTransfer> Restart();
     // A program that prints a file of the board encoded for the wire (see TBoardFile).
     static std::shared_ptr<TTransfer> Read(const std::string &AFilename, bool AAsText);
     // A question to the board and the files its answer calls for, saved in the same visit to
@@ -64,8 +67,10 @@ public:
     // Whether the last program may read what the user types: a program run, not a save or a
     // read, whose programs would take typed text for program text.
     bool TakesInput() const { return FTakesInput; }
-    // Whether the lines are the student's, typed at the prompt (see Typed()).
+    // Whether the lines go only as typed at the prompt, never through the raw REPL, and whether
+    // their echo is shown as the student's own.
     bool IsTyped() const { return FTyped; }
+    bool EchoShown() const { return FEchoShown; }
     // Worker, before the programs are sent: builds them for the board's inflater.
     void UseInflater(TBoardFile::TInflater AInflater);
     // Whether the programs were built for an inflater, so that their error may be the
@@ -103,6 +108,7 @@ private:
     bool FCompressed = false;
     bool FTakesInput = false;
     bool FTyped = false;
+    bool FEchoShown = false;
     std::string FQuestion;
     TAnswer FAnswer;
     mutable std::mutex FLock;

@@ -279,7 +279,7 @@ void TMainBoardCommands::rp_VemtoCodeReboot(TJsonData &)
         return;
     FTickAfterBoot = FTickSource();
     FWindow.frTerminal().Clear();
-    TSerial::Obj().WriteLn("import machine; machine.reset()");
+    TSerial::Obj().WriteLn(TBoardCode::ResetLine);
 }
 
 void TMainBoardCommands::rp_VemtoCodeFormat(TJsonData &)
@@ -293,7 +293,7 @@ void TMainBoardCommands::rp_VemtoCodeFormat(TJsonData &)
     if (!TMainBoxes::Show(Box))
         return;
     TSerial::Obj().WriteLn("import os; import flashbdev; os.VfsFat.mkfs(flashbdev.bdev)");
-    TSerial::Obj().WriteLn("import machine; machine.reset()");
+    TSerial::Obj().WriteLn(TBoardCode::ResetLine);
 }
 
 void TMainBoardCommands::rp_VemtoCodeUpdate(TJsonData &)
