@@ -4,8 +4,8 @@
 
 #ifdef _WIN32
 
-#include <winsock2.h>
 #include <windows.h>
+#include <winsock2.h>
 
 #include <utility>
 

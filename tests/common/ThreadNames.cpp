@@ -11,8 +11,8 @@
 std::vector<std::string> ThreadNames()
 {
     using TGetThreadDescription = HRESULT(WINAPI *)(HANDLE, PWSTR *);
-    static const auto GetDescription = reinterpret_cast<TGetThreadDescription>(reinterpret_cast<void (*)()>(
-        GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "GetThreadDescription")));
+    static const auto GetDescription = reinterpret_cast<TGetThreadDescription>(
+        reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "GetThreadDescription")));
     std::vector<std::string> Names;
     HANDLE Snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
     THREADENTRY32 Entry{};

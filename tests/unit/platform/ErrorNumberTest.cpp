@@ -5,8 +5,8 @@
 #include <cerrno>
 
 #ifdef _WIN32
-#include <winsock2.h>
 #include <windows.h>
+#include <winsock2.h>
 #endif
 
 namespace {

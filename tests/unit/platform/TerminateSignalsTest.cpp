@@ -115,7 +115,9 @@ INSTANTIATE_TEST_SUITE_P(Signals, TerminateSignal, ::testing::Values(SIGTERM, SI
 TEST(TerminateSignals, OnlyTheLivingRouteIsCalled)
 {
     TRequests Gone;
-    { const TTerminateSignals Route(Gone.Callback()); }
+    {
+        const TTerminateSignals Route(Gone.Callback());
+    }
     TRequests Living;
     const TTerminateSignals Route(Living.Callback());
 #ifdef _WIN32
