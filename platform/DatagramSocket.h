@@ -4,8 +4,8 @@
 #include <string>
 
 // IPv4 datagram sockets by handle, for a worker that sends and receives on its own thread with
-// short time-outs. Windows side to write: WSAStartup once, then the same Winsock calls
-// (closesocket in place of close, SO_RCVTIMEO and SO_SNDTIMEO in milliseconds as a DWORD).
+// short time-outs. Error numbers are the C library's (errno) on every system; on Windows the
+// first socket starts Winsock for the rest of the process.
 
 // A new socket with both buffers at ABufferSize bytes; a time-out of 0 would wait for ever, so
 // the shortest is one millisecond. Answers below 0 when the system gives none.

@@ -4,8 +4,7 @@
 #include <memory>
 
 // One thread of the system, started with at least a given stack, which its owner joins or lets
-// go. Windows side to write: _beginthreadex with the stack size, WaitForSingleObject and
-// CloseHandle, and GetCurrentThreadId to compare.
+// go.
 class TNativeThread
 {
 public:

@@ -7,10 +7,10 @@
 // Named regions of memory that every process of the same user can open by name, and no other
 // user: a region is created private to its user, and one another user owns is refused. A region lives
 // until its name is removed and only ever grows, since a reader in another process may have its
-// current size mapped. Windows side to write: CreateFileMappingW, OpenFileMappingW and
-// MapViewOfFile (a mapping lives while a handle to it is open, so the writer keeps one).
+// current size mapped. On Windows a region lives while a handle to it is open: the writing process
+// keeps one until the name is removed or the process ends, and a region grows to 256 MiB at most.
 
-// Which step failed and the system's error number.
+// Which step failed and the system's error number (errno, or on Windows the system's error code).
 struct TSharedRegionError {
     const char *Step;
     int Code;

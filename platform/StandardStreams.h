@@ -4,8 +4,8 @@
 #include <string_view>
 
 // The process's standard streams as handles, for writers that must not go through buffers
-// (the debug channel, messages written at exit) and readers woken by an event loop.
-// Windows side to write: GetStdHandle, WriteFile and ReadFile, and NUL for the null device.
+// (the debug channel, messages written at exit) and readers woken by an event loop. On Windows
+// a handle is the system's handle as a number.
 
 int StandardInputHandle();
 int StandardErrorHandle();

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test, then runs each fuzz target for a few seconds.
+# Sets up, builds and runs every test (the Windows build's too), then runs each fuzz target for a
+# few seconds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -14,5 +15,8 @@ if (cd build && ctest -N) | grep -q "byte object"; then
   exit 1
 fi
 (cd build && ctest --output-on-failure --timeout 300 -j 2)
+
+# The platform layer and the runtime support built for Windows, tested under Wine.
+bash scripts/test_windows.sh
 
 bash scripts/fuzz.sh "${FUZZ_SECONDS:-5}"

@@ -3,8 +3,7 @@
 #include "platform/SharedRegion.h"
 #include "platform/SystemProcess.h"
 #include "support/DebugTools.h"
-
-#include <QString>
+#include "support/Utf16Text.h"
 
 #include <algorithm>
 #include <cctype>
@@ -78,16 +77,6 @@ private:
     }
 };
 
-std::u16string ToUtf16(const std::string &AText)
-{
-    return QString::fromUtf8(AText.data(), static_cast<qsizetype>(AText.size())).toStdU16String();
-}
-
-std::string FromUtf16(const std::u16string &AText)
-{
-    return QString::fromStdU16String(AText).toStdString();
-}
-
 } // namespace
 
 std::string TNamedShareMemory::Read(const std::string &AName)
@@ -105,7 +94,7 @@ std::string TNamedShareMemory::Read(const std::string &AName)
             break;
         Units += Unit;
     }
-    return FromUtf16(Units);
+    return Utf16ToUtf8(Units);
 }
 
 bool TNamedShareMemory::Write(const std::string &AName, const std::string &AMsg)
@@ -113,7 +102,7 @@ bool TNamedShareMemory::Write(const std::string &AName, const std::string &AMsg)
     const std::string Name = RegionName(AName);
     TWrittenRegions &Regions = TWrittenRegions::Obj();
     std::lock_guard<std::mutex> Guard(Regions.Lock);
-    const std::u16string Units = ToUtf16(AMsg);
+    const std::u16string Units = Utf8ToUtf16(AMsg);
     std::string Bytes(Units.size() * 2, '\0');
     for (std::size_t Index = 0; Index < Units.size(); ++Index) {
         Bytes[Index * 2] = static_cast<char>(Units[Index] & 0xFF);

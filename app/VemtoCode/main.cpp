@@ -103,8 +103,12 @@ int main(int argc, char **argv)
             TfmWeb Web;
             TfmEditor Editor;
             TfmSVG ImageEditor;
-            // A session's end or a kill still stops the board link and saves the window's place.
-            RouteTerminateSignals(*MainWindow, [Window = MainWindow.get()] { Window->close(); });
+            // A session's end or a kill still stops the board link and saves the window's place;
+            // the request comes on another thread and closes the window on the event loop.
+            const TTerminateSignals TerminateSignals([Window = MainWindow.get()] {
+                QMetaObject::invokeMethod(
+                    Window, [Window] { Window->close(); }, Qt::QueuedConnection);
+            });
             TSecondStart SecondStart(*MainWindow);
             Result = Application.exec();
         } else if (TSecondStart::AskTheRunningProgram()) {

@@ -3,10 +3,16 @@
 #include "support/DebugTools.h"
 #include "support/NamedShareMemory.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <limits>
 #include <string>
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
 
 std::string PatternText(std::size_t ARepeats)
 {
@@ -17,13 +23,12 @@ std::string PatternText(std::size_t ARepeats)
     return Result;
 }
 
-QProcessEnvironment ChildEnvironment(const QString &ARole, const QString &AName, std::size_t ARepeats)
+std::map<std::string, std::string> ChildEnvironment(const std::string &ARole, const std::string &AName,
+                                                    std::size_t ARepeats)
 {
-    QProcessEnvironment Environment = QProcessEnvironment::systemEnvironment();
-    Environment.insert("VEMTO_SUPPORT_ROLE", ARole);
-    Environment.insert("VEMTO_SUPPORT_NAME", AName);
-    Environment.insert("VEMTO_SUPPORT_REPEATS", QString::number(ARepeats));
-    return Environment;
+    return {{"VEMTO_SUPPORT_ROLE", ARole},
+            {"VEMTO_SUPPORT_NAME", AName},
+            {"VEMTO_SUPPORT_REPEATS", std::to_string(ARepeats)}};
 }
 
 namespace {
@@ -42,9 +47,17 @@ const bool RoleDone = [] {
         return false;
     const std::string Name = Variable("VEMTO_SUPPORT_NAME");
     const std::size_t Repeats = std::stoul("0" + Variable("VEMTO_SUPPORT_REPEATS"));
+#ifdef _WIN32
+    // The texts written are compared byte for byte: no line end may become CR LF on the way.
+    _setmode(_fileno(stdout), _O_BINARY);
+#endif
     if (Role == "log-then-exit") {
         for (std::size_t Index = 0; Index < Repeats; ++Index)
             DebugOutput("exit line " + std::to_string(Index));
+    } else if (Role == "log-lines") {
+        DebugOutput(LoggedLines[0]);
+        DebugOutput(LoggedLines[1], "");
+        DebugOutput(LoggedLines[2]);
     } else if (Role == "share-write") {
         std::cout << (TNamedShareMemory::Write(Name, PatternText(Repeats)) ? "ready" : "failed") << std::endl;
         std::cin.ignore(std::numeric_limits<std::streamsize>::max());

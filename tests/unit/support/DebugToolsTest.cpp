@@ -1,23 +1,19 @@
 #include "support/DebugTools.h"
 #include "ChildRoles.h"
+#include "common/ChildProcess.h"
 #include "common/DebugCapture.h"
+#include "common/ThreadNames.h"
 #include "support/SimpleThread.h"
-
-#include <QCoreApplication>
-#include <QDir>
-#include <QProcess>
-#include <QString>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
-#include <fstream>
 #include <memory>
 #include <sstream>
 #include <stdexcept>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -79,48 +75,13 @@ TEST(DebugOutputOrder, LinesFromSeveralThreadsStayWholeAndInEachThreadsOrder)
     EXPECT_EQ(Next, std::vector<int>(Threads, LinesPerThread));
 }
 
-// Points standard error at a temporary file for the life of the fixture.
-class DebugStandardError : public ::testing::Test
+// A process of its own, whose standard error is a file, writes the lines.
+TEST(DebugStandardError, EachLineIsWrittenWithALineFeedInOrder)
 {
-protected:
-    void SetUp() override
-    {
-        FlushDebugOutput();
-        char Path[] = "/tmp/vemto-stderr-XXXXXX";
-        const int File = mkstemp(Path);
-        ASSERT_GE(File, 0);
-        FPath = Path;
-        FSaved = dup(STDERR_FILENO);
-        dup2(File, STDERR_FILENO);
-        close(File);
-    }
-
-    void TearDown() override
-    {
-        dup2(FSaved, STDERR_FILENO);
-        close(FSaved);
-        unlink(FPath.c_str());
-    }
-
-    std::string Written()
-    {
-        FlushDebugOutput();
-        std::ifstream File(FPath, std::ios::binary);
-        std::ostringstream Text;
-        Text << File.rdbuf();
-        return Text.str();
-    }
-
-    std::string FPath;
-    int FSaved = -1;
-};
-
-TEST_F(DebugStandardError, EachLineIsWrittenWithALineFeedInOrder)
-{
-    DebugOutput("first");
-    DebugOutput("second", "");
-    DebugOutput("k\xc3\xb6rean \xea\xb0\x80");
-    EXPECT_EQ(Written(), "[Zuna] first\nsecond\n[Zuna] k\xc3\xb6rean \xea\xb0\x80\n");
+    TChildProcess Child(ChildEnvironment("log-lines"));
+    ASSERT_TRUE(Child.Started());
+    EXPECT_EQ(Child.Wait(), 0);
+    EXPECT_EQ(Child.Errors(), "[Zuna] first\nsecond\n[Zuna] k\xc3\xb6rean \xea\xb0\x80\n");
 }
 
 TEST(DebugListeners, RemovedListenerSeesNothingMoreAndAFailingOneHarmsNoOther)
@@ -164,25 +125,17 @@ TEST(DebugThread, IsNamedDebugTools)
 {
     DebugOutput("wake the channel");
     FlushDebugOutput();
-    bool Found = false;
-    for (const QString &Task : QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        std::ifstream Comm("/proc/self/task/" + Task.toStdString() + "/comm");
-        std::string Name;
-        std::getline(Comm, Name);
-        Found = Found || Name == "DebugTools";
-    }
-    EXPECT_TRUE(Found);
+    const std::vector<std::string> Names = ThreadNames();
+    EXPECT_NE(std::find(Names.begin(), Names.end(), "DebugTools"), Names.end());
 }
 
 TEST(DebugExit, LinesPushedBeforeANormalExitAreAllWritten)
 {
     constexpr int Lines = 3000;
-    QProcess Child;
-    Child.setProcessEnvironment(ChildEnvironment("log-then-exit", QString(), Lines));
-    Child.start(QCoreApplication::applicationFilePath(), {});
-    ASSERT_TRUE(Child.waitForFinished(120000));
-    EXPECT_EQ(Child.exitCode(), 0);
-    std::istringstream Output(Child.readAllStandardError().toStdString());
+    TChildProcess Child(ChildEnvironment("log-then-exit", std::string(), Lines));
+    ASSERT_TRUE(Child.Started());
+    EXPECT_EQ(Child.Wait(), 0);
+    std::istringstream Output(Child.Errors());
     int Next = 0;
     for (std::string Line; std::getline(Output, Line);) {
         if (Line.rfind("[Zuna] exit line ", 0) != 0)

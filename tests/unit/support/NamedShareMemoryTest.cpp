@@ -1,21 +1,38 @@
 #include "support/NamedShareMemory.h"
 #include "ChildRoles.h"
+#include "common/ChildProcess.h"
 #include "common/DebugCapture.h"
+#include "platform/SystemProcess.h"
 #include "support/ZunaLibBase.h"
-
-#include <QCoreApplication>
-#include <QProcess>
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <fcntl.h>
+#include <cstdlib>
 #include <string>
+
+#ifdef _WIN32
+#include <windows.h>
+
+#include <aclapi.h>
+#include <sddl.h>
+#else
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 namespace {
+
+// The system's codes for a region that is not there and for one that is refused.
+#ifdef _WIN32
+constexpr int MissingCode = ERROR_FILE_NOT_FOUND;
+constexpr int RefusedCode = ERROR_ACCESS_DENIED;
+#else
+constexpr int MissingCode = ENOENT;
+constexpr int RefusedCode = EACCES;
+#endif
 
 // Gives each test its own region names, so runs side by side never meet.
 class SharedText : public ::testing::Test
@@ -30,7 +47,8 @@ TEST_F(SharedText, NeverWrittenNameReadsEmptyAndSaysWhy)
 {
     TDebugCapture Capture;
     EXPECT_EQ(TNamedShareMemory::Read(Unique("never")), "");
-    EXPECT_EQ(Capture.Lines(), std::vector<std::string>{"[Zuna] [ERROR] OpenFileMapping = " + std::to_string(ENOENT)});
+    EXPECT_EQ(Capture.Lines(),
+              std::vector<std::string>{"[Zuna] [ERROR] OpenFileMapping = " + std::to_string(MissingCode)});
 }
 
 struct TTextCase {
@@ -55,6 +73,8 @@ const TTextCase TextCases[] = {
     {"OneUnitMore", "editor.text", std::string(16384, 'y')},
     {"OneMebibyte", "editor.text", std::string(1 << 20, 'z')},
     {"OneMebibyteMixed", "editor.text", PatternText((1 << 20) / 11 + 1)},
+    {"LeadingByteOrderMark", "editor.text", "\xef\xbb\xbfprint(1)"},
+    {"LeadingSwappedByteOrderMark", "editor.text", "\xef\xbf\xbeprint(1)"},
 };
 
 class SharedTextRoundTrip : public SharedText, public ::testing::WithParamInterface<TTextCase>
@@ -80,7 +100,30 @@ TEST_F(SharedText, ShorterTextAfterLongerLeavesNoTrace)
     }
 }
 
-// The platform refuses region names longer than a file name as invalid.
+// The region's name on this system, as the shared texts name theirs.
+std::string SystemRegion(const std::string &AName)
+{
+    return "vemto." + std::to_string(CurrentUserId()) + "." + std::getenv("VEMTO_SHARE_SCOPE") + "." + AName;
+}
+
+// What another user put in a region: print('x') as the shared texts hold it.
+const std::string Planted("p\0r\0i\0n\0t\0(\0'\0x\0'\0)\0", 20);
+
+// A region another user owns is neither read nor written, and each time the debug output says so.
+void ExpectRefused(const std::string &AName)
+{
+    TDebugCapture Capture;
+    EXPECT_EQ(TNamedShareMemory::Read(AName), "");
+    EXPECT_FALSE(TNamedShareMemory::Write(AName, "the student's work"));
+    const std::string Refused = "[Zuna] TNamedShareMemory - refused \"" + AName + "\": another user owns it";
+    const std::string Code = "[Zuna] [ERROR] RegionOwner = " + std::to_string(RefusedCode);
+    EXPECT_EQ(Capture.Lines(), (std::vector<std::string>{Refused, Code, Refused, Code}));
+}
+
+#ifndef _WIN32
+
+// The platform refuses region names longer than a file name as invalid (Windows takes names as
+// long as a text a name can hold).
 TEST_F(SharedText, NamesTooLongForThePlatformFailWithTheErrorCode)
 {
     TDebugCapture Capture;
@@ -92,19 +135,13 @@ TEST_F(SharedText, NamesTooLongForThePlatformFailWithTheErrorCode)
                                                          "[Zuna] [ERROR] OpenFileMapping = " + Code}));
 }
 
-// The region's name on this system, as the shared texts name theirs.
-std::string SystemRegion(const std::string &AName)
-{
-    return "/vemto." + std::to_string(::geteuid()) + "." + qgetenv("VEMTO_SHARE_SCOPE").toStdString() + "." + AName;
-}
-
 // What this user writes only this user can open.
 TEST_F(SharedText, RegionsAreTheirUsersOwn)
 {
     const std::string Name = Unique("editor.text");
     ASSERT_TRUE(TNamedShareMemory::Write(Name, "secret work"));
     struct stat Info {};
-    const int Handle = ::shm_open(SystemRegion(Name).c_str(), O_RDONLY, 0);
+    const int Handle = ::shm_open(("/" + SystemRegion(Name)).c_str(), O_RDONLY, 0);
     ASSERT_GE(Handle, 0);
     ASSERT_EQ(::fstat(Handle, &Info), 0);
     ::close(Handle);
@@ -117,31 +154,111 @@ TEST_F(SharedText, RegionsAreTheirUsersOwn)
 TEST_F(SharedText, ARegionAnotherUserOwnsIsRefused)
 {
     const std::string Name = Unique("editor.text");
-    const int Handle = ::shm_open(SystemRegion(Name).c_str(), O_RDWR | O_CREAT | O_EXCL, 0666);
+    const int Handle = ::shm_open(("/" + SystemRegion(Name)).c_str(), O_RDWR | O_CREAT | O_EXCL, 0666);
     ASSERT_GE(Handle, 0);
     const bool Given = ::fchmod(Handle, 0666) == 0 && ::fchown(Handle, 65534, 65534) == 0;
-    const std::string Planted = "p\0r\0i\0n\0t\0(\0'\0x\0'\0)\0";
     ::ftruncate(Handle, 4096);
     ::pwrite(Handle, Planted.data(), Planted.size(), 0);
     ::close(Handle);
     if (!Given) {
-        ::shm_unlink(SystemRegion(Name).c_str());
+        ::shm_unlink(("/" + SystemRegion(Name)).c_str());
         GTEST_SKIP() << "only the superuser can give a region to another user";
     }
-    TDebugCapture Capture;
-    EXPECT_EQ(TNamedShareMemory::Read(Name), "");
-    EXPECT_FALSE(TNamedShareMemory::Write(Name, "the student's work"));
-    const std::string Refused = "[Zuna] TNamedShareMemory - refused \"" + Name + "\": another user owns it";
-    const std::string Code = "[Zuna] [ERROR] RegionOwner = " + std::to_string(EACCES);
-    EXPECT_EQ(Capture.Lines(), (std::vector<std::string>{Refused, Code, Refused, Code}));
+    ExpectRefused(Name);
     std::string Bytes(Planted.size(), '\0');
-    const int Again = ::shm_open(SystemRegion(Name).c_str(), O_RDONLY, 0);
+    const int Again = ::shm_open(("/" + SystemRegion(Name)).c_str(), O_RDONLY, 0);
     ASSERT_GE(Again, 0);
     EXPECT_EQ(::pread(Again, Bytes.data(), Bytes.size(), 0), static_cast<ssize_t>(Bytes.size()));
     ::close(Again);
     EXPECT_EQ(Bytes, Planted);
-    ::shm_unlink(SystemRegion(Name).c_str());
+    ::shm_unlink(("/" + SystemRegion(Name)).c_str());
 }
+
+#else
+
+// A security descriptor made from its text form, freed with the object.
+class TDescriptor
+{
+public:
+    explicit TDescriptor(const std::wstring &AText)
+    {
+        ConvertStringSecurityDescriptorToSecurityDescriptorW(AText.c_str(), SDDL_REVISION_1, &FDescriptor, nullptr);
+    }
+    ~TDescriptor() { LocalFree(FDescriptor); }
+    TDescriptor(const TDescriptor &) = delete;
+    TDescriptor &operator=(const TDescriptor &) = delete;
+    PSECURITY_DESCRIPTOR Get() const { return FDescriptor; }
+
+private:
+    PSECURITY_DESCRIPTOR FDescriptor = nullptr;
+};
+
+std::wstring WideName(const std::string &AName)
+{
+    return std::wstring(AName.begin(), AName.end());
+}
+
+// The user this process runs for.
+std::string UserSid()
+{
+    HANDLE Token = nullptr;
+    OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &Token);
+    DWORD Size = 0;
+    GetTokenInformation(Token, TokenUser, nullptr, 0, &Size);
+    std::string User(Size, '\0');
+    GetTokenInformation(Token, TokenUser, User.data(), Size, &Size);
+    CloseHandle(Token);
+    return User;
+}
+
+// What this user writes belongs to this user, and only this user is let in.
+TEST_F(SharedText, RegionsAreTheirUsersOwn)
+{
+    const std::string Name = Unique("editor.text");
+    ASSERT_TRUE(TNamedShareMemory::Write(Name, "secret work"));
+    HANDLE Region = OpenFileMappingW(READ_CONTROL, FALSE, WideName(SystemRegion(Name)).c_str());
+    ASSERT_NE(Region, nullptr);
+    PSID Owner = nullptr;
+    PACL Access = nullptr;
+    PSECURITY_DESCRIPTOR Descriptor = nullptr;
+    ASSERT_EQ(GetSecurityInfo(Region, SE_KERNEL_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &Owner,
+                              nullptr, &Access, nullptr, &Descriptor),
+              static_cast<DWORD>(ERROR_SUCCESS));
+    CloseHandle(Region);
+    std::string User = UserSid();
+    PSID Self = reinterpret_cast<TOKEN_USER *>(User.data())->User.Sid;
+    EXPECT_TRUE(EqualSid(Owner, Self));
+    ASSERT_NE(Access, nullptr);
+    ASSERT_EQ(Access->AceCount, 1);
+    ACCESS_ALLOWED_ACE *Entry = nullptr;
+    ASSERT_TRUE(GetAce(Access, 0, reinterpret_cast<void **>(&Entry)));
+    EXPECT_EQ(Entry->Header.AceType, ACCESS_ALLOWED_ACE_TYPE);
+    EXPECT_TRUE(EqualSid(reinterpret_cast<PSID>(&Entry->SidStart), Self));
+    LocalFree(Descriptor);
+}
+
+// A region that the administrators made before the program started, open to everyone, is
+// neither read (they would put the editor's text in) nor written (they would read the
+// student's).
+TEST_F(SharedText, ARegionAnotherUserOwnsIsRefused)
+{
+    const std::string Name = Unique("editor.text");
+    const TDescriptor Everyone(L"O:BAD:(A;;GA;;;WD)");
+    SECURITY_ATTRIBUTES Attributes{sizeof(SECURITY_ATTRIBUTES), Everyone.Get(), FALSE};
+    HANDLE Region = CreateFileMappingW(INVALID_HANDLE_VALUE, &Attributes, PAGE_READWRITE, 0, 4096,
+                                       WideName(SystemRegion(Name)).c_str());
+    if (Region == nullptr)
+        GTEST_SKIP() << "only an elevated process can give a region to the administrators";
+    char *View = static_cast<char *>(MapViewOfFile(Region, FILE_MAP_WRITE, 0, 0, 0));
+    ASSERT_NE(View, nullptr);
+    std::copy(Planted.begin(), Planted.end(), View);
+    ExpectRefused(Name);
+    EXPECT_EQ(std::string(View, Planted.size()), Planted);
+    UnmapViewOfFile(View);
+    CloseHandle(Region);
+}
+
+#endif
 
 struct TProcessCase {
     const char *Name;
@@ -161,27 +278,21 @@ TEST_P(SharedTextAcrossProcesses, WrittenHereIsReadThere)
     const std::string Name = Unique("editor.text");
     const std::string Text = PatternText(GetParam().Repeats);
     ASSERT_TRUE(TNamedShareMemory::Write(Name, Text));
-    QProcess Reader;
-    Reader.setProcessEnvironment(ChildEnvironment("share-read", QString::fromStdString(Name), 0));
-    Reader.start(QCoreApplication::applicationFilePath(), {});
-    ASSERT_TRUE(Reader.waitForFinished(120000));
-    EXPECT_EQ(Reader.exitCode(), 0);
-    EXPECT_TRUE(Reader.readAllStandardOutput().toStdString() == Text);
+    TChildProcess Reader(ChildEnvironment("share-read", Name));
+    ASSERT_TRUE(Reader.Started());
+    EXPECT_EQ(Reader.Wait(), 0);
+    EXPECT_TRUE(Reader.Output() == Text);
 }
 
 TEST_P(SharedTextAcrossProcesses, WrittenThereIsReadHereWhileTheWriterRuns)
 {
     const std::string Name = Unique("svg.text");
-    QProcess Writer;
-    Writer.setProcessEnvironment(ChildEnvironment("share-write", QString::fromStdString(Name), GetParam().Repeats));
-    Writer.start(QCoreApplication::applicationFilePath(), {});
-    ASSERT_TRUE(Writer.waitForStarted(120000));
-    while (!Writer.canReadLine())
-        ASSERT_TRUE(Writer.waitForReadyRead(120000));
-    ASSERT_EQ(Writer.readLine().trimmed().toStdString(), "ready");
+    TChildProcess Writer(ChildEnvironment("share-write", Name, GetParam().Repeats));
+    ASSERT_TRUE(Writer.Started());
+    ASSERT_TRUE(Writer.WaitForOutput("ready\n")) << Writer.Output();
     EXPECT_TRUE(TNamedShareMemory::Read(Name) == PatternText(GetParam().Repeats));
-    Writer.closeWriteChannel();
-    ASSERT_TRUE(Writer.waitForFinished(120000));
+    Writer.CloseInput();
+    EXPECT_EQ(Writer.Wait(), 0);
     EXPECT_EQ(TNamedShareMemory::Read(Name), "");
 }
 
