@@ -161,10 +161,15 @@ bool TLineByLine::Start(const std::string &AText)
     return true;
 }
 
+// The statements after a failed one would only fail in turn.
 void TLineByLine::Follow()
 {
     if (!FRunning || !FTyping || !FTyping->Ended())
         return;
+    if (!FTyping->ErrorText().empty()) {
+        Cancel();
+        return;
+    }
     FProgress(static_cast<int>(FNext), static_cast<int>(FStatements.size()));
     do_Next();
 }

@@ -34,7 +34,8 @@ public:
     // their escapes, comments that hold them are left out; answers false, typing nothing, when
     // a line cannot be typed.
     bool Start(const std::string &AText);
-    // The link has told what the board said: the next statement goes once the last has ended.
+    // The link has told what the board said: the next statement goes once the last has ended,
+    // and none once one has failed.
     void Follow();
     // Types nothing more.
     void Cancel();

@@ -116,6 +116,17 @@ TEST_F(TTyping, EachStatementWaitsUntilTheLastHasEnded)
     EXPECT_EQ(Queued.size(), 3u);
 }
 
+// The board's error ends the typing at once, before the page hears of it.
+TEST_F(TTyping, AFailedStatementEndsTheTyping)
+{
+    Lines.Start("for i in range(3)\nprint(i)\n");
+    Queued.back()->AddError("Traceback (most recent call last):\r\nSyntaxError: invalid syntax\r\n");
+    EndLast();
+    Lines.Follow();
+    EXPECT_EQ(Queued.size(), 1u);
+    EXPECT_FALSE(Lines.Running());
+}
+
 TEST_F(TTyping, CancelTypesNothingMore)
 {
     Lines.Start("a = 1\nb = 2\n");
