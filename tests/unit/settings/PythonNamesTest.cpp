@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -28,7 +26,7 @@ namespace {
 const char *const Languages[] = {"English", "Korean"};
 const char *const NamesFile = "pages/codebox/names.json";
 const char *const BoardLibrary = "content/common/py/Toru/v1.9.4/vemto.py";
-// The issue asks for this many names besides the keywords.
+// Completion knows at least this many names besides the keywords.
 constexpr int FewestNames = 120;
 
 const std::set<std::string> Kinds = {"keyword", "function", "class", "module", "method", "constant", "variable"};
@@ -228,13 +226,11 @@ std::string Lines(const std::set<std::string> &AProblems)
     return Text;
 }
 
-void Write(const QTemporaryDir &ADir, const QString &AName, const QByteArray &AText)
+void Write(const QTemporaryDir &ADir, const std::string &AName, const std::string &AText)
 {
-    const QString Path = ADir.filePath(AName);
-    QDir().mkpath(QFileInfo(Path).path());
-    QFile File(Path);
-    ASSERT_TRUE(File.open(QIODevice::WriteOnly));
-    File.write(AText);
+    const std::filesystem::path Path = std::filesystem::path(ADir.path().toStdString()) / AName;
+    ForceDirectories(Path.parent_path().string());
+    SaveTextToFile(Path.string(), AText);
 }
 
 } // namespace
@@ -291,11 +287,11 @@ TEST(PythonNames, EachFaultIsNamedWithItsKey)
   "vemto": { "kind": "module" },
   "vemto.led": { "kind": "function" }
 })");
-    const QByteArray Help = "[PythonHelp]\nif=If.\nm=M.\nm.Thing.go=Go.\nm.LIMIT=Limit.\nm.limit=Limit.\n"
-                            "m.odd=Odd.\nn.f=F.\nvemto=V.\nvemto.led=Led.\n";
-    const QByteArray Examples = "[PythonHelpExamples]\nif=if x:\nm=import m\nm.Thing=m.Thing()\n"
-                                "m.Thing.go=t.go()\nm.LIMIT=m.LIMIT\nm.limit=m.limit\nn.f=n.f()\nvemto=import vemto\n"
-                                "vemto.led=vemto.led(2, 1)\n";
+    const std::string Help = "[PythonHelp]\nif=If.\nm=M.\nm.Thing.go=Go.\nm.LIMIT=Limit.\nm.limit=Limit.\n"
+                             "m.odd=Odd.\nn.f=F.\nvemto=V.\nvemto.led=Led.\n";
+    const std::string Examples = "[PythonHelpExamples]\nif=if x:\nm=import m\nm.Thing=m.Thing()\n"
+                                 "m.Thing.go=t.go()\nm.LIMIT=m.LIMIT\nm.limit=m.limit\nn.f=n.f()\nvemto=import vemto\n"
+                                 "vemto.led=vemto.led(2, 1)\n";
     Write(Tree, "content/English.ini",
           "[Strings]\nok=OK\n" + Help + "m.Thing=Thing.\nstray=Stray.\n"
               + "[PythonHelpArgs]\nm.Thing=size\nm.Thing.go=\nn.f=a\\nb\nvemto.led=pin, value\nm.LIMIT=x\n" + Examples
@@ -303,8 +299,9 @@ TEST(PythonNames, EachFaultIsNamedWithItsKey)
     Write(Tree, "content/Korean.ini",
           "[Strings]\nok=확인\n" + Help + "[PythonHelpArgs]\nm.Thing=크기\nn.f=가\nvemto.led=핀\n" + Examples
               + "m.odd=m.odd\n");
-    Write(Tree, BoardLibrary, "import machine\n\n\ndef led(pin, value):\n    pass\n\n\ndef pwm(pin, duty, freq=1000):\n"
-                              "    def inner(x):\n        pass\n");
+    Write(Tree, BoardLibrary,
+          "import machine\n\n\ndef led(pin, value):\n    pass\n\n\ndef pwm(pin, duty, freq=1000):\n"
+          "    def inner(x):\n        pass\n");
     const std::set<std::string> Expected = {
         "m.odd: \"gadget\" is not a kind",
         "n.f: n is not a module or class of the table",
@@ -327,10 +324,11 @@ TEST(PythonNames, EachFaultIsNamedWithItsKey)
 // A names file that is not a JSON object is a fault of its own, not a table without faults.
 TEST(PythonNames, ANamesFileThatIsNotAnObjectIsNamed)
 {
-    for (const QByteArray &Text : {QByteArray("[\"print\"]"), QByteArray("{\"print\": "), QByteArray()}) {
+    for (const std::string Text : {"[\"print\"]", "{\"print\": ", ""}) {
         QTemporaryDir Tree;
         Write(Tree, NamesFile, Text);
-        EXPECT_EQ(ProblemsIn(Tree.path().toStdString(), 0), std::set<std::string>{std::string(NamesFile) + " is not a JSON object"})
-            << Text.toStdString();
+        EXPECT_EQ(ProblemsIn(Tree.path().toStdString(), 0),
+                  std::set<std::string>{std::string(NamesFile) + " is not a JSON object"})
+            << Text;
     }
 }
