@@ -120,7 +120,7 @@ void TBoardSession::Poll()
         FEnded = FUpdateDone && (FBoardError || do_AtPrompt());
         break;
     case smStop:
-        FEnded = do_QueueSent() && do_AtPrompt();
+        FEnded = do_QueueSent() && do_AtPrompt() && !TSerial::Obj().Stopping();
         break;
     }
 }

@@ -14,7 +14,7 @@ class TTransfer;
 // Drives one command on the board link and hands on what the board printed for it. Programs,
 // files, command words and a restart go as transfers, which tell their output, their error and
 // their end; the library update ends as its updater tells, and a stop once the link finds the
-// board back at its prompt, the link's text handed on meanwhile as shown.
+// board back at its prompt and its Stop over, the link's text handed on meanwhile as shown.
 class TBoardSession : public QObject
 {
     Q_OBJECT

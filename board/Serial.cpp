@@ -481,6 +481,11 @@ void TSerial::Stop()
     FStopTimer->start();
 }
 
+bool TSerial::Stopping() const
+{
+    return FStopEscalation.Active();
+}
+
 void TSerial::do_StopTick()
 {
     if (!FSerialUnit || !FSerialUnit->Connected())

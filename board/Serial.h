@@ -98,6 +98,9 @@ public:
     // as "StopStep" with the step's name and words ("Msg"), to the hub. New work sent to the
     // board (a program, a file, a typed line, an answer, Interrupt) ends the escalation.
     void Stop();
+    // Whether the student's Stop is still going on by itself: it ends once the board is back at
+    // its prompt (its last step told), gives up, or new work is sent.
+    bool Stopping() const;
     void Write(const std::string &AText);
     void WriteLn(const std::string &AText);
     // A line the student typed in the terminal (see TSerialUnit::TypeLn).
