@@ -136,6 +136,102 @@ void BM_EditorKeyToPaint(benchmark::State &AState)
 }
 BENCHMARK(BM_EditorKeyToPaint)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
 
+// The editor showing a student's 300-line program, the cursor on a new line at its end and the
+// page timing what follows a key: APushScript is called with the milliseconds from the key
+// that the page counts from.
+constexpr int AssistLines = 300;
+
+std::unique_ptr<TfmEditor> EditorWithProgram(benchmark::State &AState)
+{
+    UseBenchProgram();
+    std::string Text = "import machine\n";
+    for (int Line = 1; Line < AssistLines; Line += 3) {
+        const std::string N = std::to_string(Line);
+        Text += "for i in range(" + N + "):\n    if i % 3 == 0:\n        print(\"값:\", i)\n";
+    }
+    TNamedShareMemory::Write("editor.filename", "assist.py");
+    TNamedShareMemory::Write("editor.text", Text);
+    auto Editor = std::make_unique<TfmEditor>();
+    TCore::Obj().View().sp_ShowEditor();
+    if (!WaitUntil([&] { return Editor->frWeb().Page() && Editor->frWeb().Page()->title() == "assist.py - Editor"; },
+                   PageTimeOutMs)) {
+        AState.SkipWithError("the editor page did not show the file");
+        return nullptr;
+    }
+    Run(*Editor->frWeb().Page(), "document.querySelector('.cm-content').focus();");
+    QWidget *Input = Editor->frWeb().Chromium()->focusProxy();
+    QTest::keyClick(Input, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(Input, Qt::Key_Return);
+    return Editor;
+}
+
+// From the key "." after a module's name to the completion list of its members on screen.
+void BM_EditorKeyToCompletion(benchmark::State &AState)
+{
+    std::unique_ptr<TfmEditor> Editor = EditorWithProgram(AState);
+    if (!Editor)
+        return;
+    QWebEnginePage &Page = *Editor->frWeb().Page();
+    Run(Page,
+        "window.timings = []; let keyAt = 0;"
+        "document.addEventListener('keydown', (event) => { if (event.key === '.') keyAt = performance.now(); }, true);"
+        "new MutationObserver(() => {"
+        "  if (keyAt && document.querySelector('.cm-tooltip-autocomplete li')) {"
+        "    window.timings.push(performance.now() - keyAt); keyAt = 0; }"
+        "}).observe(document.body, { childList: true, subtree: true });");
+    QWidget *Input = Editor->frWeb().Chromium()->focusProxy();
+    int Shown = 0;
+    for (auto _ : AState) {
+        QTest::keyClicks(Input, "machine.");
+        ++Shown;
+        if (!WaitUntil([&] { return Run(Page, "window.timings.length").toInt() >= Shown; }, PageTimeOutMs)) {
+            AState.SkipWithError("no completion list came");
+            break;
+        }
+        AState.SetIterationTime(Run(Page, "window.timings[window.timings.length - 1]").toDouble() / 1000);
+        QTest::keyClick(Input, Qt::Key_Escape);
+        for (int Key = 0; Key < 8; ++Key)
+            QTest::keyClick(Input, Qt::Key_Backspace);
+    }
+    AState.counters["lines"] = AssistLines;
+}
+BENCHMARK(BM_EditorKeyToCompletion)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// From the last key of a line that does not compile to the syntax mark on it; the mark goes
+// again once the line is taken back.
+void BM_EditorKeyToSyntaxMark(benchmark::State &AState)
+{
+    std::unique_ptr<TfmEditor> Editor = EditorWithProgram(AState);
+    if (!Editor)
+        return;
+    QWebEnginePage &Page = *Editor->frWeb().Page();
+    Run(Page, "window.timings = []; window.armed = false; let keyAt = 0;"
+              "document.addEventListener('keydown', () => { keyAt = performance.now(); }, true);"
+              "new MutationObserver(() => {"
+              "  if (window.armed && document.querySelector('.cm-lintRange-error')) {"
+              "    window.timings.push(performance.now() - keyAt); window.armed = false; }"
+              "}).observe(document.body, { childList: true, subtree: true });");
+    QWidget *Input = Editor->frWeb().Chromium()->focusProxy();
+    const QString Wrong = "x = 1 +";
+    int Marked = 0;
+    for (auto _ : AState) {
+        Run(Page, "window.armed = true;");
+        QTest::keyClicks(Input, Wrong);
+        ++Marked;
+        if (!WaitUntil([&] { return Run(Page, "window.timings.length").toInt() >= Marked; }, PageTimeOutMs)) {
+            AState.SkipWithError("no syntax mark came");
+            break;
+        }
+        AState.SetIterationTime(Run(Page, "window.timings[window.timings.length - 1]").toDouble() / 1000);
+        for (int Key = 0; Key < Wrong.size(); ++Key)
+            QTest::keyClick(Input, Qt::Key_Backspace);
+        WaitUntil([&] { return !Run(Page, "!!document.querySelector('.cm-lintRange-error')").toBool(); },
+                  PageTimeOutMs);
+    }
+    AState.counters["lines"] = AssistLines;
+}
+BENCHMARK(BM_EditorKeyToSyntaxMark)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
 // Every process below this one: the browser's zygote, renderers, GPU and utility processes.
 std::set<int> Descendants()
 {

@@ -3,7 +3,8 @@
 //   node build.mjs PROGRAM_FOLDER
 // Every folder beside this script that holds a bundle.json is one page's sources:
 //   {
-//     "bundles": { "common/js/codebox.js": "index.js" },   output file <- entry file
+//     "bundles": { "common/js/codebox.js": "index.js" },   output file <- entry file; an
+//                                                          output ending in .mjs is a module
 //     "copy":    { "ImageEditor/images": "node_modules/svgedit/dist/editor/images" }
 //   }
 // Bundle outputs are relative to the program folder, entries to the page's folder and copied
@@ -32,12 +33,15 @@ for (const page of pages) {
       entryPoints: [join(folder, entry)],
       outfile: resolve(output, target),
       bundle: true,
-      format: "iife",
+      format: target.endsWith(".mjs") ? "esm" : "iife",
+      // Branches of a package that run only under Node.js import its own modules at run time;
+      // the browser never takes them.
+      external: ["fs", "module", "path", "url"],
       minify: true,
       sourcemap: false,
       target: ["chrome100"],
       legalComments: "none",
-      loader: { ".svg": "text", ".png": "dataurl", ".woff2": "dataurl" },
+      loader: { ".svg": "text", ".png": "dataurl", ".woff2": "dataurl", ".py": "text" },
       logLevel: "warning",
     });
   }

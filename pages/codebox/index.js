@@ -1,6 +1,9 @@
 // The Python code box of the program's pages (lesson code areas and the code editor window):
 // CodeMirror with line numbers, Python colouring, four-space indentation, bracket matching,
-// undo and redo, find and replace, and a mark on the line an error points at.
+// undo and redo, find and replace, and a mark on the line an error points at. While the student
+// types it completes names, hints at the parameters of a call and shows a name's help on
+// hovering it or pressing F1 (assist.js), and a moment after typing stops it marks the first
+// syntax error MicroPython's compiler finds (syntax.js).
 //
 //   const box = VemtoCodeBox.create(parent, {
 //     text: "print(1)",              first text
@@ -16,6 +19,9 @@
 //   box.undo(), box.redo()   as Ctrl+Z and Ctrl+Y
 //   box.find()            opens the find and replace bar (Ctrl+F)
 //   box.setFontSize(px)   the size of the code's letters
+//   box.syntaxError       the last check's finding: { line, error }, line 0 for none, or null
+//                         before the first check has answered
+//   VemtoCodeBox.check(text)   a promise of the compiler's first error in a text, as above
 import { basicSetup } from "codemirror";
 import { python } from "@codemirror/lang-python";
 import { indentUnit } from "@codemirror/language";
@@ -23,6 +29,9 @@ import { indentWithTab, redo, undo } from "@codemirror/commands";
 import { openSearchPanel } from "@codemirror/search";
 import { EditorState, StateEffect, StateField } from "@codemirror/state";
 import { Decoration, EditorView, keymap } from "@codemirror/view";
+import { lintGutter } from "@codemirror/lint";
+import { assist } from "./assist.js";
+import { check, syntaxCheck } from "./syntax.js";
 
 const setError = StateEffect.define();
 
@@ -110,6 +119,7 @@ function keyBindings(keys) {
 
 function create(parent, options = {}) {
   const onChange = options.onChange || (() => {});
+  let syntaxError = null;
   const minHeight = `${(options.minLines || 4) * 1.45 + 0.6}em`;
   const view = new EditorView({
     parent,
@@ -124,6 +134,9 @@ function create(parent, options = {}) {
         indentUnit.of("    "),
         EditorState.tabSize.of(4),
         errorLine,
+        assist(),
+        syntaxCheck((result) => { syntaxError = result; }),
+        lintGutter(),
         theme,
         EditorView.theme({
           "&": options.fill ? { height: "100%" } : {},
@@ -139,6 +152,7 @@ function create(parent, options = {}) {
   return {
     view,
     get text() { return view.state.doc.toString(); },
+    get syntaxError() { return syntaxError; },
     setText(text) {
       view.dispatch({
         changes: { from: 0, to: view.state.doc.length, insert: text },
@@ -162,4 +176,4 @@ function create(parent, options = {}) {
   };
 }
 
-window.VemtoCodeBox = { create };
+window.VemtoCodeBox = { create, check };
