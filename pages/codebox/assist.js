@@ -86,18 +86,21 @@ export function completions(context) {
   return { from, options: [...options.values()], validFor: /^\w*$/ };
 }
 
-// The call the cursor is inside: the text of what is called, where its "(" is and which
-// argument the cursor is in.
+// The call the cursor is inside: the text of what is called, where its "(" is, which argument
+// the cursor is in and how many the call has.
 export function callAt(state, pos) {
   for (let node = syntaxTree(state).resolveInner(pos, -1); node; node = node.parent) {
     if (node.name !== "ArgList" || pos <= node.from) continue;
     const call = node.parent;
     if (!call || call.name !== "CallExpression") return null;
     let argument = 0;
+    let count = 1;
     for (let child = node.firstChild; child; child = child.nextSibling) {
-      if (child.name === "," && child.to <= pos) argument++;
+      if (child.name !== ",") continue;
+      count++;
+      if (child.to <= pos) argument++;
     }
-    return { callee: state.sliceDoc(call.from, node.from).replace(/\s+/g, ""), open: node.from, argument };
+    return { callee: state.sliceDoc(call.from, node.from).replace(/\s+/g, ""), open: node.from, argument, count };
   }
   return null;
 }
@@ -109,7 +112,17 @@ function element(tag, className, text) {
   return made;
 }
 
-// "name(a, b, c)" with the argument being typed marked.
+// Which parameter an argument is: optional ones written first in brackets ("[start], stop,
+// [step]") are left out by a call that gives no more arguments than are required.
+export function parameterOf(args, argument, count) {
+  const parts = args ? args.split(/,\s*/) : [];
+  const optional = (part) => part.startsWith("[");
+  const leading = parts.findIndex((part) => !optional(part));
+  const required = parts.filter((part) => !optional(part)).length;
+  return leading > 0 && count <= required ? argument + leading : argument;
+}
+
+// "name(a, b, c)" with the parameter being typed (the index in the list) marked.
 function signature(name, args, argument) {
   const line = element("div", "cm-vemto-signature");
   line.append(document.createTextNode(`${name}(`));
@@ -144,7 +157,7 @@ function hintTooltip(state) {
     arrow: false,
     create: () => {
       const dom = element("div", "cm-vemto-hint");
-      dom.append(signature(known.name, known.args, call.argument));
+      dom.append(signature(known.name, known.args, parameterOf(known.args, call.argument, call.count)));
       if (known.line) dom.append(element("div", "cm-vemto-line", known.line));
       return { dom };
     },
@@ -238,13 +251,14 @@ const theme = EditorView.baseTheme({
 
 // The extensions of a code box.
 export function assist() {
+  // Enter's own key goes before the completion's keys, which would take it first.
   return [
+    Prec.highest(keymap.of([{ key: "Enter", run: enterAfterWholeWord }])),
     autocompletion({ override: [completions], activateOnTypingDelay: COMPLETION_DELAY }),
     callHint,
     keyCard,
     hoverTooltip((view, pos, side) => card(view.state, pos, side), { hoverTime: 400 }),
     keymap.of([{ key: "F1", run: helpAtCursor, preventDefault: true }]),
-    Prec.highest(keymap.of([{ key: "Enter", run: enterAfterWholeWord }])),
     theme,
   ];
 }

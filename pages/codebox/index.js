@@ -128,13 +128,14 @@ function create(parent, options = {}) {
       extensions: [
         keymap.of(keyBindings(options.keys || {})),
         EditorState.phrases.of(phrases()),
+        // Before the basic set, whose own completion keys would take Enter first.
+        assist(),
         basicSetup,
         keymap.of([indentWithTab]),
         python(),
         indentUnit.of("    "),
         EditorState.tabSize.of(4),
         errorLine,
-        assist(),
         syntaxCheck((result) => { syntaxError = result; }),
         lintGutter(),
         theme,

@@ -100,8 +100,8 @@ INSTANTIATE_TEST_SUITE_P(
     Programs, CodeBoxCompletion,
     ::testing::Values(
         TCompletionCase{"ModuleMembers", "import machine\n", "machine.", {"Pin", "PWM", "ADC", "reset"}, {"print"}},
-        TCompletionCase{"AVariableHoldingAPin", "import machine\np = machine.Pin(2)\n", "p.", {"on", "off", "value"},
-                        {"Pin"}},
+        TCompletionCase{
+            "AVariableHoldingAPin", "import machine\np = machine.Pin(2)\n", "p.", {"on", "off", "value"}, {"Pin"}},
         TCompletionCase{"AModuleImportedUnderAnotherName", "import time as t\n", "t.sl", {"sleep", "sleep_ms"}, {}},
         TCompletionCase{"TheStudentsOwnFunction", "def blink(times):\n    pass\n", "bl", {"blink"}, {}},
         TCompletionCase{"TheBoardLibrary", "import vemto\n", "vemto.", {"led", "pin_out", "pwm", "sim"}, {}},
@@ -135,6 +135,8 @@ TEST_F(CodeBoxAssist, EnterAfterAWholeWordEndsTheLine)
     Show("");
     Type("import machine");
     Offered();
+    // A student's Enter comes well after the list showed, when it would take a choice.
+    QTest::qWait(300);
     QTest::keyClick(Input(), Qt::Key_Return);
     Type("p = 1");
     EXPECT_TRUE(WaitUntil([&] { return Run("document.querySelectorAll('.cm-line').length").toInt() == 2; }))
@@ -157,6 +159,24 @@ TEST_F(CodeBoxAssist, TheCallHintFollowsTheArguments)
         ASSERT_TRUE(WaitUntil([&] { return Run(MarkedArgument).toString() != First; }));
         EXPECT_TRUE(Run(HintText).toString().contains(Run(MarkedArgument).toString()));
     }
+}
+
+// range(5) gives the stop: optional parameters written first count only once a call gives them.
+TEST_F(CodeBoxAssist, AOneArgumentRangeMarksItsStop)
+{
+    Show("");
+    Type("range(5");
+    ASSERT_TRUE(WaitUntil([&] { return Run(MarkedArgument).toString() == "stop"; }))
+        << Run(HintText).toString().toStdString();
+    Type(", 9");
+    ASSERT_TRUE(WaitUntil([&] { return Run(HintText).toString().contains("[start], stop"); }));
+    EXPECT_EQ(Run(MarkedArgument).toString(), "stop");
+    QTest::keyClick(Input(), Qt::Key_Home);
+    QTest::keyClick(Input(), Qt::Key_Right);
+    for (int Key = 0; Key < 6; ++Key)
+        QTest::keyClick(Input(), Qt::Key_Right);
+    EXPECT_TRUE(WaitUntil([&] { return Run(MarkedArgument).toString() == "[start]"; }))
+        << Run(MarkedArgument).toString().toStdString();
 }
 
 // F1 on a name shows its line, its parameters and an example.
@@ -208,7 +228,8 @@ TEST_F(CodeBoxAssist, NoLessonsCodeIsMarked)
     Show("");
     const QRegularExpression Box("<textarea[^>]*>(.*?)</textarea>", QRegularExpression::DotMatchesEverythingOption);
     int Checked = 0;
-    for (const QString &Folder : QDir(VEMTO_SOURCE_DIR "/content/VemtoCode").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    for (const QString &Folder :
+         QDir(VEMTO_SOURCE_DIR "/content/VemtoCode").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         const QDir Lessons(VEMTO_SOURCE_DIR "/content/VemtoCode/" + Folder);
         for (const QString &Name : Lessons.entryList({"lesson-*.html"})) {
             const QString Html = QString::fromStdString(FileText(Lessons.filePath(Name).toStdString()));
@@ -220,8 +241,8 @@ TEST_F(CodeBoxAssist, NoLessonsCodeIsMarked)
                 Run(QString("VemtoCodeBox.check(%1[0]).then((found) => { window.checked%2 = found; })").arg(Text, Id));
                 ASSERT_TRUE(WaitUntil([&] { return Run("!!window.checked" + Id).toBool(); }, 10000));
                 EXPECT_EQ(Run("window.checked" + Id + ".line").toInt(), 0)
-                    << (Folder + "/" + Name).toStdString() << ": " << Run("window.checked" + Id + ".error").toString().toStdString()
-                    << "\n"
+                    << (Folder + "/" + Name).toStdString() << ": "
+                    << Run("window.checked" + Id + ".error").toString().toStdString() << "\n"
                     << Code.toStdString();
             }
         }
