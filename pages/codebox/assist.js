@@ -53,17 +53,31 @@ function insideText(state, pos) {
   return node.name === "String" || node.name === "Comment" || node.name === "FormatString";
 }
 
+// The expression that ends a text: names, dots and whole calls, back to where something else
+// stands ("print(machine.Pin(2)" ends with "machine.Pin(2)").
+export function ownerBefore(text) {
+  let at = text.length;
+  for (let depth = 0; at > 0; at--) {
+    const char = text[at - 1];
+    if (char === ")") depth++;
+    else if (char === "(" && depth === 0) break;
+    else if (char === "(") depth--;
+    else if (depth === 0 && !/[\w.]/.test(char)) break;
+  }
+  return text.slice(at);
+}
+
 // The names that fit where the cursor is.
 export function completions(context) {
   if (insideText(context.state, context.pos)) return null;
   const scope = scopeOf(context.state);
   const line = context.state.doc.lineAt(context.pos);
   const before = line.text.slice(0, context.pos - line.from);
-  const member = before.match(/([A-Za-z_][\w.()]*(?:\([^()]*\))?)\.(\w*)$/);
+  const member = before.match(/\.(\w*)$/);
   if (member) {
-    const owner = scope.resolve(member[1]);
+    const owner = scope.resolve(ownerBefore(before.slice(0, before.length - member[0].length)));
     if (!owner) return null;
-    return { from: context.pos - member[2].length, options: table().members(owner).map(option), validFor: /^\w*$/ };
+    return { from: context.pos - member[1].length, options: table().members(owner).map(option), validFor: /^\w*$/ };
   }
   const imported = before.match(/^\s*(?:import|from)\s+(\w*)$/);
   const word = context.matchBefore(/\w+/);

@@ -103,6 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
         TCompletionCase{
             "AVariableHoldingAPin", "import machine\np = machine.Pin(2)\n", "p.", {"on", "off", "value"}, {"Pin"}},
         TCompletionCase{"AModuleImportedUnderAnotherName", "import time as t\n", "t.sl", {"sleep", "sleep_ms"}, {}},
+        TCompletionCase{"InsideACallsArguments", "import machine\n", "print(machine.Pin(2).v", {"value"}, {}},
         TCompletionCase{"TheStudentsOwnFunction", "def blink(times):\n    pass\n", "bl", {"blink"}, {}},
         TCompletionCase{"TheBoardLibrary", "import vemto\n", "vemto.", {"led", "pin_out", "pwm", "sim"}, {}},
         TCompletionCase{"AStringsMethods", "name = input('?')\n", "name.up", {"upper"}, {}},
