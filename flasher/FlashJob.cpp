@@ -36,7 +36,9 @@ TFlashJob::TFlashJob(TFlashPort &APort, std::string AImageFile)
 
 TFlashResult TFlashJob::Failed(TFlashOutcome AOutcome, const std::string &AMessage) const
 {
-    return {AOutcome, FWriting ? AMessage + InstallAgain : AMessage, FWriting};
+    // A port that can no longer send (the board unplugged) explains every failure after it.
+    const std::string Reason = FClient.PortFailed() ? "the connection to the board was lost" : AMessage;
+    return {AOutcome, FWriting ? Reason + InstallAgain : Reason, FWriting};
 }
 
 bool TFlashJob::Connect()
@@ -90,7 +92,8 @@ TFlashResult TFlashJob::Run()
         return Failed(TFlashOutcome::NoAnswer, "the board stopped answering");
     const auto Chip = TChipFamily::FromMagic(*Magic);
     if (!Chip)
-        return Failed(TFlashOutcome::UnknownChip, "the board's chip is not one this program knows (" + Hex(*Magic) + ")");
+        return Failed(TFlashOutcome::UnknownChip,
+                      "the board's chip is not one this program knows (" + Hex(*Magic) + ")");
     if (!Image->Suits(*Chip, Error))
         return Failed(TFlashOutcome::WrongChip, Error);
     if (!SpeedUp() || !FClient.AttachFlash(Image->FlashSize))
@@ -105,8 +108,8 @@ TFlashResult TFlashJob::Write(const TFirmwareImage &AImage)
     const auto Blocks = static_cast<std::uint32_t>((Compressed.size() + BlockSize - 1) / BlockSize);
     // The ROM erases whole sectors from the offset, as many as the image touches.
     const auto Size = static_cast<std::uint32_t>(Bytes.size());
-    const std::uint32_t EraseSize =
-        (Size + TRomLoaderClient::FlashSectorSize - 1) / TRomLoaderClient::FlashSectorSize * TRomLoaderClient::FlashSectorSize;
+    const std::uint32_t EraseSize = (Size + TRomLoaderClient::FlashSectorSize - 1) / TRomLoaderClient::FlashSectorSize
+                                    * TRomLoaderClient::FlashSectorSize;
     const std::uint32_t Offset = AImage.Chip.FlashOffset;
     if (FCancelled)
         return Failed(TFlashOutcome::Cancelled, "the install was cancelled before anything was written");

@@ -2,7 +2,8 @@
 
 #include "flasher/DownloadReset.h"
 
-TLoaderEntry::TLoaderEntry(TFlashPort &APort, TRomLoaderClient &AClient) : FPort(APort), FClient(AClient) {}
+TLoaderEntry::TLoaderEntry(TFlashPort &APort, TRomLoaderClient &AClient) : FPort(APort), FClient(AClient)
+{}
 
 bool TLoaderEntry::ShowsFlashBoot(const std::string &AText)
 {

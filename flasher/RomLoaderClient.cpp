@@ -24,7 +24,8 @@ std::string Lowered(std::string AText)
 
 } // namespace
 
-TRomLoaderClient::TRomLoaderClient(TFlashPort &APort) : FPort(APort) {}
+TRomLoaderClient::TRomLoaderClient(TFlashPort &APort) : FPort(APort)
+{}
 
 std::optional<TLoaderResponse> TRomLoaderClient::Execute(TLoaderOpcode AOpcode, const std::string &AData,
                                                          int ATimeoutMs, std::uint32_t AChecksum,
@@ -91,8 +92,8 @@ bool TRomLoaderClient::AttachFlash(std::uint32_t AFlashSize)
 bool TRomLoaderClient::ChangeBaudRate(std::uint32_t ABaud)
 {
     // The second word is the current rate for a software loader; the ROM wants 0.
-    const auto Response = Execute(TLoaderOpcode::ChangeBaudRate, TLoaderCommand::Word(ABaud) + TLoaderCommand::Word(0),
-                                  CommandTimeoutMs);
+    const auto Response =
+        Execute(TLoaderOpcode::ChangeBaudRate, TLoaderCommand::Word(ABaud) + TLoaderCommand::Word(0), CommandTimeoutMs);
     return Response && Response->Succeeded;
 }
 
@@ -125,8 +126,8 @@ bool TRomLoaderClient::EndDeflated()
 
 std::optional<std::string> TRomLoaderClient::FlashMd5(std::uint32_t AOffset, std::uint32_t ASize, int ATimeoutMs)
 {
-    const std::string Data = TLoaderCommand::Word(AOffset) + TLoaderCommand::Word(ASize) + TLoaderCommand::Word(0)
-                             + TLoaderCommand::Word(0);
+    const std::string Data =
+        TLoaderCommand::Word(AOffset) + TLoaderCommand::Word(ASize) + TLoaderCommand::Word(0) + TLoaderCommand::Word(0);
     const auto Response = Succeeded(TLoaderOpcode::SpiFlashMd5, Data, ATimeoutMs, Md5HexSize);
     if (!Response)
         return std::nullopt;

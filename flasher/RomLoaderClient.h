@@ -41,8 +41,8 @@ public:
     bool ChangeBaudRate(std::uint32_t ABaud);
     // Starts a compressed write: the ROM erases AEraseSize bytes from AOffset first.
     std::optional<TLoaderResponse> BeginDeflated(std::uint32_t AEraseSize, std::uint32_t ABlocks,
-                                                 std::uint32_t ABlockSize, std::uint32_t AOffset,
-                                                 bool AWithEncryptFlag, int ATimeoutMs);
+                                                 std::uint32_t ABlockSize, std::uint32_t AOffset, bool AWithEncryptFlag,
+                                                 int ATimeoutMs);
     // One block of the compressed stream, numbered from 0; sent once.
     std::optional<TLoaderResponse> DeflatedBlock(const std::string &ABlock, std::uint32_t ASequence, int ATimeoutMs);
     // Ends the compressed write and leaves the loader for the firmware; the ROM may not answer.

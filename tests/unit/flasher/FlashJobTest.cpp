@@ -1,8 +1,8 @@
-#include "FirmwareFile.h"
-#include "SimulatedFlashPort.h"
-#include "TestRomLoader.h"
-#include "board/Deflate.h"
 #include "flasher/FlashJob.h"
+#include "board/Deflate.h"
+#include "common/FirmwareFile.h"
+#include "common/SimulatedFlashPort.h"
+#include "common/TestRomLoader.h"
 
 #include <gtest/gtest.h>
 
@@ -302,4 +302,16 @@ TEST(FlashJob, StaysAtTheRomRateWhenTheFastOneFails)
         EXPECT_EQ(Board.Loader.DataBauds, std::set<int>{TFlashJob::RomBaud});
         EXPECT_TRUE(Board.Holds(Image, 0x1000));
     }
+}
+
+// A board unplugged during the write ends the install at once, saying so.
+TEST(FlashJob, UnpluggedBoardIsReportedAsALostConnection)
+{
+    TBoard Board;
+    Board.Port.WritableBytes = 20000;
+    const TFlashResult Result = TFlashJob(Board.Port, FirmwareFile(0, SmallImageSize)).Run();
+    EXPECT_EQ(Result.Outcome, TFlashOutcome::Interrupted);
+    EXPECT_TRUE(Result.NeedsInstallAgain);
+    EXPECT_EQ(Result.Message, "the connection to the board was lost; the board needs the install again");
+    EXPECT_LE(Board.Port.BytesWritten, 20000u);
 }

@@ -1,7 +1,7 @@
-#include "FirmwareFile.h"
-#include "SimulatedFlashPort.h"
-#include "TestRomLoader.h"
 #include "board/Deflate.h"
+#include "common/FirmwareFile.h"
+#include "common/SimulatedFlashPort.h"
+#include "common/TestRomLoader.h"
 #include "flasher/RomLoaderClient.h"
 
 #include <QCryptographicHash>

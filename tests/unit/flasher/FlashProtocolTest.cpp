@@ -1,4 +1,4 @@
-#include "FirmwareFile.h"
+#include "common/FirmwareFile.h"
 #include "common/RecordingModemLines.h"
 #include "flasher/ChipFamily.h"
 #include "flasher/DownloadReset.h"

@@ -1,8 +1,9 @@
 #pragma once
 
-#include "TestRomLoader.h"
+#include "common/TestRomLoader.h"
 #include "flasher/FlashPort.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <string>
@@ -32,6 +33,8 @@ public:
     int LineMaxBaud = 921600;
     bool HasModemLines = true;
     bool BootWired = true;
+    // The port stops sending once this many bytes have gone (the board is unplugged).
+    std::size_t WritableBytes = SIZE_MAX;
     // The student holds BOOT down.
     bool BootHeld = false;
     // The student presses and lets go of EN.

@@ -1,4 +1,4 @@
-#include "SimulatedFlashPort.h"
+#include "common/SimulatedFlashPort.h"
 
 #include <algorithm>
 
@@ -8,7 +8,8 @@ constexpr std::size_t PieceSize = 7;
 
 } // namespace
 
-TSimulatedFlashPort::TSimulatedFlashPort(TTestRomLoader &ALoader) : FLoader(ALoader) {}
+TSimulatedFlashPort::TSimulatedFlashPort(TTestRomLoader &ALoader) : FLoader(ALoader)
+{}
 
 std::int64_t TSimulatedFlashPort::WireUs(std::size_t ABytes, int ABaud) const
 {
@@ -18,7 +19,7 @@ std::int64_t TSimulatedFlashPort::WireUs(std::size_t ABytes, int ABaud) const
 
 void TSimulatedFlashPort::Queue(const TTestRomLoader::TOutput &AOutput, std::int64_t AFromUs)
 {
-    std::int64_t At = std::max(AFromUs + AOutput.DelayMs * 1000, FInput.empty() ? 0 : FInput.back().AtUs);
+    std::int64_t At = std::max(AFromUs + AOutput.DelayUs, FInput.empty() ? 0 : FInput.back().AtUs);
     for (std::size_t From = 0; From < AOutput.Bytes.size(); From += PieceSize) {
         const std::string Piece = AOutput.Bytes.substr(From, PieceSize);
         At += WireUs(Piece.size(), AOutput.Baud);
@@ -35,6 +36,8 @@ void TSimulatedFlashPort::Pass(std::int64_t AUs)
 
 bool TSimulatedFlashPort::Write(const std::string &ABytes)
 {
+    if (BytesWritten + ABytes.size() > WritableBytes)
+        return false;
     BytesWritten += ABytes.size();
     Pass(WireUs(ABytes.size(), FBaud));
     if (!Carries(FLoader.Baud()))

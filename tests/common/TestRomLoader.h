@@ -48,10 +48,10 @@ public:
 
     enum class TMode { Reset, Firmware, Download };
 
-    // Bytes going out of the chip, DelayMs after the request came in, at the rate Baud.
+    // Bytes going out of the chip, DelayUs after the request came in, at the rate Baud.
     struct TOutput {
         std::string Bytes;
-        int DelayMs = 0;
+        std::int64_t DelayUs = 0;
         int Baud = 0;
     };
 
@@ -82,7 +82,8 @@ private:
     std::vector<TOutput> HandleData(const std::string &AData, std::uint32_t AChecksum);
     TOutput Reply(std::uint8_t ACommand, std::uint32_t AValue = 0, const std::string &APayload = {},
                   std::uint8_t AError = 0) const;
-    bool Inflate(const std::string &ABlock);
+    // Inflates ABlock into the flash; false when the stream is damaged or runs past the flash.
+    bool Inflate(const std::string &ABlock, std::size_t &AWritten);
     void EndInflater();
 
     TLoaderPersona FPersona;

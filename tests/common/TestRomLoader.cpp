@@ -1,4 +1,4 @@
-#include "TestRomLoader.h"
+#include "common/TestRomLoader.h"
 
 #include <QCryptographicHash>
 
@@ -8,8 +8,9 @@ namespace {
 
 constexpr std::uint32_t ChipMagicAddress = 0x40001000;
 constexpr int RomBaud = 115200;
-// How long the ROM takes to erase one sector, in milliseconds.
-constexpr int EraseMsPerSector = 30;
+// How long the flash takes to erase one sector and to program one 256-byte page.
+constexpr std::int64_t EraseUsPerSector = 30000;
+constexpr std::int64_t ProgramUsPerPage = 500;
 // The ROM answers each SYNC with more than one reply.
 constexpr int SyncReplies = 4;
 
@@ -104,10 +105,10 @@ TTestRomLoader::TOutput TTestRomLoader::Start(bool ADownload)
     EndInflater();
     if (ADownload) {
         FMode = TMode::Download;
-        return {"\r\n" + FPersona.DownloadBootLine + "\r\nwaiting for download\r\n", 1, RomBaud};
+        return {"\r\n" + FPersona.DownloadBootLine + "\r\nwaiting for download\r\n", 1000, RomBaud};
     }
     FMode = TMode::Firmware;
-    return {"\r\n" + FPersona.FlashBootLine + "\r\nMicroPython\r\n>>> ", 1, RomBaud};
+    return {"\r\n" + FPersona.FlashBootLine + "\r\nMicroPython\r\n>>> ", 1000, RomBaud};
 }
 
 std::vector<TTestRomLoader::TOutput> TTestRomLoader::Receive(const std::string &ABytes)
@@ -137,8 +138,8 @@ std::vector<TTestRomLoader::TOutput> TTestRomLoader::Receive(const std::string &
     return Outputs;
 }
 
-TTestRomLoader::TOutput TTestRomLoader::Reply(std::uint8_t ACommand, std::uint32_t AValue,
-                                              const std::string &APayload, std::uint8_t AError) const
+TTestRomLoader::TOutput TTestRomLoader::Reply(std::uint8_t ACommand, std::uint32_t AValue, const std::string &APayload,
+                                              std::uint8_t AError) const
 {
     const std::string Data = APayload + std::string(1, AError ? '\x01' : '\0') + static_cast<char>(AError) + "\0\0";
     std::string Packet = "\x01";
@@ -204,7 +205,7 @@ std::vector<TTestRomLoader::TOutput> TTestRomLoader::Handle(const std::string &A
         FNextSequence = 0;
         ++Begins;
         TOutput Answer = Reply(Command);
-        Answer.DelayMs = static_cast<int>(Sectors) * EraseMsPerSector;
+        Answer.DelayUs = Sectors * EraseUsPerSector;
         return {Answer};
     }
     case DeflData:
@@ -245,6 +246,7 @@ std::vector<TTestRomLoader::TOutput> TTestRomLoader::HandleData(const std::strin
         return {Reply(DeflData, 0, {}, BadChecksum)};
     const std::uint32_t Sequence = WordAt(AData, 4);
     std::uint8_t Error = 0;
+    std::size_t Written = 0;
     if (!FInflating)
         Error = FailedToAct;
     // A block sent again because its answer was lost is answered again, not written twice.
@@ -252,7 +254,7 @@ std::vector<TTestRomLoader::TOutput> TTestRomLoader::HandleData(const std::strin
         Error = 0;
     else if (Sequence != FNextSequence)
         Error = InvalidMessage;
-    else if (!Inflate(Block))
+    else if (!Inflate(Block, Written))
         Error = DeflateError;
     else
         ++FNextSequence;
@@ -261,14 +263,15 @@ std::vector<TTestRomLoader::TOutput> TTestRomLoader::HandleData(const std::strin
     if (FFaults.LostDataReplies.contains(Request))
         return {};
     TOutput Answer = Reply(DeflData, 0, {}, Error);
+    Answer.DelayUs = static_cast<std::int64_t>((Written + 255) / 256) * ProgramUsPerPage;
     if (FFaults.CorruptedDataReplies.contains(Request))
         Answer.Bytes[3] = static_cast<char>(Answer.Bytes[3] + 1);
     if (Request == FFaults.StallAtData)
-        Answer.DelayMs = FFaults.StallMs;
+        Answer.DelayUs += FFaults.StallMs * std::int64_t{1000};
     return {Answer};
 }
 
-bool TTestRomLoader::Inflate(const std::string &ABlock)
+bool TTestRomLoader::Inflate(const std::string &ABlock, std::size_t &AWritten)
 {
     if (FStreamEnded)
         return false;
@@ -290,6 +293,7 @@ bool TTestRomLoader::Inflate(const std::string &ABlock)
         for (std::size_t Index = 0; Index < Produced; ++Index)
             FFlash[FWriteAt + Index] = static_cast<char>(FFlash[FWriteAt + Index] & Out[Index]);
         FWriteAt += static_cast<std::uint32_t>(Produced);
+        AWritten += Produced;
         if (Status == Z_STREAM_END) {
             FStreamEnded = true;
             return FStream.avail_in == 0;
