@@ -292,6 +292,8 @@ bool TTestRomLoader::Inflate(const std::string &ABlock, std::size_t &AWritten)
         // NOR flash: a write can only clear bits.
         for (std::size_t Index = 0; Index < Produced; ++Index)
             FFlash[FWriteAt + Index] = static_cast<char>(FFlash[FWriteAt + Index] & Out[Index]);
+        if (FFaults.StuckByte != 0)
+            FFlash[FFaults.StuckByte] = '\0';
         FWriteAt += static_cast<std::uint32_t>(Produced);
         AWritten += Produced;
         if (Status == Z_STREAM_END) {

@@ -35,6 +35,8 @@ struct TLoaderFaults {
     int StallMs = 0;
     // The chip restarts from flash when this data request comes.
     int ResetAtData = 0;
+    // A worn flash byte whose bits stay cleared, at this address (0: none).
+    std::uint32_t StuckByte = 0;
 };
 
 class TTestRomLoader

@@ -315,3 +315,27 @@ TEST(FlashJob, UnpluggedBoardIsReportedAsALostConnection)
     EXPECT_EQ(Result.Message, "the connection to the board was lost; the board needs the install again");
     EXPECT_LE(Board.Port.BytesWritten, 20000u);
 }
+
+// A chip this program does not know is refused by its magic word, before anything is written.
+TEST(FlashJob, RefusesAnUnknownChip)
+{
+    TLoaderPersona Esp8266 = TLoaderPersona::Esp32();
+    Esp8266.Magic = 0xFFF0C101;
+    TBoard Board(Esp8266);
+    const TFlashResult Result = TFlashJob(Board.Port, FirmwareFile(0, SmallImageSize)).Run();
+    EXPECT_EQ(Result.Outcome, TFlashOutcome::UnknownChip);
+    EXPECT_NE(Result.Message.find("0xFFF0C101"), std::string::npos) << Result.Message;
+    EXPECT_EQ(Board.Loader.Begins, 0);
+}
+
+// A flash that does not keep what was written fails the MD5: the install is not told as done.
+TEST(FlashJob, FlashThatDoesNotHoldTheImageFailsVerification)
+{
+    TLoaderFaults Faults;
+    Faults.StuckByte = 0x1000 + 5000;
+    TBoard Board(TLoaderPersona::Esp32(), Faults);
+    const TFlashResult Result = TFlashJob(Board.Port, FirmwareFile(0, SmallImageSize)).Run();
+    EXPECT_EQ(Result.Outcome, TFlashOutcome::VerifyFailed);
+    EXPECT_TRUE(Result.NeedsInstallAgain);
+    EXPECT_EQ(Result.Message, "the flash does not hold the image that was sent; the board needs the install again");
+}
