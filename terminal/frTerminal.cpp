@@ -16,6 +16,7 @@
 #include "board/PortFailure.h"
 #include "board/Serial.h"
 #include "core/Core.h"
+#include "core/JsonData.h"
 #include "core/MultiLanguage.h"
 #include "skin/SkinPainter.h"
 #include "support/DebugTools.h"
@@ -229,18 +230,18 @@ void TfrTerminal::rp_PortOpened(TJsonData &)
 // Whoever saved a file to the board, the terminal says where it is.
 void TfrTerminal::rp_BoardFileSaved(TJsonData &AJsonData)
 {
-    do_AppendLine(FillPlaces(GetLanguageString("FileSavedToBoard"), {AJsonData.Values("Filename")}));
+    AppendLine(FillPlaces(GetLanguageString("FileSavedToBoard"), {AJsonData.Values("Filename")}));
 }
 
 // Whoever asked for the connection, the terminal says why it failed.
 void TfrTerminal::rp_ConnectFailed(TJsonData &AJsonData)
 {
-    do_AppendLine(AJsonData.Values("Reason"));
+    AppendLine(AJsonData.Values("Reason"));
 }
 
 void TfrTerminal::rp_PortClosed(TJsonData &)
 {
-    do_AppendLine("\r\n" + GetLanguageString("BoardDisconnected"));
+    AppendLine("\r\n" + GetLanguageString("BoardDisconnected"));
 }
 
 void TfrTerminal::rp_TerminalCelar(TJsonData &)
@@ -267,9 +268,9 @@ void TfrTerminal::rp_View(TJsonData &AJsonData)
 void TfrTerminal::rp_UpdateDone(TJsonData &AJsonData)
 {
     if (AJsonData.Values("Ok") == "true")
-        do_AppendLine(GetLanguageString("UpdateDone"));
+        AppendLine(GetLanguageString("UpdateDone"));
     else
-        do_AppendLine(FillPlaces(GetLanguageString("UpdateFailed"), {AJsonData.Values("Reason")}));
+        AppendLine(FillPlaces(GetLanguageString("UpdateFailed"), {AJsonData.Values("Reason")}));
 }
 
 // Ctrl+C with nothing selected to copy stops the board's program, in the input box and in the
@@ -361,8 +362,12 @@ void TfrTerminal::do_Enter()
         FedMsg->clear();
         if (Command == "/echo on" || Command == "/echo off")
             TSerial::Obj().SetShowTransferEcho(Command == "/echo on");
-        do_AppendLine(TSerial::Obj().ShowTransferEcho() ? GetLanguageString("TransferEchoShown")
+        AppendLine(TSerial::Obj().ShowTransferEcho() ? GetLanguageString("TransferEchoShown")
                                                         : GetLanguageString("TransferEchoHidden"));
+    } else if (Command == "/class" || StartsWith(Command, "/class ")) {
+        do_AddHistory(Text);
+        FedMsg->clear();
+        do_ClassCommand(Trimmed);
     } else if (StartsWith(Command, "/plot")) {
         do_AddHistory(Text);
         FedMsg->clear();
@@ -388,11 +393,37 @@ void TfrTerminal::do_Enter()
 void TfrTerminal::do_Help(const std::string &AUnknown)
 {
     if (!AUnknown.empty())
-        do_AppendLine(FillPlaces(GetLanguageString("TerminalUnknown"), {AUnknown.substr(0, AUnknown.find(' '))}));
-    do_AppendLine(GetLanguageString("TerminalHelp"));
+        AppendLine(FillPlaces(GetLanguageString("TerminalUnknown"), {AUnknown.substr(0, AUnknown.find(' '))}));
+    AppendLine(GetLanguageString("TerminalHelp"));
     for (const char *Key : {"HelpConnect", "HelpComlist", "HelpList", "HelpView", "HelpRun", "HelpDel", "HelpPlot",
-                            "HelpEcho", "HelpGo", "HelpStop"})
-        do_AppendLine("  " + GetLanguageString(Key));
+                            "HelpEcho", "HelpGo", "HelpClass", "HelpStop"})
+        AppendLine("  " + GetLanguageString(Key));
+}
+
+// "/class start NAME", "/class join CODE", "/class leave", "/class resume": the class on the
+// school network is the main window's, which hears them on the hub as ClassStart, ClassJoin,
+// ClassLeave and ClassResume. What is missing is asked for in a dialog there.
+void TfrTerminal::do_ClassCommand(const std::string &AText)
+{
+    const std::string Rest = Trim(AText.substr(std::string("/class").size()));
+    const std::string Word = Lowered(Rest.substr(0, Rest.find(' ')));
+    const std::string Argument = Word.size() < Rest.size() ? Trim(Rest.substr(Word.size())) : std::string();
+    TJsonData Message;
+    if (Word == "start") {
+        Message.SetValues("Code", "ClassStart");
+        Message.SetValues("Name", Argument);
+    } else if (Word == "join") {
+        Message.SetValues("Code", "ClassJoin");
+        Message.SetValues("ClassCode", Argument);
+    } else if (Word == "leave") {
+        Message.SetValues("Code", "ClassLeave");
+    } else if (Word == "resume") {
+        Message.SetValues("Code", "ClassResume");
+    } else {
+        AppendLine("  " + GetLanguageString("HelpClass"));
+        return;
+    }
+    TCore::Obj().View().AsyncBroadcast(Message.Text());
 }
 
 bool TfrTerminal::IsBoardCommand(const std::string &ACommand)
@@ -406,7 +437,7 @@ void TfrTerminal::do_Connect(const std::string &AText)
     const auto Blank = AText.find(' ');
     const std::string Port = Blank == std::string::npos ? std::string() : Trim(AText.substr(Blank + 1));
     if (Port.empty()) {
-        do_AppendLine(PortFailureText(Port, ""));
+        AppendLine(PortFailureText(Port, ""));
         return;
     }
     // A failure is broadcast by the link, which this terminal and the pages hear.
@@ -415,10 +446,10 @@ void TfrTerminal::do_Connect(const std::string &AText)
 
 void TfrTerminal::do_PortList()
 {
-    do_AppendLine("## Serial port list");
+    AppendLine("## Serial port list");
     for (const auto &Name : TSerial::Obj().PortList())
-        do_AppendLine(Name);
-    do_AppendLine("");
+        AppendLine(Name);
+    AppendLine("");
 }
 
 // "/plot" shows or hides the graph; "/plot on" and "/plot off" say which.
@@ -441,7 +472,7 @@ void TfrTerminal::do_AddHistory(const std::string &AText)
     FHistoryIndex = static_cast<int>(FHistory.size());
 }
 
-void TfrTerminal::do_AppendLine(const std::string &ALine)
+void TfrTerminal::AppendLine(const std::string &ALine)
 {
     // What the board printed before this line comes first.
     TSerial::Obj().Drain();

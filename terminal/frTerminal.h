@@ -43,6 +43,8 @@ public:
     void TimerTimer();
     // Appends display text as the board printed it, keeps the newest lines and follows the end.
     void AppendOutput(const std::string &AText);
+    // A line of the program's own, after what the board printed before it.
+    void AppendLine(const std::string &ALine);
 
     // While the graph is shown the frame is at least this high, so that the graph has room.
     static constexpr int PlotMinimumHeight = 260;
@@ -83,7 +85,7 @@ private:
     void do_PortList();
     void do_PlotCommand(const std::string &ACommand);
     void do_AddHistory(const std::string &AText);
-    void do_AppendLine(const std::string &ALine);
+    void do_ClassCommand(const std::string &AText);
     void do_Help(const std::string &AUnknown);
     void do_Received(const std::string &AText);
     // "/list", "/view", "/run" and "/del", with or without their argument: words the link turns

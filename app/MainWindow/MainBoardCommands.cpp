@@ -205,6 +205,7 @@ void TMainBoardCommands::do_BoardStateChanged()
 {
     FWindow.ShowTitle();
     FWindow.TellPage(FBoardState.Message());
+    emit BoardStateChanged(FBoardState);
 }
 
 bool TMainBoardCommands::do_NeedBoard(const char *AAction)

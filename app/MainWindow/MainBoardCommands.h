@@ -78,6 +78,10 @@ public:
     Q_INVOKABLE void rp_Upload(TJsonData &AJsonData);
     Q_INVOKABLE void rp_UploadAs(TJsonData &AJsonData);
 
+signals:
+    // The board's state changed: connected, lost, failed, introduced, or the ports changed.
+    void BoardStateChanged(const TBoardState &AState);
+
 private:
     // Stops the running program and writes "turnoff_pins()" when the board started within
     // the boot window after the port opened or a reboot was asked.

@@ -3,6 +3,7 @@
 #include <QSaveFile>
 #include <QString>
 #include <algorithm>
+#include <cctype>
 #include <exception>
 #include <stdexcept>
 
@@ -15,6 +16,8 @@ namespace {
 constexpr std::size_t MaxPortLength = 256;
 constexpr std::size_t MaxNameLength = 32;
 constexpr int MaxTerminalHeight = 4000;
+constexpr std::size_t MaxStudentName = 160;
+constexpr std::size_t MaxStudentId = 64;
 
 // Country and language become folder names of the content, so only plain words are taken.
 bool IsPlainWord(const std::string &AText)
@@ -28,6 +31,17 @@ bool IsPortName(const std::string &AText)
 {
     return AText.size() <= MaxPortLength
            && std::none_of(AText.begin(), AText.end(), [](unsigned char C) { return C < 32; });
+}
+
+bool IsStudentName(const std::string &AText)
+{
+    return AText.size() <= MaxStudentName && IsPortName(AText);
+}
+
+bool IsStudentId(const std::string &AText)
+{
+    return AText.size() <= MaxStudentId
+           && std::all_of(AText.begin(), AText.end(), [](unsigned char C) { return std::isalnum(C) != 0; });
 }
 
 bool IsAccount(const std::string &AText)
@@ -54,6 +68,8 @@ void TUserState::do_Reset()
     FAccount.clear();
     FLastPort.clear();
     FTerminalHeight = 0;
+    FStudentName.clear();
+    FStudentId.clear();
 }
 
 void TUserState::Load()
@@ -77,6 +93,10 @@ void TUserState::Load()
             FAccount = Data.Values("Account");
         if (IsPortName(Data.Values("LastPort")))
             FLastPort = Data.Values("LastPort");
+        if (IsStudentName(Data.Values("StudentName")) && IsStudentId(Data.Values("StudentId"))) {
+            FStudentName = Data.Values("StudentName");
+            FStudentId = Data.Values("StudentId");
+        }
         try {
             FTerminalHeight = std::clamp(Data.Integers("TerminalHeight"), 0, MaxTerminalHeight);
         } catch (const std::exception &) {
@@ -96,6 +116,8 @@ void TUserState::Save() const
     Data.SetValues("Account", FAccount);
     Data.SetValues("LastPort", FLastPort);
     Data.SetIntegers("TerminalHeight", FTerminalHeight);
+    Data.SetValues("StudentName", FStudentName);
+    Data.SetValues("StudentId", FStudentId);
     const std::string Text = Data.Text() + "\n";
     QSaveFile File(QString::fromStdString(FFileName));
     if (!File.open(QIODevice::WriteOnly)
@@ -135,5 +157,14 @@ void TUserState::SetTerminalHeight(int AHeight)
     if (AHeight == FTerminalHeight)
         return;
     FTerminalHeight = AHeight;
+    Save();
+}
+
+void TUserState::SetStudent(const std::string &AName, const std::string &AId)
+{
+    if (!IsStudentName(AName) || !IsStudentId(AId) || (AName == FStudentName && AId == FStudentId))
+        return;
+    FStudentName = AName;
+    FStudentId = AId;
     Save();
 }

@@ -3,8 +3,8 @@
 #include <string>
 
 // What the program remembers for one user between starts: the chosen country and language,
-// whether the student goes on without a learning-platform account, the last board port and the
-// terminal's height. Kept as a small JSON file beside the window placements; the settings file
+// whether the student goes on without a learning-platform account, the last board port, the
+// terminal's height, and the name and id the student last joined a class with. Kept as a small JSON file beside the window placements; the settings file
 // beside the program is never written. A missing or damaged file gives the defaults.
 class TUserState
 {
@@ -31,12 +31,16 @@ public:
     const std::string &LastPort() const { return FLastPort; }
     // 0 until a height was kept.
     int TerminalHeight() const { return FTerminalHeight; }
+    const std::string &StudentName() const { return FStudentName; }
+    // The id a student's computer joins classes with, so that a teacher's tile comes back to it.
+    const std::string &StudentId() const { return FStudentId; }
 
     // Each setter saves at once when the value changes.
     void SetCountry(const std::string &ACountry, const std::string &ALanguage);
     void SetAccount(const std::string &AAccount);
     void SetLastPort(const std::string &APort);
     void SetTerminalHeight(int AHeight);
+    void SetStudent(const std::string &AName, const std::string &AId);
 
 private:
     void do_Reset();
@@ -47,4 +51,6 @@ private:
     std::string FAccount;
     std::string FLastPort;
     int FTerminalHeight = 0;
+    std::string FStudentName;
+    std::string FStudentId;
 };

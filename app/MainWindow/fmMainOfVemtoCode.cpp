@@ -27,6 +27,8 @@
 #include "support/DebugTools.h"
 #include "support/ZunaLibBase.h"
 #include "terminal/frTerminal.h"
+#include "app/Classroom/ClassBanner.h"
+#include "app/Classroom/Classroom.h"
 #include "web/PageWatchdog.h"
 #include "web/WebPage.h"
 #include "web/frWeb.h"
@@ -90,6 +92,9 @@ void TfmMainOfVemtoCode::do_CreateLayout()
 
     auto *ClientLayout = new QVBoxLayout(&FSkin.plClient());
     ClientLayout->setContentsMargins(0, 0, 0, 0);
+    ClientLayout->setSpacing(0);
+    FClassBanner = new TClassBanner(&FSkin.plClient());
+    ClientLayout->addWidget(FClassBanner);
     FSplitter1 = new QSplitter(Qt::Vertical, &FSkin.plClient());
     FSplitter1->setObjectName("Splitter1");
     FSplitter1->setHandleWidth(3);
@@ -113,6 +118,12 @@ void TfmMainOfVemtoCode::do_CreateLayout()
     connect(&TSerial::Obj(), &TSerial::Output, FBoardCommands.get(), &TMainBoardCommands::BoardSpoke);
 
     FSplitter1->setSizes({height(), TerminalHeight});
+
+    FClassroom = std::make_unique<TClassroom>(
+        *this, FUserState, *FClassBanner, [this](const std::string &ALine) { FfrTerminal->AppendLine(ALine); },
+        [this](const TJsonData &AMessage) { TellPage(AMessage); });
+    connect(FBoardCommands.get(), &TMainBoardCommands::BoardStateChanged, FClassroom.get(),
+            &TClassroom::BoardStateChanged);
 }
 
 void TfmMainOfVemtoCode::resizeEvent(QResizeEvent *AEvent)
@@ -197,6 +208,7 @@ void TfmMainOfVemtoCode::FormClose()
         SaveFormPosition(GetSettingsFolder(), *this);
     FUserState.SetTerminalHeight(FfrTerminal->height());
     FBoardCommands->StopForClose();
+    FClassroom->Shutdown();
     hide();
     // A program left running on the board goes on after the window has gone, so it is stopped
     // first; the link is cut once the stop has left (what was queued after it does not count).

@@ -15,6 +15,8 @@ class QLabel;
 class QSplitter;
 class QTimer;
 class TBridgeServer;
+class TClassBanner;
+class TClassroom;
 class TCore;
 class TfrTerminal;
 class TfrWeb;
@@ -51,6 +53,8 @@ public:
     TUserState &UserState() { return FUserState; }
     TMainBoardCommands &BoardCommands() const { return *FBoardCommands; }
     TMainPageCommands &PageCommands() const { return *FPageCommands; }
+    TClassroom &Classroom() const { return *FClassroom; }
+    TClassBanner &ClassBanner() const { return *FClassBanner; }
     const TBoardState &BoardState() const;
 
     // One title on the skin and as the desktop shows it (taskbar, window switcher): the product
@@ -86,6 +90,8 @@ private:
     TSkinFrame FSkin;
     std::unique_ptr<TMainPageCommands> FPageCommands;
     std::unique_ptr<TMainBoardCommands> FBoardCommands;
+    TClassBanner *FClassBanner = nullptr;
+    std::unique_ptr<TClassroom> FClassroom;
     QSplitter *FSplitter1 = nullptr;
     TfrWeb *FfrWeb = nullptr;
     TfrTerminal *FfrTerminal = nullptr;

@@ -23,6 +23,8 @@
   const DRAFT = "vemto.editor.draft";
   const FONT_SIZE = "vemto.editor.fontSize";
   const DRAFT_DELAY_MS = 400;
+  // How long typing rests before the code is handed to the class, where the student is in one.
+  const SHARE_DELAY_MS = 800;
 
   const hasApp = () => typeof App === "object" && App !== null && typeof App.GetString === "function";
   const shared = (name) => (hasApp() ? App.GetString(name) || "" : "");
@@ -33,6 +35,7 @@
   let saved = "";
   let lineEnd = "\n";
   let draftTimer = 0;
+  let shareTimer = 0;
   // Whether a board is connected, as the window last said; unknown until it does.
   let board = "";
   // Programs this page sent that the window has not told back yet, and whether the program the
@@ -85,6 +88,16 @@
     showState();
     clearTimeout(draftTimer);
     draftTimer = setTimeout(keepDraft, DRAFT_DELAY_MS);
+    clearTimeout(shareTimer);
+    shareTimer = setTimeout(shareCode, SHARE_DELAY_MS);
+  }
+
+  // The code for the class the student may be in (the program keeps it only while they are): it
+  // travels as a shared text, which keeps every character.
+  function shareCode() {
+    if (!hasApp()) return;
+    App.SetString("class.code", box.text);
+    App.run_cmd(Vemto.commandText({ Code: "CodeChanged", Name: name || "main.py" }));
   }
 
   // Shows a program as it came: its text counts as saved.

@@ -14,6 +14,8 @@
   // Files of the board library: saving a lesson over them would break the board's commands.
   const LIBRARY_FILES = ["boot.py", "disk.py", "vemto.py", "update.py"];
   const HEX_PER_LINE = 128;
+  // How long typing rests before the code is handed to the class, where the student is in one.
+  const SHARE_DELAY_MS = 800;
 
   const labs = [];
   let lastLab = null;
@@ -92,6 +94,16 @@
     };
   }
 
+  // The code the student works on, for the class they may be in: the program keeps it only
+  // while the student is in a class. It travels as a shared text, which keeps every character.
+  let shareTimer = 0;
+  function shareCode(lab, name) {
+    clearTimeout(shareTimer);
+    if (!hasApp() || typeof App.SetString !== "function") return;
+    App.SetString("class.code", lab.editor.text);
+    command({ Code: "CodeChanged", Name: boardFileName(name).name || "main.py" });
+  }
+
   // A lab's message that there is no board; a board connected later answers it.
   function sayNoBoard(lab, text) {
     lab.message.say(text || T.noBoard + " " + T.noBoardConnect, "error", Vemto.connectButton());
@@ -118,6 +130,7 @@
 
   function runCode(lab) {
     const source = lab.editor.text;
+    shareCode(lab, lab.fileBox.value);
     if (!canSend(lab, source)) return;
     lab.editor.clearError();
     lastRun = { lab, mode: "run" };
@@ -228,6 +241,9 @@
       save: () => saveToBoard(lab, fileBox.value),
     }, (text) => {
       localStorage.setItem(lab.key, text);
+      lastLab = lab;
+      clearTimeout(shareTimer);
+      shareTimer = setTimeout(() => shareCode(lab, fileBox.value), SHARE_DELAY_MS);
       // An edit takes the error mark away; the box is still in its update, so it goes next.
       if (marked) setTimeout(() => lab.editor.clearError());
       marked = false;
@@ -239,6 +255,7 @@
     };
     const fileBox = el("input", { type: "text", class: "file-name", autocomplete: "off", value: node.dataset.file || "main.py",
       "aria-label": T.fileName, title: T.fileName });
+    lab.fileBox = fileBox;
     // Run, the answer box and what was done stand above the code, in sight however long it is.
     node.prepend(el("div", { class: "toolbar" },
       button(T.run, () => runCode(lab), "primary"),
@@ -333,6 +350,11 @@
   Vemto.on("LinesProgress", showLinesProgress);
   Vemto.on("BoardError", showBoardError);
   Vemto.on("StopStep", showStopStep);
+  // A class just joined gets the code the student was last working on.
+  Vemto.on("ClassJoined", () => {
+    const lab = lastLab || labs[0];
+    if (lab) shareCode(lab, lab.fileBox.value);
+  });
 
   document.addEventListener("DOMContentLoaded", () => document.querySelectorAll("[data-lab]").forEach(buildLab));
 

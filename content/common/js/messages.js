@@ -4,8 +4,9 @@
 // page take the Codes they deal with through Vemto.on(code, handler), handlers running in the
 // order they were added: BoardState (after every load and every change), NoBoard and NoLibrary
 // (a board command could not be done), UpdateProgress and UpdateDone (the board library
-// update), LinesProgress (Run line by line), StopStep (a stop going on past Ctrl-C) and
-// BoardError (the error that stopped the program sent last).
+// update), LinesProgress (Run line by line), StopStep (a stop going on past Ctrl-C),
+// BoardError (the error that stopped the program sent last) and ClassJoined (the student joined a
+// class, which is handed the code being worked on).
 "use strict";
 
 (() => {
