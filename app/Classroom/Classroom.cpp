@@ -17,6 +17,7 @@
 #include "classroom/ClassTeacher.h"
 #include "core/Core.h"
 #include "core/Disk.h"
+#include "core/Globals.h"
 #include "core/MultiLanguage.h"
 #include "support/DebugTools.h"
 #include "support/NamedShareMemory.h"

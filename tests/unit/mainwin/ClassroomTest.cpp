@@ -228,8 +228,9 @@ TEST_F(TMainWindowFixture, TheJoinDialogTakesACodeAsTypedAndNeedsAName)
         Dialog.accept();
         EXPECT_EQ(Dialog.result(), Case.Problem ? QDialog::Rejected : QDialog::Accepted);
         EXPECT_EQ(Dialog.lbProblem().text().toStdString(), Case.Problem ? Said(Case.Problem) : "");
-        if (!Case.Problem)
+        if (!Case.Problem) {
             EXPECT_EQ(Dialog.Code(), "ABCDEFGHJ");
+        }
     }
 }
 
