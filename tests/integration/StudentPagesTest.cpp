@@ -9,9 +9,12 @@
 #include <memory>
 #include <vector>
 
+#include "app/Classroom/Classroom.h"
 #include "app/MainWindow/UserState.h"
+#include "app/MainWindow/fmMainOfVemtoCode.h"
 #include "board/Serial.h"
 #include "board/SerialUnit.h"
+#include "classroom/ClassTeacher.h"
 #include "common/Wait.h"
 #include "core/Core.h"
 #include "core/Globals.h"
@@ -388,6 +391,27 @@ TEST_F(StudentPages, StartOverAsksOnlyWhenThereAreChangesToLose)
     ASSERT_TRUE(WaitForText("lab 0", ".lab-message", "Throw away your changes")) << Text("lab 0", ".lab-message");
     Press("lab 0", "Yes, start over");
     EXPECT_TRUE(WaitUntil([&] { return Code(0) == Original; }, TimeOutMs)) << Code(0);
+}
+
+// In a class, the lab's code goes to the teacher as the student has it: the lab last worked on
+// when the student joins, then each change once typing rests.
+TEST_F(StudentPages, TheCodeBeingWorkedOnReachesTheTeacherOnceJoined)
+{
+    Show("VemtoCode/English-Toru/lesson-print.html");
+    TClassTeacher Teacher;
+    ASSERT_TRUE(Teacher.Open("3-1", {}, 0, 0, QHostAddress::LocalHost)) << Teacher.Error();
+    Window().Classroom().Join(Teacher.Code(), "Mina", "127.0.0.1:" + std::to_string(Teacher.TcpPort()));
+    const auto SharedCode = [&] {
+        const std::vector<TStudentView> Students = Teacher.Students();
+        return Students.empty() ? std::string("<no student>") : Students[0].Code;
+    };
+    ASSERT_TRUE(WaitUntil([&] { return SharedCode() == Code(0); }, TimeOutMs)) << SharedCode();
+    EXPECT_EQ(Teacher.Students()[0].CodeName, "main.py");
+
+    TypeAtEnd(0);
+    TypeLine("print(1)", false);
+    ASSERT_TRUE(WaitUntil([&] { return SharedCode().ends_with("print(1)"); }, TimeOutMs)) << SharedCode();
+    EXPECT_EQ(SharedCode(), Code(0));
 }
 
 TEST_F(StudentPages, AnErrorMarksItsLineAndIsExplained)
