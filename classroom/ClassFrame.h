@@ -27,6 +27,11 @@ public:
     // Forgets what was buffered and the fault, for a new stream.
     void Reset();
 
+    // A member of a received message as an integer or a flag: 0 / false when it is missing or is
+    // no integer, for messages come from a peer that may send anything.
+    static int IntegerOf(const TJsonData &AMessage, const std::string &AName);
+    static bool BooleanOf(const TJsonData &AMessage, const std::string &AName);
+
 private:
     int FMaxFrame;
     QByteArray FPending;

@@ -5,10 +5,12 @@
 #include <QString>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class TJsonData;
 struct TStudentState;
+struct TStudentTry;
 
 // The student's side of a class: it only connects out. It finds the teacher by a broadcast query
 // carrying the code (or at a typed address), and talks to it only once the teacher's certificate
@@ -59,8 +61,8 @@ public:
 
     // What is shared with the teacher: sent only while joined, kept while reconnecting so that the
     // teacher has the latest on resume; ignored before the first join.
-    void ShareBoard(bool AConnected, const std::string &AType, const std::string &AVersion,
-                    const std::string &APort, bool AVirtual);
+    void ShareBoard(bool AConnected, const std::string &AType, const std::string &AVersion, const std::string &APort,
+                    bool AVirtual);
     void ShareRunning(bool ARunning);
     void ShareError(const std::string &AErrorName, const std::string &AMessage, int ALine);
     void ClearError();
@@ -73,22 +75,28 @@ public:
 signals:
     void StateChanged();
     void Joined(QString AClassName);
+    // Also "Ended" when the teacher closed the class; a removal tells Removed as well.
     void Refused(QString AReason);
     void MessageArrived(QString AText);
     void StarterArrived(QString AName, QString AText);
     void Removed();
 
 private:
+    bool Prepare(const std::string &ACode, const std::string &AName);
     void StartDiscovery();
     void SendQuery();
     void OnDatagrams();
     void EndDiscovery();
-    void ConnectTo(const QHostAddress &AAddress, quint16 APort);
-    void OnEncrypted(int ATry);
+    void ConnectTo(const std::vector<std::pair<QHostAddress, quint16>> &ATeachers);
+    void OnTryEncrypted(TStudentTry *ATry);
+    void OnTryFailed(TStudentTry *ATry);
+    void CheckTries();
+    void DecideTries();
     void OnBytes();
     void OnDropped();
     void HandleMessage(const TJsonData &AMessage);
     void Send(const TJsonData &AMessage);
+    void StateChangedHere();
     void SendState();
     void FlushOutput();
     void FlushCode();
@@ -97,7 +105,7 @@ private:
     void Reconnect();
     void SetState(TState AState);
     void RefuseWith(const std::string &AReason);
-    void CloseConnection();
+    void StopAll(bool AFlush);
 
     std::unique_ptr<TStudentState> F;
 };

@@ -33,7 +33,8 @@ public:
     // "NoNetwork" (no socket could be made or bound for another reason).
     bool Open(const std::string &AClassName, std::unique_ptr<TClassKey> AKey = {}, quint16 ATcpPort = 0,
               quint16 AUdpPort = TClassLimits::DiscoveryPort, const QHostAddress &ABind = QHostAddress::Any);
-    // The reason key of the last failure of Open, Resume or Save; "" after a success.
+    // The reason key of the last failure of Open, Resume or Save ("NoClass", "NotSaved",
+    // "BadFile" besides those of Open); "" after a success.
     std::string Error() const;
     // Says goodbye to every student and stops listening; the students' views stay.
     void Close();
@@ -78,7 +79,7 @@ public:
 
     // The class (name, key and certificate, the students with their ids, names and last code) as
     // JSON, written to a temporary file then renamed, readable by this user only.
-    bool Save(const std::string &AFile);
+    bool Save(const std::string &AFile) const;
     // Opens the class saved in AFile with its code; the students show offline until they come
     // back. Error() "BadFile" when the file does not read as a saved class.
     bool Resume(const std::string &AFile, quint16 ATcpPort = 0, quint16 AUdpPort = TClassLimits::DiscoveryPort,
@@ -93,18 +94,20 @@ signals:
     void StudentLeft(QString AId);
     void Collected(QString AFolder, int ACame, int AAsked);
     // A peer refused or dropped, with the reason key: "WrongFrame", "Oversized", "RateLimited",
-    // "Full", "Closed", "Removed", "BadName", "NotLocal".
+    // "Full", "Closed", "Removed", "BadName", "NotLocal", "NotReading" (what it was sent piled up).
     void Refused(QString AAddress, QString AReason);
 
 private:
-    void OnConnection();
+    void OnConnection(qintptr ADescriptor);
     void OnDatagrams();
     void OnPeerBytes(TTeacherPeer *APeer);
     void OnPeerGone(TTeacherPeer *APeer);
     void HandleMessage(TTeacherPeer *APeer, const TJsonData &AMessage);
     void HandleHello(TTeacherPeer *APeer, const TJsonData &AMessage);
     void HandleStudentMessage(TTeacherPeer *APeer, TStudentView &AView, const TJsonData &AMessage);
-    void HandleCode(TStudentView &AView, const TJsonData &AMessage);
+    void AddOutput(TStudentView &AView, const std::string &ALines, bool AHasLines, const std::string &ATail);
+    void WriteCollected(const std::string &AId, const TStudentView &AView);
+    void Refuse(TTeacherPeer *APeer, const std::string &AReason);
     void DropPeer(TTeacherPeer *APeer, const std::string &AReason);
     void Send(TTeacherPeer *APeer, const TJsonData &AMessage);
     void MarkChanged(const std::string &AId);
@@ -114,6 +117,7 @@ private:
     bool Listen(quint16 ATcpPort, quint16 AUdpPort, const QHostAddress &ABind);
     TStudentView *FindStudent(const std::string &AId);
     TTeacherPeer *PeerOf(const std::string &AId) const;
+    std::vector<TTeacherPeer *> PeersFor(const std::string &AId) const;
 
     std::unique_ptr<TTeacherState> F;
 };
