@@ -16,8 +16,7 @@ int LimitOf(int AMaxFrame)
 
 } // namespace
 
-TClassFrame::TClassFrame(int AMaxFrame)
-    : FMaxFrame(LimitOf(AMaxFrame))
+TClassFrame::TClassFrame(int AMaxFrame) : FMaxFrame(LimitOf(AMaxFrame))
 {}
 
 QByteArray TClassFrame::Pack(const TJsonData &AMessage, int AMaxFrame)
@@ -41,6 +40,7 @@ bool TClassFrame::Feed(const char *AData, qsizetype ASize)
         const quint32 Length = qFromBigEndian<quint32>(FPending.constData() + Start);
         if (Length == 0 || Length > static_cast<quint32>(FMaxFrame)) {
             FFault = true;
+            FOversized = true;
             FPending.clear();
             return false;
         }
@@ -78,11 +78,17 @@ bool TClassFrame::Fault() const
     return FFault;
 }
 
+bool TClassFrame::Oversized() const
+{
+    return FOversized;
+}
+
 void TClassFrame::Reset()
 {
     FPending.clear();
     FFrames.clear();
     FFault = false;
+    FOversized = false;
 }
 
 int TClassFrame::IntegerOf(const TJsonData &AMessage, const std::string &AName)

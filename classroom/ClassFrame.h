@@ -24,6 +24,8 @@ public:
     // Moves the oldest whole frame into AMessage; false when none is waiting.
     bool Next(TJsonData &AMessage);
     bool Fault() const;
+    // Whether the fault was a length of 0 or over the limit.
+    bool Oversized() const;
     // Forgets what was buffered and the fault, for a new stream.
     void Reset();
 
@@ -37,4 +39,5 @@ private:
     QByteArray FPending;
     std::deque<TJsonData> FFrames;
     bool FFault = false;
+    bool FOversized = false;
 };

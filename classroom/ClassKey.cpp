@@ -62,10 +62,9 @@ TCertificateHandle SelfSigned(EVP_PKEY *AKey)
 } // namespace
 
 TClassKey::TClassKey(std::string AKeyPem, std::string ACertificatePem)
-    : FKeyPem(std::move(AKeyPem))
-    , FCertificatePem(std::move(ACertificatePem))
-    , FCertificate(QByteArray::fromStdString(FCertificatePem), QSsl::Pem)
-    , FKey(QByteArray::fromStdString(FKeyPem), QSsl::Ec, QSsl::Pem)
+    : FKeyPem(std::move(AKeyPem)), FCertificatePem(std::move(ACertificatePem)),
+      FCertificate(QByteArray::fromStdString(FCertificatePem), QSsl::Pem),
+      FKey(QByteArray::fromStdString(FKeyPem), QSsl::Ec, QSsl::Pem)
 {}
 
 std::unique_ptr<TClassKey> TClassKey::Create()

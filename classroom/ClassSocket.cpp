@@ -9,8 +9,7 @@ constexpr int FlushWithinMs = 2000;
 
 } // namespace
 
-TClassSocket::TClassSocket(QSslSocket *ASocket)
-    : FSocket(ASocket)
+TClassSocket::TClassSocket(QSslSocket *ASocket) : FSocket(ASocket)
 {}
 
 TClassSocket::~TClassSocket()

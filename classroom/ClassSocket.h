@@ -2,9 +2,9 @@
 
 #include <QSslSocket>
 
-// Owns one TLS socket of a class. Letting it go leaves it alive until what was written to it went
-// out (a refusal, a goodbye), for two seconds at most, and then deletes it: the owner forgets the
-// connection at once and is told nothing more of it.
+// Owns one TLS socket of a class (whose parent, if any, deletes it when it goes first). Letting it go leaves it alive
+// until what was written to it went out (a refusal, a goodbye), for two seconds at most, and then deletes it: the owner
+// forgets the connection at once and is told nothing more of it.
 class TClassSocket
 {
 public:

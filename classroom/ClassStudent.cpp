@@ -162,9 +162,7 @@ struct TStudentState {
     QTimer CodeTimer;
 };
 
-TClassStudent::TClassStudent(QObject *AParent)
-    : QObject(AParent)
-    , F(std::make_unique<TStudentState>())
+TClassStudent::TClassStudent(QObject *AParent) : QObject(AParent), F(std::make_unique<TStudentState>())
 {
     connect(&F->QueryTimer, &QTimer::timeout, this, &TClassStudent::SendQuery);
     F->DiscoveryEnd.setSingleShot(true);
@@ -383,7 +381,8 @@ void TClassStudent::ShareOutput(const std::string &AText)
         const size_t End = AText.find('\n', Start);
         const size_t Stop = End == std::string::npos ? AText.size() : End;
         // What a line holds beyond its limit is never kept: the cut shows it was longer.
-        const size_t Room = size_t(TClassLimits::MaxOutputLine) + 4 - std::min(F->Partial.size(), size_t(TClassLimits::MaxOutputLine) + 4);
+        const size_t Room = size_t(TClassLimits::MaxOutputLine) + 4
+                            - std::min(F->Partial.size(), size_t(TClassLimits::MaxOutputLine) + 4);
         F->Partial.append(AText, Start, std::min(Stop - Start, Room));
         if (End == std::string::npos)
             break;
@@ -492,7 +491,7 @@ void TClassStudent::ConnectTo(const std::vector<std::pair<QHostAddress, quint16>
     Tls.setProtocol(QSsl::TlsV1_2OrLater);
     for (const auto &[Address, Port] : ATeachers) {
         auto Try = std::make_unique<TStudentTry>();
-        auto *Socket = new QSslSocket;
+        auto *Socket = new QSslSocket(this);
         Try->Socket.Adopt(Socket);
         Try->Address = Address;
         Try->Port = Port;

@@ -4,6 +4,9 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileDevice>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QNetworkDatagram>
 #include <QSaveFile>
 #include <QSslConfiguration>
@@ -123,9 +126,7 @@ struct TTeacherState {
     TCollectRun Collect;
 };
 
-TClassTeacher::TClassTeacher(QObject *AParent)
-    : QObject(AParent)
-    , F(std::make_unique<TTeacherState>())
+TClassTeacher::TClassTeacher(QObject *AParent) : QObject(AParent), F(std::make_unique<TTeacherState>())
 {
     F->ChangedTimer.setSingleShot(true);
     connect(&F->ChangedTimer, &QTimer::timeout, this, &TClassTeacher::FlushChanged);
@@ -365,6 +366,7 @@ void TClassTeacher::Collect(const std::string &AFolder, int AWaitMs)
     Run.Active = true;
     if (Run.Folder.empty() || !ForceDirectories(Run.Folder)) {
         DebugOutput("TClassTeacher.Collect - no folder in " + AFolder);
+        F->Error = "NoFolder";
         Run.Folder = Root;
         QTimer::singleShot(0, this, &TClassTeacher::FinishCollect);
         return;
@@ -409,7 +411,7 @@ void TClassTeacher::FinishCollect()
 void TClassTeacher::WriteCollected(const std::string &AId, const TStudentView &AView)
 {
     TCollectRun &Run = F->Collect;
-    const std::string Folder = FileInFolder(Run.Folder, Run.FolderOf[AId]);
+    const std::string Folder = FileInFolder(Run.Folder + "/", Run.FolderOf[AId]);
     const std::string FileName = TClassText::SafeFileName(AView.CodeName, "main.py");
     const std::string Path = Folder.empty() ? "" : FileInFolder(Folder + "/", FileName);
     QSaveFile File(QString::fromStdString(Path));
@@ -438,34 +440,33 @@ void TClassTeacher::Remove(const std::string &AId)
     MarkChanged(AId);
 }
 
+// The saved class is a file of its own, not a message: Qt's JSON keeps its nested records exact.
 bool TClassTeacher::Save(const std::string &AFile) const
 {
     if (!F->Key) {
         F->Error = "NoClass";
         return false;
     }
-    TJsonData Class = MessageOf("Class");
-    Class.SetIntegers("Version", SavedVersion);
-    Class.SetValues("Name", F->ClassName);
-    Class.SetValues("Key", F->Key->KeyPem());
-    Class.SetValues("Certificate", F->Key->CertificatePem());
-    Class.SetBooleans("Joining", F->Joining);
-    Class.SetIntegers("MaxStudents", F->MaxStudents);
-    TJsonData Students;
-    for (const TStudentView &View : F->Students) {
-        TJsonData Student;
-        Student.SetValues("Name", View.Name);
-        Student.SetValues("CodeName", View.CodeName);
-        Student.SetValues("Code", View.Code);
-        Student.SetBooleans("Removed", View.Removed);
-        Students.SetJsonData(View.Id, Student.ExactText());
-    }
-    Class.SetJsonData("Students", Students.HasObject() ? Students.ExactText() : "{}");
-    const std::string Text = Class.ExactText();
+    QJsonArray Students;
+    for (const TStudentView &View : F->Students)
+        Students.append(QJsonObject{{"Id", QString::fromStdString(View.Id)},
+                                    {"Name", QString::fromStdString(View.Name)},
+                                    {"CodeName", QString::fromStdString(View.CodeName)},
+                                    {"Code", QString::fromStdString(View.Code)},
+                                    {"Removed", View.Removed}});
+    const QJsonObject Class{{"Kind", "Class"},
+                            {"Version", SavedVersion},
+                            {"Name", QString::fromStdString(F->ClassName)},
+                            {"Key", QString::fromStdString(F->Key->KeyPem())},
+                            {"Certificate", QString::fromStdString(F->Key->CertificatePem())},
+                            {"Joining", F->Joining},
+                            {"MaxStudents", F->MaxStudents},
+                            {"Students", Students}};
+    const QByteArray Text = QJsonDocument(Class).toJson();
     // The key is secret: the file is the user's alone before anything is written into it.
     QSaveFile File(QString::fromStdString(AFile));
     if (!File.open(QIODevice::WriteOnly) || !File.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
-        || File.write(Text.data(), qint64(Text.size())) != qint64(Text.size()) || !File.commit()) {
+        || File.write(Text) != Text.size() || !File.commit()) {
         DebugOutput("TClassTeacher.Save - could not write " + AFile + ": " + File.errorString().toStdString());
         F->Error = "NotSaved";
         return false;
@@ -487,29 +488,29 @@ bool TClassTeacher::Resume(const std::string &AFile, quint16 ATcpPort, quint16 A
         F->Error = "BadFile";
         return false;
     }
-    const TJsonData Class(File.readAll().toStdString());
-    std::unique_ptr<TClassKey> Key = TClassKey::FromPem(Class.Values("Key"), Class.Values("Certificate"));
-    const std::string Name = Class.Values("Name");
-    if (Class.Values("Kind") != "Class" || !Key || !TClassText::IsValidName(Name)) {
+    const QJsonObject Class = QJsonDocument::fromJson(File.readAll()).object();
+    std::unique_ptr<TClassKey> Key = TClassKey::FromPem(Class.value("Key").toString().toStdString(),
+                                                        Class.value("Certificate").toString().toStdString());
+    const std::string Name = Class.value("Name").toString().toStdString();
+    if (Class.value("Kind").toString() != "Class" || !Key || !TClassText::IsValidName(Name)) {
         F->Error = "BadFile";
         return false;
     }
     std::deque<TStudentView> Students;
     std::map<std::string, size_t> IndexOf;
-    const std::unique_ptr<TJsonData> Saved = Class.GetJsonData("Students");
-    for (int Index = 0; Index < Saved->Count() && int(Students.size()) < TClassLimits::MostStudents; ++Index) {
-        const std::string Id = Saved->Names(Index);
-        const std::unique_ptr<TJsonData> Student = Saved->GetJsonData(Index);
+    for (const QJsonValue &Saved : Class.value("Students").toArray()) {
+        const QJsonObject Student = Saved.toObject();
         TStudentView View;
-        View.Id = Id;
-        View.Name = Student->Values("Name");
-        View.CodeName = Student->Values("CodeName");
-        View.Code = Student->Values("Code");
-        View.Removed = TClassFrame::BooleanOf(*Student, "Removed");
-        if (!TClassText::IsValidId(Id) || IndexOf.count(Id) || !TClassText::IsValidName(View.Name)
-            || View.Code.size() > size_t(TClassLimits::MaxFile) || View.CodeName.size() > size_t(MaxCodeName))
+        View.Id = Student.value("Id").toString().toStdString();
+        View.Name = Student.value("Name").toString().toStdString();
+        View.CodeName = Student.value("CodeName").toString().toStdString();
+        View.Code = Student.value("Code").toString().toStdString();
+        View.Removed = Student.value("Removed").toBool();
+        if (!TClassText::IsValidId(View.Id) || IndexOf.count(View.Id) || !TClassText::IsValidName(View.Name)
+            || View.Code.size() > size_t(TClassLimits::MaxFile) || View.CodeName.size() > size_t(MaxCodeName)
+            || int(Students.size()) >= TClassLimits::MostStudents)
             continue;
-        IndexOf[Id] = Students.size();
+        IndexOf[View.Id] = Students.size();
         Students.push_back(std::move(View));
     }
     F->ClassName = Name;
@@ -517,16 +518,15 @@ bool TClassTeacher::Resume(const std::string &AFile, quint16 ATcpPort, quint16 A
     F->Students = std::move(Students);
     F->IndexOf = std::move(IndexOf);
     F->TailOf.clear();
-    F->Joining = !Class.HasObject() || Class.Values("Joining").empty() || TClassFrame::BooleanOf(Class, "Joining");
-    if (const int Max = TClassFrame::IntegerOf(Class, "MaxStudents"); Max > 0)
-        SetMaxStudents(Max);
+    F->Joining = Class.value("Joining").toBool(true);
+    SetMaxStudents(Class.value("MaxStudents").toInt(TClassLimits::DefaultMaxStudents));
     return Listen(ATcpPort, AUdpPort, ABind);
 }
 
 void TClassTeacher::OnConnection(qintptr ADescriptor)
 {
     auto Peer = std::make_unique<TTeacherPeer>();
-    auto *Socket = new QSslSocket;
+    auto *Socket = new QSslSocket(this);
     Peer->Socket.Adopt(Socket);
     if (!Socket->setSocketDescriptor(ADescriptor))
         return;
@@ -574,7 +574,7 @@ void TClassTeacher::OnPeerBytes(TTeacherPeer *APeer)
         return;
     APeer->Reader.Feed(APeer->Socket->readAll());
     if (APeer->Reader.Fault()) {
-        DropPeer(APeer, "Oversized");
+        DropPeer(APeer, APeer->Reader.Oversized() ? "Oversized" : "WrongFrame");
         return;
     }
     TJsonData Message;
@@ -600,9 +600,7 @@ void TClassTeacher::DropPeer(TTeacherPeer *APeer, const std::string &AReason)
     APeer->Socket.Release(true);
     if (F->Collect.Active && F->Collect.Waiting.erase(APeer->Id) && F->Collect.Waiting.empty())
         QTimer::singleShot(0, this, &TClassTeacher::FinishCollect);
-    QTimer::singleShot(0, this, [this] {
-        std::erase_if(F->Peers, [](const auto &APeer) { return APeer->Gone; });
-    });
+    QTimer::singleShot(0, this, [this] { std::erase_if(F->Peers, [](const auto &APeer) { return APeer->Gone; }); });
 }
 
 void TClassTeacher::Send(TTeacherPeer *APeer, const TJsonData &AMessage)
@@ -728,12 +726,13 @@ void TClassTeacher::HandleStudentMessage(TTeacherPeer *APeer, TStudentView &AVie
         AView.Running = TClassFrame::BooleanOf(AMessage, "Running");
         AView.HasError = TClassFrame::BooleanOf(AMessage, "HasError");
         AView.ErrorName = AView.HasError ? TClassText::Cut(AMessage.Values("ErrorName"), MaxShortText) : "";
-        AView.ErrorMessage = AView.HasError ? TClassText::Cut(AMessage.Values("ErrorMessage"), TClassLimits::MaxMessage) : "";
+        AView.ErrorMessage =
+            AView.HasError ? TClassText::Cut(AMessage.Values("ErrorMessage"), TClassLimits::MaxMessage) : "";
         AView.ErrorLine = AView.HasError ? std::max(TClassFrame::IntegerOf(AMessage, "ErrorLine"), 0) : 0;
         MarkChanged(AView.Id);
     } else if (Kind == "Output") {
-        AddOutput(AView, TClassFrame::IntegerOf(AMessage, "Count") > 0 ? AMessage.Values("Lines") : std::string(),
-                  TClassFrame::IntegerOf(AMessage, "Count") > 0, AMessage.Values("Tail"));
+        AddOutput(AView, AMessage.Values("Lines"), TClassFrame::IntegerOf(AMessage, "Count") > 0,
+                  AMessage.Values("Tail"));
         MarkChanged(AView.Id);
     } else if (Kind == "Code" || Kind == "Collected") {
         const std::string Name = AMessage.Values("Name");

@@ -71,7 +71,8 @@ public:
     // Asks every online student for their current code; each answer is written at once into
     // AFolder/<class>_<yyyy-MM-dd>/<name>/<code name or main.py>, names made safe for every file
     // system and kept inside AFolder. Collected tells the folder and the counts once all answered
-    // or AWaitMs passed; a Collect before the last ended ends that one first.
+    // or AWaitMs passed; a Collect before the last ended ends that one first. When the folder
+    // cannot be made, Collected tells AFolder with nothing asked and Error() is "NoFolder".
     void Collect(const std::string &AFolder, int AWaitMs = 3000);
 
     // Tells the student they were removed, drops them, and refuses their id from then on.

@@ -11,8 +11,7 @@ bool IsAllowedIPv4(quint32 AAddress)
         const quint32 Mask = ABits == 0 ? 0 : ~quint32(0) << (32 - ABits);
         return (AAddress & Mask) == ANetwork;
     };
-    return In(0x7F000000, 8) || In(0x0A000000, 8) || In(0xAC100000, 12) || In(0xC0A80000, 16)
-           || In(0xA9FE0000, 16);
+    return In(0x7F000000, 8) || In(0x0A000000, 8) || In(0xAC100000, 12) || In(0xC0A80000, 16) || In(0xA9FE0000, 16);
 }
 
 bool IsUsableInterface(const QNetworkInterface &AInterface)
