@@ -162,6 +162,16 @@ bool BindDatagramSocket(int AHandle, int APort)
     return ::bind(SystemSocket(AHandle), reinterpret_cast<const sockaddr *>(&Local), sizeof(Local)) == 0;
 }
 
+bool SetDatagramTimeToLive(std::intptr_t ADescriptor, int AHops)
+{
+    if (!SocketsReady())
+        return false;
+    const int Hops = AHops;
+    return ::setsockopt(static_cast<TSocket>(ADescriptor), IPPROTO_IP, IP_TTL, reinterpret_cast<const char *>(&Hops),
+                        sizeof(Hops))
+           == 0;
+}
+
 void CloseDatagramSocket(int AHandle)
 {
     CloseSocket(SystemSocket(AHandle));

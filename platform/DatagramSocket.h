@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 // IPv4 datagram sockets by handle, for a worker that sends and receives on its own thread with
@@ -13,6 +14,9 @@ int OpenDatagramSocket(int ABufferSize, int AReadTimeOutMs, int AWriteTimeOutMs)
 // Binds to APort on every local address.
 bool BindDatagramSocket(int AHandle, int APort);
 void CloseDatagramSocket(int AHandle);
+// Limits how far the socket's IPv4 datagrams go: 1 keeps them on the local network. ADescriptor
+// is any IPv4 datagram socket of the system, such as one a socket class of a library made.
+bool SetDatagramTimeToLive(std::intptr_t ADescriptor, int AHops);
 // Whether AHost is an IPv4 address in dotted form.
 bool IsDottedIPv4(const std::string &AHost);
 // Sends one datagram to a dotted IPv4 address; answers 0, or the system's error number.

@@ -30,6 +30,18 @@ int CurrentThreadId()
     return static_cast<int>(GetCurrentThreadId());
 }
 
+// Kernel and user time together, counted in steps of 100 ns.
+std::int64_t CurrentThreadCpuMicroseconds()
+{
+    FILETIME Created{}, Exited{}, Kernel{}, User{};
+    if (!GetThreadTimes(GetCurrentThread(), &Created, &Exited, &Kernel, &User))
+        return 0;
+    const auto Steps = [](const FILETIME &ATime) {
+        return (static_cast<std::int64_t>(ATime.dwHighDateTime) << 32) | ATime.dwLowDateTime;
+    };
+    return (Steps(Kernel) + Steps(User)) / 10;
+}
+
 // Niceness in steps of five, as the thread registry hands it out, onto the system's classes;
 // the real-time class is granted as the high class to a process without the privilege.
 bool SetProcessNiceness(int ANiceness)
@@ -97,6 +109,7 @@ bool EndProcess(std::int64_t AProcessId)
 
 #else
 
+#include <ctime>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -115,6 +128,14 @@ bool RunsAsAdministrator()
 int CurrentThreadId()
 {
     return static_cast<int>(::gettid());
+}
+
+std::int64_t CurrentThreadCpuMicroseconds()
+{
+    timespec Used{};
+    if (::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &Used) != 0)
+        return 0;
+    return static_cast<std::int64_t>(Used.tv_sec) * 1000000 + Used.tv_nsec / 1000;
 }
 
 bool SetProcessNiceness(int ANiceness)

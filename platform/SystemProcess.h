@@ -13,6 +13,8 @@ unsigned CurrentUserId();
 bool RunsAsAdministrator();
 // The system's id of the calling thread.
 int CurrentThreadId();
+// The processor time the calling thread has used so far, in microseconds.
+std::int64_t CurrentThreadCpuMicroseconds();
 // Asks for the process's priority as a niceness (-20 highest, 19 lowest); false when refused.
 // Windows has classes in place of niceness: -10 and below asks for the real-time class, which
 // the system grants as the high class to a process without the privilege.

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Checks that the sources keep their floors: a folder includes only from its own floor and the
-# floors below it (platform < support < core < board < flasher < virtualboard < skin < terminal < web <
-# blocks < app), and every POSIX or Windows system header is included in platform/ only. Inside board/ the
+# floors below it (platform < support < core < board < flasher < classroom < virtualboard < skin < terminal <
+# web < blocks < app), and every POSIX or Windows system header is included in platform/ only. Inside board/ the
 # includes form no circle, and the link under its front (board/Serial.h) never calls up into it:
 # no file the front is built on, and no file of a floor below board/, names TSerial. Prints each
 # break of a rule and fails when there is one. Given a folder, checks the sources there instead
@@ -9,7 +9,7 @@
 set -euo pipefail
 root="${1:-$(cd "$(dirname "$0")/.." && pwd)}"
 cd "$root"
-floors=(platform support core board flasher virtualboard skin terminal web blocks app)
+floors=(platform support core board flasher classroom virtualboard skin terminal web blocks app)
 posix='unistd|fcntl|poll|termios|pthread|signal|netdb|pty|strings|sys/[a-z_/]+|netinet/[a-z_]+|arpa/[a-z_]+'
 windows='windows|winsock2|ws2tcpip|mswsock|aclapi|sddl|tlhelp32|io|process'
 front=board/Serial

@@ -8,7 +8,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-webengine-dev-tools qt6-serialport-dev qt6-charts-dev
   qt6-translations-l10n
   libgl-dev libgtest-dev libgmock-dev googletest libbenchmark-dev
-  zlib1g-dev fonts-nanum fonts-dejavu-core socat xvfb xauth
+  zlib1g-dev libssl-dev fonts-nanum fonts-dejavu-core socat xvfb xauth
 )
 # The Windows build of the platform layer and the runtime support, and Wine to run its tests;
 # Wine's recommended packages (sound, printing, 32-bit Windows) are not needed for them.

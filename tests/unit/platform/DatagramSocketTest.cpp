@@ -5,6 +5,14 @@
 #include <cerrno>
 #include <string>
 
+#ifdef _WIN32
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#else
+#include <netinet/in.h>
+#include <sys/socket.h>
+#endif
+
 namespace {
 
 // Two sockets of this computer, the receiver bound to a free port; every datagram stays on
@@ -75,6 +83,36 @@ TEST_F(Datagrams, ADatagramToAClosedPortFailsNoLaterReceive)
 TEST_F(Datagrams, AHostThatIsNoDottedAddressIsInvalid)
 {
     EXPECT_EQ(SendDatagram(FSender, "localhost", FPort, "x", 1), EINVAL);
+}
+
+// The hop limit the system keeps for the socket's IPv4 datagrams.
+int TimeToLive(int AHandle)
+{
+    int Hops = 0;
+#ifdef _WIN32
+    int Size = sizeof(Hops);
+    ::getsockopt(static_cast<SOCKET>(static_cast<unsigned>(AHandle)), IPPROTO_IP, IP_TTL,
+                 reinterpret_cast<char *>(&Hops), &Size);
+#else
+    socklen_t Size = sizeof(Hops);
+    ::getsockopt(AHandle, IPPROTO_IP, IP_TTL, &Hops, &Size);
+#endif
+    return Hops;
+}
+
+TEST_F(Datagrams, ATimeToLiveOfOneIsKeptAndDatagramsStillArriveOnThisComputer)
+{
+    ASSERT_NE(TimeToLive(FSender), 1);
+    ASSERT_TRUE(SetDatagramTimeToLive(FSender, 1));
+    EXPECT_EQ(TimeToLive(FSender), 1);
+    ASSERT_EQ(SendDatagram(FSender, "127.0.0.1", FPort, "ttl", 3), 0);
+    char Buffer[16] = {};
+    EXPECT_EQ(ReceiveDatagram(FReceiver, Buffer, sizeof(Buffer)).Count, 3);
+}
+
+TEST(DatagramTimeToLive, IsRefusedForWhatIsNoSocket)
+{
+    EXPECT_FALSE(SetDatagramTimeToLive(-1, 1));
 }
 
 struct TAddressCase {

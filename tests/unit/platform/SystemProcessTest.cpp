@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <future>
 #include <string>
 #include <thread>
@@ -26,6 +28,25 @@ TEST(SystemProcess, ThreadsHaveIdsOfTheirOwn)
     std::thread([&] { There = CurrentThreadId(); }).join();
     EXPECT_NE(There, Here);
     EXPECT_NE(There, 0);
+}
+
+// Work done on a thread counts for it alone: a thread that waits meanwhile uses next to nothing.
+TEST(SystemProcess, ThreadCpuTimeCountsTheThreadsOwnWork)
+{
+    const std::int64_t Before = CurrentThreadCpuMicroseconds();
+    volatile std::uint64_t Sum = 0;
+    std::int64_t Waiter = -1;
+    std::thread Other([&] {
+        const std::int64_t Start = CurrentThreadCpuMicroseconds();
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        Waiter = CurrentThreadCpuMicroseconds() - Start;
+    });
+    while (CurrentThreadCpuMicroseconds() - Before < 200000)
+        Sum = Sum + 1;
+    Other.join();
+    EXPECT_GE(CurrentThreadCpuMicroseconds() - Before, 200000);
+    EXPECT_GE(Waiter, 0);
+    EXPECT_LT(Waiter, 200000);
 }
 
 TEST(SystemProcess, ProcessesOfOneUserHaveOneUserId)
