@@ -1,7 +1,6 @@
 #include "classroom/ClassStudent.h"
 
 #include <QDateTime>
-#include <QNetworkDatagram>
 #include <QRandomGenerator>
 #include <QSslConfiguration>
 #include <QTimer>
@@ -10,11 +9,13 @@
 #include <deque>
 
 #include "classroom/ClassCode.h"
+#include "classroom/ClassDatagram.h"
 #include "classroom/ClassFrame.h"
 #include "classroom/ClassLimits.h"
 #include "classroom/ClassSocket.h"
 #include "classroom/ClassText.h"
 #include "classroom/LocalNetwork.h"
+#include "classroom/StudentView.h"
 #include "core/JsonData.h"
 #include "platform/DatagramSocket.h"
 
@@ -140,25 +141,15 @@ struct TStudentState {
     int BackoffMs = FirstBackoffMs;
     bool Rediscover = false;
 
-    // What is shared.
+    // What is shared: the student's own tile as the teacher will see it, and the output lines not
+    // sent yet with the line the board is still writing.
     bool Sharing = false;
-    bool BoardConnected = false;
-    std::string BoardType;
-    std::string BoardVersion;
-    std::string BoardPort;
-    bool BoardVirtual = false;
-    bool Running = false;
-    bool HasError = false;
-    std::string ErrorName;
-    std::string ErrorMessage;
-    int ErrorLine = 0;
+    TStudentView Shared;
     QTimer StateTimer;
     std::deque<std::string> Lines;
     std::string Partial;
     bool TailChanged = false;
     QTimer OutputTimer;
-    std::string CodeName;
-    std::string CodeText;
     QTimer CodeTimer;
 };
 
@@ -287,18 +278,10 @@ void TClassStudent::Leave()
         Send(MessageOf("Bye"));
     StopAll(true);
     F->Sharing = false;
-    F->BoardConnected = F->BoardVirtual = F->Running = F->HasError = false;
-    F->BoardType.clear();
-    F->BoardVersion.clear();
-    F->BoardPort.clear();
-    F->ErrorName.clear();
-    F->ErrorMessage.clear();
-    F->ErrorLine = 0;
+    F->Shared = TStudentView{};
     F->Lines.clear();
     F->Partial.clear();
     F->TailChanged = false;
-    F->CodeName.clear();
-    F->CodeText.clear();
     F->Reason.clear();
     SetState(TState::Idle);
 }
@@ -327,11 +310,11 @@ void TClassStudent::ShareBoard(bool AConnected, const std::string &AType, const 
 {
     if (!F->Sharing)
         return;
-    F->BoardConnected = AConnected;
-    F->BoardType = AType;
-    F->BoardVersion = AVersion;
-    F->BoardPort = APort;
-    F->BoardVirtual = AVirtual;
+    F->Shared.BoardConnected = AConnected;
+    F->Shared.BoardType = AType;
+    F->Shared.BoardVersion = AVersion;
+    F->Shared.BoardPort = APort;
+    F->Shared.BoardVirtual = AVirtual;
     StateChangedHere();
 }
 
@@ -339,7 +322,7 @@ void TClassStudent::ShareRunning(bool ARunning)
 {
     if (!F->Sharing)
         return;
-    F->Running = ARunning;
+    F->Shared.Running = ARunning;
     StateChangedHere();
 }
 
@@ -347,10 +330,10 @@ void TClassStudent::ShareError(const std::string &AErrorName, const std::string 
 {
     if (!F->Sharing)
         return;
-    F->HasError = true;
-    F->ErrorName = AErrorName;
-    F->ErrorMessage = AMessage;
-    F->ErrorLine = std::max(ALine, 0);
+    F->Shared.HasError = true;
+    F->Shared.ErrorName = AErrorName;
+    F->Shared.ErrorMessage = AMessage;
+    F->Shared.ErrorLine = std::max(ALine, 0);
     StateChangedHere();
 }
 
@@ -358,10 +341,10 @@ void TClassStudent::ClearError()
 {
     if (!F->Sharing)
         return;
-    F->HasError = false;
-    F->ErrorName.clear();
-    F->ErrorMessage.clear();
-    F->ErrorLine = 0;
+    F->Shared.HasError = false;
+    F->Shared.ErrorName.clear();
+    F->Shared.ErrorMessage.clear();
+    F->Shared.ErrorLine = 0;
     StateChangedHere();
 }
 
@@ -405,8 +388,8 @@ bool TClassStudent::ShareCode(const std::string &AName, const std::string &AText
         return false;
     if (!F->Sharing)
         return true;
-    F->CodeName = TClassText::Cut(AName, MaxCodeName);
-    F->CodeText = AText;
+    F->Shared.CodeName = TClassText::Cut(AName, MaxCodeName);
+    F->Shared.Code = AText;
     if (F->State == TState::Joined && !F->CodeTimer.isActive())
         F->CodeTimer.start(CodeAfterMs);
     return true;
@@ -442,24 +425,21 @@ void TClassStudent::SendQuery()
     ++F->QueriesSent;
     TJsonData Query = MessageOf("ClassQuery");
     Query.SetValues("Code", F->Code);
-    const std::string Text = Query.ExactText();
     for (const QHostAddress &Target : F->QueryTo)
         if (TLocalNetwork::IsAllowedPeer(Target))
-            F->Udp->writeDatagram(Text.data(), qint64(Text.size()), Target, F->QueryPort);
+            TClassDatagram::Send(*F->Udp, Query, Target, F->QueryPort);
 }
 
 void TClassStudent::OnDatagrams()
 {
-    while (F->Udp && F->Udp->hasPendingDatagrams()) {
-        const QNetworkDatagram Datagram = F->Udp->receiveDatagram(TClassLimits::MaxDatagram + 1);
-        const QByteArray Data = Datagram.data();
-        if (Data.size() > TClassLimits::MaxDatagram || !TLocalNetwork::IsAllowedPeer(Datagram.senderAddress()))
-            continue;
-        const TJsonData Answer(Data.toStdString());
+    TJsonData Answer;
+    QHostAddress Sender;
+    quint16 SenderPort = 0;
+    while (F->Udp && TClassDatagram::Next(*F->Udp, "ClassHere", Answer, Sender, SenderPort)) {
         const int Port = TClassFrame::IntegerOf(Answer, "Port");
-        if (Answer.Values("Kind") != "ClassHere" || Answer.Values("Code") != F->Code || Port <= 0 || Port > 65535)
+        if (Answer.Values("Code") != F->Code || Port <= 0 || Port > 65535)
             continue;
-        const std::pair<QHostAddress, quint16> Teacher(Datagram.senderAddress(), quint16(Port));
+        const std::pair<QHostAddress, quint16> Teacher(Sender, quint16(Port));
         if (std::find(F->Answers.begin(), F->Answers.end(), Teacher) == F->Answers.end())
             F->Answers.push_back(Teacher);
     }
@@ -627,7 +607,7 @@ void TClassStudent::HandleMessage(const TJsonData &AMessage)
         emit Joined(QString::fromStdString(F->ClassName));
         // The teacher gets everything kept while away.
         SendState();
-        if (!F->CodeName.empty() || !F->CodeText.empty())
+        if (!F->Shared.CodeName.empty() || !F->Shared.Code.empty())
             FlushCode();
         FlushOutput();
         return;
@@ -650,8 +630,8 @@ void TClassStudent::HandleMessage(const TJsonData &AMessage)
     } else if (Kind == "Collect") {
         TJsonData Answer = MessageOf("Collected");
         Answer.SetIntegers("Ask", TClassFrame::IntegerOf(AMessage, "Ask"));
-        Answer.SetValues("Name", F->CodeName);
-        Answer.SetValues("Text", F->CodeText);
+        Answer.SetValues("Name", F->Shared.CodeName);
+        Answer.SetValues("Text", F->Shared.Code);
         Send(Answer);
     } else if (Kind == "Removed") {
         RefuseWith("Removed");
@@ -690,16 +670,16 @@ void TClassStudent::SendState()
     if (F->State != TState::Joined)
         return;
     TJsonData State = MessageOf("State");
-    State.SetBooleans("Board", F->BoardConnected);
-    State.SetValues("BoardType", F->BoardType);
-    State.SetValues("BoardVersion", F->BoardVersion);
-    State.SetValues("BoardPort", F->BoardPort);
-    State.SetBooleans("BoardVirtual", F->BoardVirtual);
-    State.SetBooleans("Running", F->Running);
-    State.SetBooleans("HasError", F->HasError);
-    State.SetValues("ErrorName", F->ErrorName);
-    State.SetValues("ErrorMessage", TClassText::Cut(F->ErrorMessage, TClassLimits::MaxMessage));
-    State.SetIntegers("ErrorLine", F->ErrorLine);
+    State.SetBooleans("Board", F->Shared.BoardConnected);
+    State.SetValues("BoardType", F->Shared.BoardType);
+    State.SetValues("BoardVersion", F->Shared.BoardVersion);
+    State.SetValues("BoardPort", F->Shared.BoardPort);
+    State.SetBooleans("BoardVirtual", F->Shared.BoardVirtual);
+    State.SetBooleans("Running", F->Shared.Running);
+    State.SetBooleans("HasError", F->Shared.HasError);
+    State.SetValues("ErrorName", F->Shared.ErrorName);
+    State.SetValues("ErrorMessage", TClassText::Cut(F->Shared.ErrorMessage, TClassLimits::MaxMessage));
+    State.SetIntegers("ErrorLine", F->Shared.ErrorLine);
     Send(State);
 }
 
@@ -724,8 +704,8 @@ void TClassStudent::FlushCode()
     if (F->State != TState::Joined)
         return;
     TJsonData Code = MessageOf("Code");
-    Code.SetValues("Name", F->CodeName);
-    Code.SetValues("Text", F->CodeText);
+    Code.SetValues("Name", F->Shared.CodeName);
+    Code.SetValues("Text", F->Shared.Code);
     Send(Code);
 }
 

@@ -7,7 +7,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkDatagram>
 #include <QSaveFile>
 #include <QSslConfiguration>
 #include <QSslSocket>
@@ -20,6 +19,7 @@
 #include <set>
 
 #include "classroom/ClassCode.h"
+#include "classroom/ClassDatagram.h"
 #include "classroom/ClassFrame.h"
 #include "classroom/ClassSocket.h"
 #include "classroom/ClassText.h"
@@ -550,21 +550,17 @@ void TClassTeacher::OnConnection(qintptr ADescriptor)
 
 void TClassTeacher::OnDatagrams()
 {
-    while (F->Udp && F->Udp->hasPendingDatagrams()) {
-        const QNetworkDatagram Datagram = F->Udp->receiveDatagram(TClassLimits::MaxDatagram + 1);
-        const QByteArray Data = Datagram.data();
-        if (Data.size() > TClassLimits::MaxDatagram || !TLocalNetwork::IsAllowedPeer(Datagram.senderAddress()))
-            continue;
-        const TJsonData Query(Data.toStdString());
-        if (Query.Values("Kind") != "ClassQuery" || TClassCode::Normalized(Query.Values("Code")) != Code())
+    TJsonData Query;
+    QHostAddress Sender;
+    quint16 SenderPort = 0;
+    while (F->Udp && TClassDatagram::Next(*F->Udp, "ClassQuery", Query, Sender, SenderPort)) {
+        if (TClassCode::Normalized(Query.Values("Code")) != Code())
             continue;
         TJsonData Answer = MessageOf("ClassHere");
         Answer.SetValues("Code", Code());
         Answer.SetIntegers("Port", TcpPort());
         Answer.SetValues("Name", F->ClassName);
-        const std::string Text = Answer.ExactText();
-        F->Udp->writeDatagram(Text.data(), qint64(Text.size()), Datagram.senderAddress(),
-                              quint16(Datagram.senderPort()));
+        TClassDatagram::Send(*F->Udp, Answer, Sender, SenderPort);
     }
 }
 

@@ -47,17 +47,17 @@ TEST_P(TypedCode, IsNormalizedAndShown)
     EXPECT_EQ(TClassCode::Shown(GetParam().Typed), GetParam().Shown);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Typed, TypedCode,
-    ::testing::Values(TTypedCase{"ABCDEFGHJ", "ABCDEFGHJ", "ABC-DEF-GHJ"},
-                      TTypedCase{"abc-def-ghj", "ABCDEFGHJ", "ABC-DEF-GHJ"},
-                      TTypedCase{" a b c\tdef - ghj ", "ABCDEFGHJ", "ABC-DEF-GHJ"},
-                      TTypedCase{"23456789Z", "23456789Z", "234-567-89Z"},
-                      // Look-alikes are not in the alphabet.
-                      TTypedCase{"ABCDEFGH0", "", ""}, TTypedCase{"ABCDEFGHO", "", ""},
-                      TTypedCase{"ABCDEFGH1", "", ""}, TTypedCase{"ABCDEFGHI", "", ""},
-                      TTypedCase{"ABCDEFGH", "", ""}, TTypedCase{"ABCDEFGHJK", "", ""}, TTypedCase{"", "", ""},
-                      TTypedCase{"ABC_DEF_GHJ", "", ""}, TTypedCase{"ÄBCDEFGHJ", "", ""}));
+INSTANTIATE_TEST_SUITE_P(Typed, TypedCode,
+                         ::testing::Values(TTypedCase{"ABCDEFGHJ", "ABCDEFGHJ", "ABC-DEF-GHJ"},
+                                           TTypedCase{"abc-def-ghj", "ABCDEFGHJ", "ABC-DEF-GHJ"},
+                                           TTypedCase{" a b c\tdef - ghj ", "ABCDEFGHJ", "ABC-DEF-GHJ"},
+                                           TTypedCase{"23456789Z", "23456789Z", "234-567-89Z"},
+                                           // Look-alikes are not in the alphabet.
+                                           TTypedCase{"ABCDEFGH0", "", ""}, TTypedCase{"ABCDEFGHO", "", ""},
+                                           TTypedCase{"ABCDEFGH1", "", ""}, TTypedCase{"ABCDEFGHI", "", ""},
+                                           TTypedCase{"ABCDEFGH", "", ""}, TTypedCase{"ABCDEFGHJK", "", ""},
+                                           TTypedCase{"", "", ""}, TTypedCase{"ABC_DEF_GHJ", "", ""},
+                                           TTypedCase{"ÄBCDEFGHJ", "", ""}));
 
 TEST(ClassCode, MatchesOnlyItsOwnCertificate)
 {

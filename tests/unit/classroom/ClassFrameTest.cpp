@@ -96,15 +96,14 @@ TEST_P(FaultyStream, IsAFaultAndKeepsNothingAfterIt)
     EXPECT_TRUE(Reader.Next(Frame));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Faults, FaultyStream,
-    ::testing::Values(TFaultCase{"OverTheLimit", Header(TClassLimits::MaxFrame + 1) + "{}", true},
-                      TFaultCase{"LengthOnlyOfAHugeFrame", Header(0xFFFFFFFF), true},
-                      TFaultCase{"ZeroLength", Header(0), true},
-                      TFaultCase{"NotJson", Header(5) + "hello", false},
-                      TFaultCase{"JsonButNoObject", Header(7) + "[1,2,3]", false},
-                      TFaultCase{"TruncatedObject", Header(9) + "{\"Kind\":1", false}),
-    [](const auto &AInfo) { return std::string(AInfo.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Faults, FaultyStream,
+                         ::testing::Values(TFaultCase{"OverTheLimit", Header(TClassLimits::MaxFrame + 1) + "{}", true},
+                                           TFaultCase{"LengthOnlyOfAHugeFrame", Header(0xFFFFFFFF), true},
+                                           TFaultCase{"ZeroLength", Header(0), true},
+                                           TFaultCase{"NotJson", Header(5) + "hello", false},
+                                           TFaultCase{"JsonButNoObject", Header(7) + "[1,2,3]", false},
+                                           TFaultCase{"TruncatedObject", Header(9) + "{\"Kind\":1", false}),
+                         [](const auto &AInfo) { return std::string(AInfo.param.Name); });
 
 TEST(ClassFrame, AHugeLengthIsAFaultBeforeItsBytesCome)
 {

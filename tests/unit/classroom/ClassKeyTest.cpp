@@ -1,5 +1,5 @@
-#include "classroom/ClassCode.h"
 #include "classroom/ClassKey.h"
+#include "classroom/ClassCode.h"
 
 #include <QSsl>
 #include <gtest/gtest.h>

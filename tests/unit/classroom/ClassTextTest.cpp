@@ -1,5 +1,5 @@
-#include "classroom/ClassLimits.h"
 #include "classroom/ClassText.h"
+#include "classroom/ClassLimits.h"
 
 #include <gtest/gtest.h>
 #include <set>
@@ -31,11 +31,10 @@ INSTANTIATE_TEST_SUITE_P(
                       TSafeNameCase{"..", "student"}, TSafeNameCase{"../../etc/passwd", "_.._etc_passwd"},
                       TSafeNameCase{".hidden", "hidden"}, TSafeNameCase{"name. . ", "name"},
                       TSafeNameCase{"  spaced  ", "spaced"}, TSafeNameCase{"tab\there", "tab_here"},
-                      TSafeNameCase{"CON", "_CON"}, TSafeNameCase{"con.py", "_con.py"},
-                      TSafeNameCase{"LPT9", "_LPT9"}, TSafeNameCase{"Com1 .txt", "_Com1 .txt"},
-                      TSafeNameCase{"CONSOLE", "CONSOLE"}, TSafeNameCase{"", "student"},
-                      TSafeNameCase{"\x01\x02", "__"}, TSafeNameCase{"bad\xff utf", "bad\xef\xbf\xbd utf"},
-                      TSafeNameCase{"main.py", "main.py"}),
+                      TSafeNameCase{"CON", "_CON"}, TSafeNameCase{"con.py", "_con.py"}, TSafeNameCase{"LPT9", "_LPT9"},
+                      TSafeNameCase{"Com1 .txt", "_Com1 .txt"}, TSafeNameCase{"CONSOLE", "CONSOLE"},
+                      TSafeNameCase{"", "student"}, TSafeNameCase{"\x01\x02", "__"},
+                      TSafeNameCase{"bad\xff utf", "bad\xef\xbf\xbd utf"}, TSafeNameCase{"main.py", "main.py"}),
     [](const auto &AInfo) { return "Case" + std::to_string(AInfo.index); });
 
 TEST(SafeFileName, ALongNameIsCutAtACharacter)
@@ -74,9 +73,8 @@ INSTANTIATE_TEST_SUITE_P(Names, StudentName,
                                            TNameCase{Repeated("가", TClassLimits::MaxName), true},
                                            TNameCase{Repeated("가", TClassLimits::MaxName + 1), false},
                                            TNameCase{Repeated("a", TClassLimits::MaxName + 1), false},
-                                           TNameCase{"", false}, TNameCase{" 민준", false},
-                                           TNameCase{"a\nb", false}, TNameCase{"bad\xff", false},
-                                           TNameCase{"a/b", true}));
+                                           TNameCase{"", false}, TNameCase{" 민준", false}, TNameCase{"a\nb", false},
+                                           TNameCase{"bad\xff", false}, TNameCase{"a/b", true}));
 
 TEST(ClassText, CutKeepsWholeCharactersAndMarksTheCut)
 {

@@ -76,8 +76,8 @@ protected:
     {
         for (int Index = 0; Index < ACount; ++Index) {
             TClassStudent *Student = AddStudent(StudentAddress(Index));
-            Student->Join(FTeacher->Code(), Index < int(ANames.size()) ? ANames[Index]
-                                                                     : "Student " + std::to_string(Index));
+            Student->Join(FTeacher->Code(),
+                          Index < int(ANames.size()) ? ANames[Index] : "Student " + std::to_string(Index));
         }
         ASSERT_TRUE(WaitUntil([&] { return AllIn(TState::Joined); }, JoinWaitMs)) << StatesText();
     }
@@ -226,8 +226,7 @@ TEST_F(Classroom, ANameThatIsNoNameIsRefusedBeforeAnythingIsSent)
 class Impostor
 {
 public:
-    Impostor(quint16 AUdpPort, const std::string &ACode)
-        : FCode(ACode)
+    Impostor(quint16 AUdpPort, const std::string &ACode) : FCode(ACode)
     {
         EXPECT_TRUE(FServer.Open("가짜", nullptr, 0, FreeUdpPort()));
         EXPECT_TRUE(FUdp.bind(QHostAddress::Any, AUdpPort, QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint));
@@ -306,14 +305,14 @@ TEST_P(RawPeer, IsRefusedAndDropped)
 
 INSTANTIATE_TEST_SUITE_P(
     Frames, RawPeer,
-    ::testing::Values(
-        TRawPeerCase{"OversizedFrame", Framed(QByteArray(TClassLimits::MaxFrame + 1, 'x')), "Oversized"},
-        TRawPeerCase{"HugeLength", QByteArray("\xff\xff\xff\xff", 4), "Oversized"},
-        TRawPeerCase{"NotJson", Framed("nonsense"), "WrongFrame"},
-        TRawPeerCase{"NoHelloFirst", Framed(R"({"Kind":"Code","Name":"a.py","Text":"x"})"), "WrongFrame"},
-        TRawPeerCase{"HelloWithABadId", Framed(R"({"Kind":"Hello","Id":"x","Name":"민준"})"), "WrongFrame"},
-        TRawPeerCase{"HelloWithoutName", Framed(R"({"Kind":"Hello","Id":"abcdefghijklmnopqrst","Name":" "})"),
-                     "BadName"}),
+    ::testing::Values(TRawPeerCase{"OversizedFrame", Framed(QByteArray(TClassLimits::MaxFrame + 1, 'x')), "Oversized"},
+                      TRawPeerCase{"HugeLength", QByteArray("\xff\xff\xff\xff", 4), "Oversized"},
+                      TRawPeerCase{"NotJson", Framed("nonsense"), "WrongFrame"},
+                      TRawPeerCase{"NoHelloFirst", Framed(R"({"Kind":"Code","Name":"a.py","Text":"x"})"), "WrongFrame"},
+                      TRawPeerCase{"HelloWithABadId", Framed(R"({"Kind":"Hello","Id":"x","Name":"민준"})"),
+                                   "WrongFrame"},
+                      TRawPeerCase{"HelloWithoutName",
+                                   Framed(R"({"Kind":"Hello","Id":"abcdefghijklmnopqrst","Name":" "})"), "BadName"}),
     [](const auto &AInfo) { return std::string(AInfo.param.Name); });
 
 TEST_F(Classroom, AStudentsOversizedCodeDropsItsConnection)
@@ -423,8 +422,9 @@ TEST_F(Classroom, StarterCodeAndMessagesReachOneOrAllStudents)
 
     EXPECT_EQ(FTeacher->SendMessage("", "모두 저장하세요"), StudentCount);
     ASSERT_TRUE(WaitUntil([&] {
-        return std::all_of(Messages.begin(), Messages.end(),
-                           [](const auto &ASpy) { return ASpy->count() >= 1 && ASpy->back()[0].toString() == "모두 저장하세요"; });
+        return std::all_of(Messages.begin(), Messages.end(), [](const auto &ASpy) {
+            return ASpy->count() >= 1 && ASpy->back()[0].toString() == "모두 저장하세요";
+        });
     }));
     for (int Index = 0; Index < StudentCount; ++Index)
         EXPECT_EQ(Messages[Index]->count(), Index == 5 ? 2 : 1);
@@ -441,7 +441,9 @@ TEST_F(Classroom, CollectWritesEveryStudentsCodeIntoAFolderOfTheirOwn)
         Names.push_back("학생 " + std::to_string(Index));
     JoinStudents(StudentCount, Names);
     for (int Index = 0; Index < StudentCount; ++Index)
-        FStudents[Index]->ShareCode(Index == 1 ? "../../escape.py" : Index == 2 ? "" : "main.py",
+        FStudents[Index]->ShareCode(Index == 1   ? "../../escape.py"
+                                    : Index == 2 ? ""
+                                                 : "main.py",
                                     "print(" + std::to_string(Index) + ")\n# 코드\\n\n");
     QTemporaryDir Folder;
     ASSERT_TRUE(Folder.isValid());
@@ -456,8 +458,8 @@ TEST_F(Classroom, CollectWritesEveryStudentsCodeIntoAFolderOfTheirOwn)
     const QStringList Folders = Class.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
     EXPECT_EQ(Folders.size(), StudentCount);
     const std::vector<std::pair<QString, QString>> Expected = {
-        {"김민준", "main.py"}, {"a_b", "_.._escape.py"}, {"student", "main.py"},  {"_CON", "main.py"},
-        {"Kim", "main.py"},    {"kim (2)", "main.py"},   {"Kim (3)", "main.py"},  {"name", "main.py"},
+        {"김민준", "main.py"},  {"a_b", "_.._escape.py"},   {"student", "main.py"}, {"_CON", "main.py"},
+        {"Kim", "main.py"},     {"kim (2)", "main.py"},     {"Kim (3)", "main.py"}, {"name", "main.py"},
         {"학생 __", "main.py"}, {"student (2)", "main.py"}, {"학생 39", "main.py"}};
     for (size_t Index = 0; Index < Expected.size(); ++Index) {
         const int Student = Index + 1 == Expected.size() ? 39 : int(Index);
@@ -499,11 +501,13 @@ TEST_F(Classroom, JoinsFromOneAddressAreLimited)
     QSignalSpy Refused(FTeacher.get(), &TClassTeacher::Refused);
     for (int Index = 0; Index < 5; ++Index)
         AddStudent(StudentAddress(0))->Join(FTeacher->Code(), "같은 자리 " + std::to_string(Index));
-    ASSERT_TRUE(WaitUntil([&] {
-        return std::all_of(FStudents.begin(), FStudents.end(), [](const auto &AStudent) {
-            return AStudent->State() == TState::Joined || AStudent->State() == TState::Refused;
-        });
-    }, JoinWaitMs));
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            return std::all_of(FStudents.begin(), FStudents.end(), [](const auto &AStudent) {
+                return AStudent->State() == TState::Joined || AStudent->State() == TState::Refused;
+            });
+        },
+        JoinWaitMs));
     const auto Limited = std::count_if(FStudents.begin(), FStudents.end(),
                                        [](const auto &AStudent) { return AStudent->RefusedReason() == "RateLimited"; });
     EXPECT_EQ(Limited, 2);
@@ -549,12 +553,11 @@ TEST_P(ShutDoor, RefusesNewStudentsButNotThoseWhoWereIn)
     EXPECT_TRUE(ViewOf(Back)->Online);
 }
 
-INSTANTIATE_TEST_SUITE_P(Doors, ShutDoor,
-                         ::testing::Values(TDoorCase{"Full", [](TClassTeacher &ATeacher) { ATeacher.SetMaxStudents(2); },
-                                                     "Full"},
-                                           TDoorCase{"Closed", [](TClassTeacher &ATeacher) { ATeacher.SetJoining(false); },
-                                                     "Closed"}),
-                         [](const auto &AInfo) { return std::string(AInfo.param.Name); });
+INSTANTIATE_TEST_SUITE_P(
+    Doors, ShutDoor,
+    ::testing::Values(TDoorCase{"Full", [](TClassTeacher &ATeacher) { ATeacher.SetMaxStudents(2); }, "Full"},
+                      TDoorCase{"Closed", [](TClassTeacher &ATeacher) { ATeacher.SetJoining(false); }, "Closed"}),
+    [](const auto &AInfo) { return std::string(AInfo.param.Name); });
 
 TEST_F(Classroom, MaxStudentsStaysWithinItsBounds)
 {
@@ -629,8 +632,8 @@ TEST_F(Classroom, ASavedClassResumesWithItsCodeAndItsStudents)
     QTemporaryDir Folder;
     const std::string File = Folder.filePath("class.json").toStdString();
     ASSERT_TRUE(FTeacher->Save(File)) << FTeacher->Error();
-    EXPECT_EQ(QFileInfo(QString::fromStdString(File)).permissions() & ~(QFile::ReadOwner | QFile::WriteOwner
-                                                                         | QFile::ReadUser | QFile::WriteUser),
+    EXPECT_EQ(QFileInfo(QString::fromStdString(File)).permissions()
+                  & ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser),
               QFileDevice::Permissions());
     const std::string Code = FTeacher->Code();
     FTeacher->Close();
@@ -681,12 +684,12 @@ TEST_P(BadSavedClass, DoesNotResume)
     EXPECT_FALSE(Teacher.IsOpen());
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, BadSavedClass,
-                         ::testing::Values(TBadFileCase{"Empty", ""}, TBadFileCase{"NotJson", "class"},
-                                           TBadFileCase{"NoKey", R"({"Kind":"Class","Name":"3반"})"},
-                                           TBadFileCase{"BadKey",
-                                                        R"({"Kind":"Class","Name":"3반","Key":"x","Certificate":"y"})"}),
-                         [](const auto &AInfo) { return std::string(AInfo.param.Name); });
+INSTANTIATE_TEST_SUITE_P(
+    Files, BadSavedClass,
+    ::testing::Values(TBadFileCase{"Empty", ""}, TBadFileCase{"NotJson", "class"},
+                      TBadFileCase{"NoKey", R"({"Kind":"Class","Name":"3반"})"},
+                      TBadFileCase{"BadKey", R"({"Kind":"Class","Name":"3반","Key":"x","Certificate":"y"})"}),
+    [](const auto &AInfo) { return std::string(AInfo.param.Name); });
 
 TEST(ClassTeacher, ABusyPortIsToldAsSuch)
 {
