@@ -51,6 +51,8 @@ void TClassSocket::Release(bool AFlush)
         return;
     Socket->disconnect();
     if (AFlush && Socket->state() == QAbstractSocket::ConnectedState && Socket->isEncrypted()) {
+        // Its owner may go at once (a class that ends); the goodbye still has to leave.
+        Socket->setParent(nullptr);
         QObject::connect(Socket, &QAbstractSocket::disconnected, Socket, &QObject::deleteLater);
         QTimer::singleShot(FlushWithinMs, Socket, [Socket] {
             Socket->abort();

@@ -363,7 +363,7 @@ void TfrTerminal::do_Enter()
         if (Command == "/echo on" || Command == "/echo off")
             TSerial::Obj().SetShowTransferEcho(Command == "/echo on");
         AppendLine(TSerial::Obj().ShowTransferEcho() ? GetLanguageString("TransferEchoShown")
-                                                        : GetLanguageString("TransferEchoHidden"));
+                                                     : GetLanguageString("TransferEchoHidden"));
     } else if (Command == "/class" || StartsWith(Command, "/class ")) {
         do_AddHistory(Text);
         FedMsg->clear();

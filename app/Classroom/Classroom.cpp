@@ -127,6 +127,8 @@ void TClassroom::EndClass()
     const bool Saved = FTeacher->Save(File);
     FTeacher->Close();
     if (FClassWindow) {
+        // The window's own end would end the next class as well.
+        FClassWindow->disconnect(this);
         FClassWindow->End();
         FClassWindow->deleteLater();
         FClassWindow = nullptr;
@@ -154,12 +156,8 @@ void TClassroom::Join(const std::string &ACode, const std::string &AName, const 
         FBanner.ShowMessage(AText.toStdString());
         FTell(Said("ClassMessageFrom", {AText.toStdString()}));
     });
-    connect(FStudent.get(), &TClassStudent::StarterArrived, this,
-            [this](const QString &AName, const QString &AText) { do_StarterArrived(AName.toStdString(), AText.toStdString()); });
-    connect(FStudent.get(), &TClassStudent::Removed, this, [this] {
-        FBanner.ShowState(Said("ClassRemoved"), TClassBanner::TTone::Problem, false);
-        FTell(Said("ClassRemoved"));
-        do_DropStudent();
+    connect(FStudent.get(), &TClassStudent::StarterArrived, this, [this](const QString &AName, const QString &AText) {
+        do_StarterArrived(AName.toStdString(), AText.toStdString());
     });
     connect(FStudent.get(), &TClassStudent::Refused, this,
             [this](const QString &AReason) { do_StudentRefused(AReason.toStdString()); });
@@ -174,10 +172,12 @@ void TClassroom::do_StudentStateChanged()
 {
     if (!FStudent)
         return;
-    const std::string Class = FStudent->ClassName().empty() ? TClassCode::Shown(FStudent->Code()) : FStudent->ClassName();
+    const std::string Class =
+        FStudent->ClassName().empty() ? TClassCode::Shown(FStudent->Code()) : FStudent->ClassName();
     switch (FStudent->State()) {
     case TClassStudent::TState::Searching:
-        FBanner.ShowState(Said("ClassSearching", {TClassCode::Shown(FStudent->Code())}), TClassBanner::TTone::Busy, true);
+        FBanner.ShowState(Said("ClassSearching", {TClassCode::Shown(FStudent->Code())}), TClassBanner::TTone::Busy,
+                          true);
         break;
     case TClassStudent::TState::Connecting:
         FBanner.ShowState(Said("ClassConnecting"), TClassBanner::TTone::Busy, true);
@@ -264,7 +264,8 @@ std::string TClassroom::OpenStarter(const std::string &AName, const std::string 
         Kept = BackupFolder() + QDateTime::currentDateTime().toString("yyyyMMdd-HHmmss-zzz").toStdString() + ".py";
         QSaveFile File(QString::fromStdString(Kept));
         const std::string &Code = FShare->Code();
-        if (!File.open(QIODevice::WriteOnly) || File.write(Code.data(), static_cast<qint64>(Code.size())) != static_cast<qint64>(Code.size())
+        if (!File.open(QIODevice::WriteOnly)
+            || File.write(Code.data(), static_cast<qint64>(Code.size())) != static_cast<qint64>(Code.size())
             || !File.commit()) {
             // Nothing is replaced unless the student's own code is safe.
             DebugOutput("TClassroom.OpenStarter - cannot keep the student's code in " + Kept);
@@ -289,9 +290,8 @@ void TClassroom::do_AskJoin(const std::string &ACode, const std::string &AProble
     FJoinDialog->setAttribute(Qt::WA_DeleteOnClose);
     if (!AProblem.empty())
         FJoinDialog->ShowProblem(AProblem);
-    connect(FJoinDialog, &QDialog::accepted, this, [this] {
-        Join(FJoinDialog->Code(), FJoinDialog->Name(), FJoinDialog->Address());
-    });
+    connect(FJoinDialog, &QDialog::accepted, this,
+            [this] { Join(FJoinDialog->Code(), FJoinDialog->Name(), FJoinDialog->Address()); });
     connect(FJoinDialog, &QObject::destroyed, this, [this] { FJoinDialog = nullptr; });
     FJoinDialog->open();
 }
@@ -312,8 +312,8 @@ void TClassroom::rp_ClassStart(TJsonData &AJsonData)
     if (Name.empty()) {
         bool Given = false;
         Name = QInputDialog::getText(&FWindow, QString::fromStdString(GetLanguageString("ClassStartTitle")),
-                                     QString::fromStdString(GetLanguageString("ClassStartAsk")), QLineEdit::Normal,
-                                     {}, &Given)
+                                     QString::fromStdString(GetLanguageString("ClassStartAsk")), QLineEdit::Normal, {},
+                                     &Given)
                    .trimmed()
                    .toStdString();
         if (!Given || Name.empty())

@@ -85,11 +85,10 @@ std::string TStudentTile::ErrorLine(const TStudentView &AView)
 {
     if (!AView.HasError)
         return GetLanguageString("ClassNoError");
-    std::string Line =
-        AView.ErrorLine > 0
-            ? FillPlaces(GetLanguageString("ClassErrorAt"),
-                         {std::to_string(AView.ErrorLine), AView.ErrorName, AView.ErrorMessage})
-            : FillPlaces(GetLanguageString("ClassErrorNoLine"), {AView.ErrorName, AView.ErrorMessage});
+    std::string Line = AView.ErrorLine > 0
+                           ? FillPlaces(GetLanguageString("ClassErrorAt"),
+                                        {std::to_string(AView.ErrorLine), AView.ErrorName, AView.ErrorMessage})
+                           : FillPlaces(GetLanguageString("ClassErrorNoLine"), {AView.ErrorName, AView.ErrorMessage});
     const std::string Explained = Explanation(AView.ErrorName);
     return Explained.empty() ? Line : Line + "\n" + Explained;
 }
@@ -101,8 +100,8 @@ void TStudentTile::Show(const TStudentView &AView)
     if (!AView.Online)
         Name += " (" + QString::fromStdString(GetLanguageString("ClassOffline")) + ")";
     FlbName->setText(Name);
-    FlbBoard->setText(QString::fromStdString(
-        BoardLine(AView) + " · " + GetLanguageString(AView.Running ? "ClassRunning" : "ClassNotRunning")));
+    FlbBoard->setText(QString::fromStdString(BoardLine(AView) + " · "
+                                             + GetLanguageString(AView.Running ? "ClassRunning" : "ClassNotRunning")));
     FlbError->setText(QString::fromStdString(ErrorLine(AView)));
     FlbError->setStyleSheet(AView.HasError ? "color: #b3261e;" : "color: #5f6368;");
     QStringList Output;

@@ -1,8 +1,8 @@
 #include "app/Classroom/fmClassroom.h"
 
 #include <QCloseEvent>
-#include <QFileInfo>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QInputDialog>
@@ -117,8 +117,8 @@ void TfmClassroom::do_CreateLayout()
     Head->addStretch(1);
     Lines->addLayout(Head);
 
-    FlbAddress = new QLabel(
-        Text(FillPlaces(GetLanguageString("ClassAddressLabel"), {AddressText(FTeacher.TcpPort())})), this);
+    FlbAddress =
+        new QLabel(Text(FillPlaces(GetLanguageString("ClassAddressLabel"), {AddressText(FTeacher.TcpPort())})), this);
     FlbAddress->setObjectName("lbClassAddress");
     FlbAddress->setTextInteractionFlags(Qt::TextSelectableByMouse);
     QFont AddressFont = FlbAddress->font();
@@ -133,8 +133,10 @@ void TfmClassroom::do_CreateLayout()
     connect(FbtJoining, &QPushButton::clicked, this, [this] { SetJoining(!FTeacher.Joining()); });
     Buttons->addWidget(FbtJoining);
     const std::pair<const char *, std::function<void()>> Actions[] = {
-        {"ClassMessageAll", [this] { do_AskMessage(""); }}, {"ClassStarterAll", [this] { do_AskStarter(""); }},
-        {"ClassCollect", [this] { do_AskCollect(); }},      {"ClassSave", [this] { do_AskSave(); }},
+        {"ClassMessageAll", [this] { do_AskMessage(""); }},
+        {"ClassStarterAll", [this] { do_AskStarter(""); }},
+        {"ClassCollect", [this] { do_AskCollect(); }},
+        {"ClassSave", [this] { do_AskSave(); }},
         {"ClassEnd", [this] { close(); }},
     };
     for (const auto &[Key, Action] : Actions) {
@@ -210,9 +212,10 @@ void TfmClassroom::do_StudentChanged(const std::string &AId)
 void TfmClassroom::do_ShowCounts()
 {
     const std::vector<TStudentView> Students = FTeacher.Students();
-    const auto Shown = std::count_if(Students.begin(), Students.end(), [](const TStudentView &V) { return !V.Removed; });
-    const auto Online = std::count_if(Students.begin(), Students.end(),
-                                      [](const TStudentView &V) { return V.Online && !V.Removed; });
+    const auto Shown =
+        std::count_if(Students.begin(), Students.end(), [](const TStudentView &V) { return !V.Removed; });
+    const auto Online =
+        std::count_if(Students.begin(), Students.end(), [](const TStudentView &V) { return V.Online && !V.Removed; });
     FlbCounts->setText(Shown == 0 ? Word("ClassNoStudents")
                                   : Text(FillPlaces(GetLanguageString("ClassStudents"),
                                                     {std::to_string(Shown), std::to_string(Online)})));
@@ -287,8 +290,8 @@ void TfmClassroom::SendStarterFile(const std::string &AId, const std::string &AF
         do_Status(GetLanguageString("ClassStarterTooLarge"));
         return;
     }
-    const int Sent = FTeacher.SendStarter(AId, QFileInfo(QString::fromStdString(AFileName)).fileName().toStdString(),
-                                          File.Text);
+    const int Sent =
+        FTeacher.SendStarter(AId, QFileInfo(QString::fromStdString(AFileName)).fileName().toStdString(), File.Text);
     do_Status(Sent < 0    ? GetLanguageString("ClassStarterTooLarge")
               : Sent == 0 ? GetLanguageString("ClassNotSent")
                           : FillPlaces(GetLanguageString("ClassSentTo"), {std::to_string(Sent)}));
@@ -297,8 +300,8 @@ void TfmClassroom::SendStarterFile(const std::string &AId, const std::string &AF
 void TfmClassroom::CollectInto(const std::string &AFolder)
 {
     const std::vector<TStudentView> Students = FTeacher.Students();
-    const auto Online = std::count_if(Students.begin(), Students.end(),
-                                      [](const TStudentView &V) { return V.Online && !V.Removed; });
+    const auto Online =
+        std::count_if(Students.begin(), Students.end(), [](const TStudentView &V) { return V.Online && !V.Removed; });
     do_Status(FillPlaces(GetLanguageString("ClassCollecting"), {std::to_string(Online)}));
     FTeacher.Collect(AFolder);
 }
@@ -311,8 +314,8 @@ void TfmClassroom::SaveTo(const std::string &AFileName)
 void TfmClassroom::do_AskMessage(const std::string &AId)
 {
     const TStudentView *View = AId.empty() ? nullptr : FTeacher.Student(AId);
-    const std::string Ask = View ? FillPlaces(GetLanguageString("ClassMessageOneAsk"), {View->Name})
-                                 : GetLanguageString("ClassMessageAsk");
+    const std::string Ask =
+        View ? FillPlaces(GetLanguageString("ClassMessageOneAsk"), {View->Name}) : GetLanguageString("ClassMessageAsk");
     bool Given = false;
     const QString Message = QInputDialog::getMultiLineText(this, windowTitle(), Text(Ask), {}, &Given);
     if (Given && !Message.trimmed().isEmpty())

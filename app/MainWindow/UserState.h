@@ -4,8 +4,9 @@
 
 // What the program remembers for one user between starts: the chosen country and language,
 // whether the student goes on without a learning-platform account, the last board port, the
-// terminal's height, and the name and id the student last joined a class with. Kept as a small JSON file beside the window placements; the settings file
-// beside the program is never written. A missing or damaged file gives the defaults.
+// terminal's height, and the name and id the student last joined a class with. Kept as a small JSON file beside the
+// window placements; the settings file beside the program is never written. A missing or damaged file gives the
+// defaults.
 class TUserState
 {
 public:

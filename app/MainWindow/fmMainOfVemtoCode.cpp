@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "app/Classroom/ClassBanner.h"
+#include "app/Classroom/Classroom.h"
 #include "app/MainWindow/BridgeServer.h"
 #include "app/MainWindow/MainBoardCommands.h"
 #include "app/MainWindow/MainBoxes.h"
@@ -27,8 +29,6 @@
 #include "support/DebugTools.h"
 #include "support/ZunaLibBase.h"
 #include "terminal/frTerminal.h"
-#include "app/Classroom/ClassBanner.h"
-#include "app/Classroom/Classroom.h"
 #include "web/PageWatchdog.h"
 #include "web/WebPage.h"
 #include "web/frWeb.h"

@@ -53,7 +53,7 @@ struct TBareStudent {
 // The teacher's side in the window: /class start typed in the terminal opens the class window
 // with its code; a student's board, error with its explanation, output and code reach the tile and
 // the opened code; Collect writes the code into the folder; an ended class is saved and resumes
-// with the same code.
+// with the same code and tiles.
 TEST_F(TMainWindowFixture, ATeacherSeesEachStudentsBoardErrorOutputAndCodeAndCollectsIt)
 {
     Window().Classroom().SetDiscoveryPort(0);
@@ -105,13 +105,13 @@ TEST_F(TMainWindowFixture, ATeacherSeesEachStudentsBoardErrorOutputAndCodeAndCol
     ASSERT_TRUE(QFile::exists(QString::fromStdString(Saved)));
     ASSERT_TRUE(Window().Classroom().ResumeClass(Saved));
     EXPECT_EQ(Window().Classroom().Teacher()->Code(), Code);
-    // The student comes back by itself to the same tile.
-    ASSERT_TRUE(WaitUntil(
-        [&] {
-            const TStudentView *View = Window().Classroom().Teacher()->Student(Id);
-            return View && View->Online;
-        },
-        20000));
+    // The student was told the class ended; joining the resumed class brings back the same tile.
+    ASSERT_TRUE(WaitUntil([&] { return Mina.Student.RefusedReason() == "Ended"; })) << Mina.Student.RefusedReason();
+    Mina.Student.JoinAt(Code, "김민아", "127.0.0.1:" + std::to_string(Window().Classroom().Teacher()->TcpPort()));
+    ASSERT_TRUE(WaitUntil([&] {
+        const TStudentView *View = Window().Classroom().Teacher()->Student(Id);
+        return View && View->Online;
+    }));
     EXPECT_EQ(Window().Classroom().Teacher()->Students().size(), 1U);
 }
 
@@ -128,8 +128,9 @@ TEST_F(TMainWindowFixture, AStudentSharesOnlyWhileInTheClassAndKeepsTheirCodeBef
     EXPECT_FALSE(Window().ClassBanner().isVisible());
 
     Classroom.Join(Teacher.Code(), "Mina", "127.0.0.1:" + std::to_string(Teacher.TcpPort()));
-    ASSERT_TRUE(WaitUntil([&] { return Window().ClassBanner().lbState().text().toStdString() == Said("ClassJoined", {"3-1"}); }))
-        << Window().ClassBanner().lbState().text().toStdString();
+    ASSERT_TRUE(WaitUntil([&] {
+        return Window().ClassBanner().lbState().text().toStdString() == Said("ClassJoined", {"3-1"});
+    })) << Window().ClassBanner().lbState().text().toStdString();
     EXPECT_FALSE(Window().ClassBanner().isHidden());
     EXPECT_EQ(Window().ClassBanner().btLeave().text().toStdString(), Said("ClassLeave"));
     EXPECT_EQ(Window().UserState().StudentName(), "Mina");
