@@ -367,6 +367,10 @@ void TfrTerminal::do_Enter()
         do_AddHistory(Text);
         FedMsg->clear();
         do_PlotCommand(Command);
+    } else if (Command == "/flash" || StartsWith(Command, "/flash ")) {
+        do_AddHistory(Text);
+        FedMsg->clear();
+        emit FlashAsked(Trim(Trimmed.substr(std::string_view("/flash").size())));
     } else if (Command == "/help" || (Command.starts_with('/') && !IsBoardCommand(Command))) {
         do_AddHistory(Text);
         FedMsg->clear();
@@ -391,7 +395,7 @@ void TfrTerminal::do_Help(const std::string &AUnknown)
         do_AppendLine(FillPlaces(GetLanguageString("TerminalUnknown"), {AUnknown.substr(0, AUnknown.find(' '))}));
     do_AppendLine(GetLanguageString("TerminalHelp"));
     for (const char *Key : {"HelpConnect", "HelpComlist", "HelpList", "HelpView", "HelpRun", "HelpDel", "HelpPlot",
-                            "HelpEcho", "HelpGo", "HelpStop"})
+                            "HelpEcho", "HelpGo", "HelpFlash", "HelpStop"})
         do_AppendLine("  " + GetLanguageString(Key));
 }
 

@@ -20,6 +20,7 @@ class TfrTerminal;
 class TfrWeb;
 class TMainBoardCommands;
 class TMainPageCommands;
+class TMainFlash;
 
 // The program's main window: its skinned frame with the lesson browser over the board terminal,
 // its placement, title and close, and the bridge that brings the pages' messages onto the hub.
@@ -51,6 +52,7 @@ public:
     TUserState &UserState() { return FUserState; }
     TMainBoardCommands &BoardCommands() const { return *FBoardCommands; }
     TMainPageCommands &PageCommands() const { return *FPageCommands; }
+    TMainFlash &Flash() const { return *FFlash; }
     const TBoardState &BoardState() const;
 
     // One title on the skin and as the desktop shows it (taskbar, window switcher): the product
@@ -86,6 +88,7 @@ private:
     TSkinFrame FSkin;
     std::unique_ptr<TMainPageCommands> FPageCommands;
     std::unique_ptr<TMainBoardCommands> FBoardCommands;
+    std::unique_ptr<TMainFlash> FFlash;
     QSplitter *FSplitter1 = nullptr;
     TfrWeb *FfrWeb = nullptr;
     TfrTerminal *FfrTerminal = nullptr;
