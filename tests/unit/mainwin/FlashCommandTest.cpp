@@ -85,7 +85,7 @@ TEST_F(TMainWindowFixture, InstallOnAMissingPortSaysSo)
 }
 
 // The outcomes' sentences name what the student does next, both chips when the image is wrong.
-TEST(FlashOutcomeText, TellsWhatToDoNext)
+TEST_F(TMainWindowFixture, FlashOutcomeTellsWhatToDoNext)
 {
     struct TCase {
         TFlashResult Result;
@@ -114,7 +114,7 @@ TEST(FlashOutcomeText, TellsWhatToDoNext)
 
 // Where the board has no MicroPython (it tells an invalid header, or no prompt answers) the
 // student's sentence offers the install, in both languages, and /help lists it.
-TEST(FlashOffer, NoFirmwareAndSilentBoardOfferTheInstall)
+TEST_F(TMainWindowFixture, NoFirmwareAndSilentBoardOfferTheInstall)
 {
     for (const char *Language : {"English", "Korean"})
         for (const char *Key : {"RomNoFirmware", "PortSilent", "HelpFlash"}) {
