@@ -38,7 +38,15 @@ TFlashResult TFlashJob::Failed(TFlashOutcome AOutcome, const std::string &AMessa
 {
     // A port that can no longer send (the board unplugged) explains every failure after it.
     const std::string Reason = FClient.PortFailed() ? "the connection to the board was lost" : AMessage;
-    return {AOutcome, FWriting ? Reason + InstallAgain : Reason, FWriting};
+    TFlashResult Result{AOutcome, FWriting ? Reason + InstallAgain : Reason, FWriting};
+    Result.PortLost = FClient.PortFailed();
+    return Result;
+}
+
+void TFlashJob::Step(TFlashStep AStep, const std::string &AChip) const
+{
+    if (OnStep)
+        OnStep(AStep, AChip);
 }
 
 bool TFlashJob::Connect()
@@ -84,6 +92,7 @@ TFlashResult TFlashJob::Run()
     if (!Image)
         return Failed(TFlashOutcome::BadImage, Error);
     FPort.SetBaudRate(RomBaud);
+    Step(TFlashStep::EnteringLoader);
     if (!Connect())
         return FCancelled ? Failed(TFlashOutcome::Cancelled, "the install was cancelled before anything was written")
                           : Failed(TFlashOutcome::NoAnswer, "the board does not answer in its ROM loader");
@@ -94,8 +103,13 @@ TFlashResult TFlashJob::Run()
     if (!Chip)
         return Failed(TFlashOutcome::UnknownChip,
                       "the board's chip is not one this program knows (" + Hex(*Magic) + ")");
-    if (!Image->Suits(*Chip, Error))
-        return Failed(TFlashOutcome::WrongChip, Error);
+    Step(TFlashStep::ChipFound, Chip->Name);
+    if (!Image->Suits(*Chip, Error)) {
+        TFlashResult Refused = Failed(TFlashOutcome::WrongChip, Error);
+        Refused.ImageChip = Image->Chip.Name;
+        Refused.BoardChip = Chip->Name;
+        return Refused;
+    }
     if (!SpeedUp() || !FClient.AttachFlash(Image->FlashSize))
         return Failed(TFlashOutcome::NoAnswer, "the board stopped answering");
     return Write(*Image);
@@ -114,6 +128,7 @@ TFlashResult TFlashJob::Write(const TFirmwareImage &AImage)
     if (FCancelled)
         return Failed(TFlashOutcome::Cancelled, "the install was cancelled before anything was written");
     FWriting = true;
+    Step(TFlashStep::Writing);
     if (!FClient.BeginDeflated(EraseSize, Blocks, BlockSize, Offset, AImage.Chip.BeginTakesEncryptFlag,
                                ScaledTimeout(EraseSize, WriteMsPerMb)))
         return Failed(TFlashOutcome::Interrupted, "the board did not start the write");
@@ -138,6 +153,7 @@ TFlashResult TFlashJob::Write(const TFirmwareImage &AImage)
     }
     if (FCancelled)
         return Failed(TFlashOutcome::Cancelled, "the install was cancelled");
+    Step(TFlashStep::Verifying);
     const auto Md5 = FClient.FlashMd5(Offset, Size, ScaledTimeout(Size, Md5MsPerMb));
     if (!Md5)
         return Failed(TFlashOutcome::Interrupted, "the board did not tell what it wrote");
@@ -146,7 +162,9 @@ TFlashResult TFlashJob::Write(const TFirmwareImage &AImage)
     if (*Md5 != Expected)
         return Failed(TFlashOutcome::VerifyFailed, "the flash does not hold the image that was sent");
     FClient.EndDeflated();
-    TResetPulse::Run(FPort.Lines());
+    Step(TFlashStep::Restarting);
+    if (!TResetPulse::Run(FPort.Lines()))
+        Step(TFlashStep::PressEn);
     FWriting = false;
     return {TFlashOutcome::Installed, "MicroPython is installed on the " + AImage.Chip.Name, false};
 }

@@ -34,6 +34,8 @@ public:
     std::function<void(std::size_t ADone, std::size_t ATotal)> OnProgress;
     // The board must be started with BOOT held; the job keeps trying meanwhile.
     std::function<void()> OnNeedsBootHeld;
+    // Each step as it begins; ChipFound comes with the chip's name.
+    std::function<void(TFlashStep AStep, const std::string &AChip)> OnStep;
     int BootHeldWaitMs = DefaultBootHeldWaitMs;
 
     TFlashResult Run();
@@ -45,6 +47,7 @@ private:
     bool SyncCheck();
     TFlashResult Write(const TFirmwareImage &AImage);
     TFlashResult Failed(TFlashOutcome AOutcome, const std::string &AMessage) const;
+    void Step(TFlashStep AStep, const std::string &AChip = {}) const;
 
     TFlashPort &FPort;
     std::string FImageFile;

@@ -17,6 +17,20 @@ enum class TFlashOutcome {
     // Everything was written but the flash does not hold the image.
     VerifyFailed,
     Cancelled,
+    // Installed, but MicroPython's prompt did not answer after the board restarted.
+    NoPrompt,
+};
+
+// Where an install is, for the student watching it.
+enum class TFlashStep {
+    EnteringLoader,
+    ChipFound,
+    Writing,
+    Verifying,
+    Restarting,
+    // The port cannot move the board's lines: the student presses EN to start the new firmware.
+    PressEn,
+    AwaitingPrompt,
 };
 
 struct TFlashResult {
@@ -24,4 +38,9 @@ struct TFlashResult {
     std::string Message;
     // The board's flash was changed and does not hold a whole firmware.
     bool NeedsInstallAgain = false;
+    // The port stopped carrying bytes (the board was unplugged).
+    bool PortLost = false;
+    // For WrongChip: the chip the image is made for and the board's.
+    std::string ImageChip;
+    std::string BoardChip;
 };

@@ -372,6 +372,10 @@ void TfrTerminal::do_Enter()
         do_AddHistory(Text);
         FedMsg->clear();
         do_PlotCommand(Command);
+    } else if (Command == "/flash" || StartsWith(Command, "/flash ")) {
+        do_AddHistory(Text);
+        FedMsg->clear();
+        emit FlashAsked(Trim(Trimmed.substr(std::string_view("/flash").size())));
     } else if (Command == "/help" || (Command.starts_with('/') && !IsBoardCommand(Command))) {
         do_AddHistory(Text);
         FedMsg->clear();
@@ -396,7 +400,7 @@ void TfrTerminal::do_Help(const std::string &AUnknown)
         AppendLine(FillPlaces(GetLanguageString("TerminalUnknown"), {AUnknown.substr(0, AUnknown.find(' '))}));
     AppendLine(GetLanguageString("TerminalHelp"));
     for (const char *Key : {"HelpConnect", "HelpComlist", "HelpList", "HelpView", "HelpRun", "HelpDel", "HelpPlot",
-                            "HelpEcho", "HelpGo", "HelpClass", "HelpStop"})
+                            "HelpEcho", "HelpGo", "HelpFlash", "HelpClass", "HelpStop"})
         AppendLine("  " + GetLanguageString(Key));
 }
 

@@ -71,6 +71,8 @@ signals:
     // Display text that was just appended, as AppendOutput received it; handed over as it is, as
     // during a flood it may be large.
     void OutputAppended(const std::string &AText);
+    // "/flash [IMAGE]": the student asks to install MicroPython, from IMAGE when given.
+    void FlashAsked(const std::string &AImage);
 
 protected:
     bool eventFilter(QObject *AWatched, QEvent *AEvent) override;

@@ -16,6 +16,7 @@
 #include "app/MainWindow/BridgeServer.h"
 #include "app/MainWindow/MainBoardCommands.h"
 #include "app/MainWindow/MainBoxes.h"
+#include "app/MainWindow/MainFlash.h"
 #include "app/MainWindow/MainPageCommands.h"
 #include "board/Serial.h"
 #include "board/SerialUnit.h"
@@ -116,6 +117,8 @@ void TfmMainOfVemtoCode::do_CreateLayout()
     FtmClose->setInterval(CloseDelayMs);
     connect(FtmClose, &QTimer::timeout, this, &TfmMainOfVemtoCode::tmCloseTimer);
     connect(&TSerial::Obj(), &TSerial::Output, FBoardCommands.get(), &TMainBoardCommands::BoardSpoke);
+    FFlash = std::make_unique<TMainFlash>(*this);
+    connect(FfrTerminal, &TfrTerminal::FlashAsked, FFlash.get(), &TMainFlash::Open);
 
     FSplitter1->setSizes({height(), TerminalHeight});
 

@@ -22,6 +22,7 @@ class TfrTerminal;
 class TfrWeb;
 class TMainBoardCommands;
 class TMainPageCommands;
+class TMainFlash;
 
 // The program's main window: its skinned frame with the lesson browser over the board terminal,
 // its placement, title and close, and the bridge that brings the pages' messages onto the hub.
@@ -55,6 +56,7 @@ public:
     TMainPageCommands &PageCommands() const { return *FPageCommands; }
     TClassroom &Classroom() const { return *FClassroom; }
     TClassBanner &ClassBanner() const { return *FClassBanner; }
+    TMainFlash &Flash() const { return *FFlash; }
     const TBoardState &BoardState() const;
 
     // One title on the skin and as the desktop shows it (taskbar, window switcher): the product
@@ -92,6 +94,7 @@ private:
     std::unique_ptr<TMainBoardCommands> FBoardCommands;
     TClassBanner *FClassBanner = nullptr;
     std::unique_ptr<TClassroom> FClassroom;
+    std::unique_ptr<TMainFlash> FFlash;
     QSplitter *FSplitter1 = nullptr;
     TfrWeb *FfrWeb = nullptr;
     TfrTerminal *FfrTerminal = nullptr;

@@ -12,9 +12,14 @@
 #include "core/Globals.h"
 #include "core/JavaScript.h"
 #include "core/MultiLanguage.h"
+#include "flasher/FirmwareFolder.h"
+#include "flasher/FirmwareInstall.h"
+#include "flasher/FlashProgress.h"
+#include "flasher/SerialFlashPort.h"
 #include "platform/StandardStreams.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QLocalSocket>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -33,7 +38,17 @@
 
 namespace {
 
-enum TExitCode { ecOk = 0, ecBoardError = 1, ecUsage = 2, ecNoPort = 3, ecTimeOut = 4, ecInterrupted = 130 };
+enum TExitCode {
+    ecOk = 0,
+    ecBoardError = 1,
+    ecUsage = 2,
+    ecNoPort = 3,
+    ecTimeOut = 4,
+    ecWrongImage = 5,
+    ecNoLoader = 6,
+    ecWriteCut = 7,
+    ecInterrupted = 130
+};
 
 const char *const Usage =
     "usage: vemto [--port PORT] [--timeout SECONDS] [--transfer fast|echo] [--verbose] COMMAND\n"
@@ -53,13 +68,18 @@ const char *const Usage =
     "                      (a folder .../common/py/TYPE/VERSION; without it the program's\n"
     "                      own library for the board's type and version)\n"
     "  post TEXT           hand a message text to the running VemtoCODE window\n"
+    "  flash IMAGE         install MicroPython from a firmware image (.bin) through the\n"
+    "                      board's ROM loader, then wait for its prompt\n"
     "\n"
     "Without --port the board's port is found by its USB bridge. The time-out (30 s unless\n"
-    "given) counts from the start of each step. Programs and files go through the board's\n"
-    "raw REPL (--transfer fast, the default) or are typed line by line at its prompt (echo);\n"
-    "a board whose raw REPL does not answer gets them line by line. run and exec pass standard input\n"
+    "given) counts from the start of each step; for flash it is how long BOOT or EN may take.\n"
+    "Programs and files go through the board's raw REPL (--transfer fast, the default) or are\n"
+    "typed line by line at its prompt (echo); a board whose raw REPL does not answer gets them\n"
+    "line by line. run and exec pass standard input\n"
     "to the program's input(), line by line. Exit codes: 0 done, 1 the board reported an error,\n"
-    "2 usage, 3 no port, no board answering on it, or the port lost, 4 time-out, 130 interrupted.\n";
+    "2 usage, 3 no port, no board answering on it, or the port lost, 4 time-out, 130 interrupted;\n"
+    "flash: 4 no prompt after the install, 5 an image that does not fit the board (nothing\n"
+    "written), 6 no ROM loader answered, 7 the write was cut or not verified (install again).\n";
 
 constexpr int DefaultTimeOutSeconds = 30;
 
@@ -68,6 +88,7 @@ constexpr int DefaultTimeOutSeconds = 30;
 int MessageFd = StandardErrorHandle();
 
 TBoardSession *RunningSession = nullptr;
+TFirmwareInstall *RunningInstall = nullptr;
 
 void Message(const std::string &AText)
 {
@@ -92,6 +113,8 @@ void on_SIGINT(int)
 {
     if (RunningSession)
         RunningSession->RequestStop();
+    if (RunningInstall)
+        RunningInstall->Cancel();
 }
 
 // The parsed command line of one run of the tool.
@@ -143,8 +166,8 @@ std::optional<TOptions> ParseOptions(const std::vector<std::string> &AArguments)
     const struct {
         const char *Name;
         std::size_t Least, Most;
-    } Commands[] = {{"ports", 0, 0}, {"run", 1, 1}, {"exec", 1, 1},  {"ls", 0, 0},     {"cat", 1, 1}, {"put", 1, 2},
-                    {"get", 1, 2},   {"rm", 1, 1},  {"reset", 0, 0}, {"update", 0, 0}, {"post", 1, 1}};
+    } Commands[] = {{"ports", 0, 0}, {"run", 1, 1}, {"exec", 1, 1},  {"ls", 0, 0},     {"cat", 1, 1},  {"put", 1, 2},
+                    {"get", 1, 2},   {"rm", 1, 1},  {"reset", 0, 0}, {"update", 0, 0}, {"post", 1, 1}, {"flash", 1, 1}};
     const std::size_t Count = Options.Words.size() - 1;
     for (const auto &Command : Commands)
         if (Options.Words[0] == Command.Name)
@@ -474,6 +497,110 @@ int Connect(const TOptions &AOptions)
     return ecNoPort;
 }
 
+int FlashExitCode(const TFlashResult &AResult)
+{
+    if (AResult.PortLost)
+        return ecNoPort;
+    switch (AResult.Outcome) {
+    case TFlashOutcome::Installed:
+        return ecOk;
+    case TFlashOutcome::BadImage:
+    case TFlashOutcome::WrongChip:
+    case TFlashOutcome::UnknownChip:
+        return ecWrongImage;
+    case TFlashOutcome::NoAnswer:
+        return ecNoLoader;
+    case TFlashOutcome::Interrupted:
+    case TFlashOutcome::VerifyFailed:
+        return ecWriteCut;
+    case TFlashOutcome::NoPrompt:
+        return ecTimeOut;
+    case TFlashOutcome::Cancelled:
+        break;
+    }
+    return ecInterrupted;
+}
+
+std::string StepText(TFlashStep AStep, const std::string &AChip)
+{
+    switch (AStep) {
+    case TFlashStep::EnteringLoader:
+        return "starting the board's ROM loader";
+    case TFlashStep::ChipFound:
+        return "the board has an " + AChip;
+    case TFlashStep::Writing:
+        return "writing";
+    case TFlashStep::Verifying:
+        return "verifying";
+    case TFlashStep::Restarting:
+        return "restarting the board";
+    case TFlashStep::PressEn:
+        return "press and let go of EN on the board to start MicroPython";
+    case TFlashStep::AwaitingPrompt:
+        break;
+    }
+    return "waiting for MicroPython's prompt";
+}
+
+// Installs the image on the board, telling each step and the write's progress on standard
+// error; done only once MicroPython's prompt answered.
+int Flash(const TOptions &AOptions)
+{
+    const std::string &File = AOptions.Words[1];
+    std::string Bytes;
+    std::string Error;
+    if (!TFirmwareFolder::ReadFile(File, Bytes, Error)) {
+        Message("cannot read " + File + ": " + Error);
+        return ecUsage;
+    }
+    if (!TFirmwareImage::Read(Bytes, Error)) {
+        Message(File + " cannot be installed: " + Error);
+        return ecWrongImage;
+    }
+    const std::string PortName = AOptions.Port.empty() ? TVemtoBoard::Obj().GetPort() : AOptions.Port;
+    if (PortName.empty()) {
+        Message("no board found on a CP210x or CH340 port; name one with --port");
+        return ecNoPort;
+    }
+    TSerialFlashPort Port(QString::fromStdString(PortName));
+    if (!Port.Open(Error)) {
+        Message("cannot open " + PortName + ": " + Error);
+        return ecNoPort;
+    }
+    TFirmwareInstall Install(Port, Bytes);
+    // The time-out bounds the waits for the student's hands: BOOT held, EN pressed.
+    Install.BootHeldWaitMs = AOptions.TimeOutMs;
+    Install.PressEnWaitMs = AOptions.TimeOutMs;
+    TFlashProgress Progress;
+    QElapsedTimer Clock;
+    Clock.start();
+    int ToldPercent = -1;
+    Install.OnStep = [](TFlashStep AStep, const std::string &AChip) { Message(StepText(AStep, AChip)); };
+    Install.OnNeedsBootHeld = [] {
+        Message("the board does not start its loader by itself: hold BOOT down, press and let go of EN, then let "
+                "go of BOOT");
+    };
+    Install.OnProgress = [&](std::size_t ADone, std::size_t ATotal) {
+        Progress.Report(ADone, ATotal, Clock.elapsed());
+        constexpr int Every = 5;
+        if (Progress.Percent() / Every == ToldPercent / Every)
+            return;
+        ToldPercent = Progress.Percent();
+        const int Left = Progress.SecondsLeft();
+        Message(std::to_string(ToldPercent) + "% written"
+                + (Left < 0 ? std::string() : ", about " + std::to_string(Left) + " s left"));
+    };
+    RunningInstall = &Install;
+    std::signal(SIGINT, on_SIGINT);
+    const TFlashResult Result = Install.Run();
+    RunningInstall = nullptr;
+    if (Result.Outcome == TFlashOutcome::Installed)
+        Message(Result.Message + "; MicroPython answers on " + PortName);
+    else
+        Message(Result.Message);
+    return FlashExitCode(Result);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -502,6 +629,8 @@ int main(int argc, char *argv[])
         return ListPorts();
     if (Command == "post")
         return Post(Options->Words[1]);
+    if (Command == "flash")
+        return Flash(*Options);
     if (const int Code = Connect(*Options); Code != ecOk)
         return Code;
     std::signal(SIGINT, on_SIGINT);

@@ -63,26 +63,46 @@ std::string Framed(const std::string &APacket)
 
 TLoaderPersona TLoaderPersona::Esp32()
 {
-    return {"ESP32", 0x00F01D83, false, "rst:0x1 (POWERON_RESET),boot:0x13 (SPI_FAST_FLASH_BOOT)",
-            "rst:0x1 (POWERON_RESET),boot:0x3 (DOWNLOAD_BOOT(UART0/UART1/SDIO_REI_REO_V2))"};
+    return {"ESP32",
+            0x00F01D83,
+            false,
+            "rst:0x1 (POWERON_RESET),boot:0x13 (SPI_FAST_FLASH_BOOT)",
+            "rst:0x1 (POWERON_RESET),boot:0x3 (DOWNLOAD_BOOT(UART0/UART1/SDIO_REI_REO_V2))",
+            0x1000,
+            0};
 }
 
 TLoaderPersona TLoaderPersona::Esp32S2()
 {
-    return {"ESP32-S2", 0x000007C6, true, "rst:0x1 (POWERON),boot:0x8 (SPI_FAST_FLASH_BOOT)",
-            "rst:0x1 (POWERON),boot:0x0 (DOWNLOAD(USB/UART0/1))"};
+    return {"ESP32-S2",
+            0x000007C6,
+            true,
+            "rst:0x1 (POWERON),boot:0x8 (SPI_FAST_FLASH_BOOT)",
+            "rst:0x1 (POWERON),boot:0x0 (DOWNLOAD(USB/UART0/1))",
+            0x1000,
+            2};
 }
 
 TLoaderPersona TLoaderPersona::Esp32S3()
 {
-    return {"ESP32-S3", 0x00000009, true, "rst:0x1 (POWERON),boot:0x8 (SPI_FAST_FLASH_BOOT)",
-            "rst:0x1 (POWERON),boot:0x0 (DOWNLOAD(USB/UART0))"};
+    return {"ESP32-S3",
+            0x00000009,
+            true,
+            "rst:0x1 (POWERON),boot:0x8 (SPI_FAST_FLASH_BOOT)",
+            "rst:0x1 (POWERON),boot:0x0 (DOWNLOAD(USB/UART0))",
+            0x0,
+            9};
 }
 
 TLoaderPersona TLoaderPersona::Esp32C3()
 {
-    return {"ESP32-C3", 0x1B31506F, true, "rst:0x1 (POWERON),boot:0xc (SPI_FAST_FLASH_BOOT)",
-            "rst:0x1 (POWERON),boot:0x4 (DOWNLOAD(USB/UART0/1))"};
+    return {"ESP32-C3",
+            0x1B31506F,
+            true,
+            "rst:0x1 (POWERON),boot:0xc (SPI_FAST_FLASH_BOOT)",
+            "rst:0x1 (POWERON),boot:0x4 (DOWNLOAD(USB/UART0/1))",
+            0x0,
+            5};
 }
 
 TTestRomLoader::TTestRomLoader(TLoaderPersona APersona, TLoaderFaults AFaults)
@@ -108,7 +128,25 @@ TTestRomLoader::TOutput TTestRomLoader::Start(bool ADownload)
         return {"\r\n" + FPersona.DownloadBootLine + "\r\nwaiting for download\r\n", 1000, RomBaud};
     }
     FMode = TMode::Firmware;
-    return {"\r\n" + FPersona.FlashBootLine + "\r\nMicroPython\r\n>>> ", 1000, RomBaud};
+    if (!HoldsFirmware()) {
+        static const char Digits[] = "0123456789abcdef";
+        std::string Header = "0x";
+        const std::uint32_t Word = WordAt(FFlash, FPersona.FlashOffset);
+        for (int Shift = 28; Shift >= 0; Shift -= 4)
+            Header.push_back(Digits[(Word >> Shift) & 0xF]);
+        return {"\r\n" + FPersona.FlashBootLine + "\r\ninvalid header: " + Header + "\r\n", 1000, RomBaud};
+    }
+    return {"\r\n" + FPersona.FlashBootLine + "\r\nMicroPython v1.22.2 on 2024-01-05; " + FPersona.Name
+                + " module\r\nType \"help()\" for more information.\r\n>>> ",
+            1000, RomBaud};
+}
+
+bool TTestRomLoader::HoldsFirmware() const
+{
+    const std::uint32_t At = FPersona.FlashOffset;
+    const auto ChipId = static_cast<std::uint16_t>(static_cast<unsigned char>(FFlash[At + 12])
+                                                   | (static_cast<unsigned char>(FFlash[At + 13]) << 8));
+    return FFlash[At] == '\xE9' && ChipId == FPersona.ImageChipId;
 }
 
 std::vector<TTestRomLoader::TOutput> TTestRomLoader::Receive(const std::string &ABytes)
@@ -214,6 +252,7 @@ std::vector<TTestRomLoader::TOutput> TTestRomLoader::Handle(const std::string &A
         EndInflater();
         return {Reply(Command)};
     case Md5: {
+        ++Md5Requests;
         if (Data.size() != 16)
             return {Reply(Command, 0, {}, InvalidMessage)};
         const std::uint32_t Offset = WordAt(Data, 0);

@@ -17,6 +17,10 @@ struct TLoaderPersona {
     bool BeginTakesEncryptFlag = false;
     std::string FlashBootLine;
     std::string DownloadBootLine;
+    // Where the firmware's image starts in flash, and the chip number its header must carry for
+    // the chip to start it.
+    std::uint32_t FlashOffset = 0;
+    std::uint16_t ImageChipId = 0;
 
     static TLoaderPersona Esp32();
     static TLoaderPersona Esp32S2();
@@ -61,7 +65,8 @@ public:
     ~TTestRomLoader();
 
     // The chip leaves reset, in its loader when ADownload (BOOT low), else from flash; answers
-    // what it prints.
+    // what it prints. From flash it reaches MicroPython's prompt only when the flash holds an
+    // image for this chip at its offset, and tells an invalid header otherwise.
     TOutput Start(bool ADownload);
     void HoldInReset() { FMode = TMode::Reset; }
     // Bytes that reach the chip's UART at its rate.
@@ -70,12 +75,14 @@ public:
     TMode Mode() const { return FMode; }
     int Baud() const { return FBaud; }
     const std::string &Flash() const { return FFlash; }
+    bool HoldsFirmware() const;
     // Old contents, so that whatever is not erased before a write shows.
     void FillFlash(char AByte) { FFlash.assign(FlashSize, AByte); }
 
     int Starts = 0;
     int DataRequests = 0;
     int Begins = 0;
+    int Md5Requests = 0;
     // The line rate the blocks that were written came at.
     std::set<int> DataBauds;
 

@@ -12,9 +12,12 @@
 
 #include "common/BoardPty.h"
 #include "common/BoardSimulator.h"
+#include "common/FirmwareFile.h"
 #include "common/Wait.h"
 
 #include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -305,4 +308,156 @@ TEST_F(VemtoToolTest, SilentAndBusyPortsAreToldApart)
     EXPECT_NE(Busy.Err.find("is held by another program"), std::string::npos) << Busy.Err;
     ::kill(static_cast<pid_t>(Holder.processId()), SIGINT);
     Holder.waitForFinished(ToolTimeOutMs);
+}
+
+namespace {
+
+const QString RomBoard = VEMTO_BINARY_DIR "/tests/vemto_romboard";
+
+// A firmware image for the chip numbered AChipId, as FirmwareFile makes it, in AFolder.
+QString ImageFile(const QTemporaryDir &AFolder, const QString &AName, std::uint16_t AChipId)
+{
+    const QString Path = AFolder.filePath(AName);
+    QFile File(Path);
+    const std::string Bytes = FirmwareFile(AChipId, 200 * 1024);
+    if (File.open(QIODevice::WriteOnly))
+        File.write(Bytes.data(), static_cast<qint64>(Bytes.size()));
+    return Path;
+}
+
+} // namespace
+
+// An ESP32 behind a pseudo-terminal whose ROM loader is the tests' own (vemto_romboard under
+// socat), with the student's hands played by its clock.
+class VemtoFlashTest : public ::testing::Test
+{
+protected:
+    void StartBoard(const QStringList &AArguments)
+    {
+        ASSERT_TRUE(std::filesystem::exists(RomBoard.toStdString())) << "build the vemto_romboard target first";
+        FPort = FFolder.filePath("port").toStdString();
+        std::filesystem::remove(FPort);
+        FSocat.start("socat", {"pty,raw,echo=0,link=" + QString::fromStdString(FPort),
+                               "EXEC:" + (QStringList{RomBoard} + AArguments).join(' ') + ",pipes"});
+        ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(FPort); }, 10000));
+        // Held open so that socat lives on between the runs of the tool.
+        FHold = ::open(FPort.c_str(), O_RDWR | O_NOCTTY);
+        ASSERT_GE(FHold, 0);
+    }
+
+    void TearDown() override
+    {
+        if (FHold >= 0)
+            ::close(FHold);
+        FSocat.terminate();
+        FSocat.waitForFinished();
+    }
+
+    TToolRun Flash(const QString &AImage, QStringList AMore = {})
+    {
+        return RunTool(QStringList{"--port", QString::fromStdString(FPort)} + AMore + QStringList{"flash", AImage});
+    }
+
+    QTemporaryDir FFolder;
+    QProcess FSocat;
+    std::string FPort;
+    int FHold = -1;
+};
+
+// Each install ends with its own exit code and says on standard error why; what is written
+// shows its progress in percent with the time left, and success means MicroPython's prompt.
+TEST_F(VemtoFlashTest, ExitCodesTellHowTheInstallEnded)
+{
+    struct TCase {
+        const char *Name;
+        QStringList Board;
+        std::uint16_t ImageChip;
+        QStringList More;
+        int ExitCode;
+        std::vector<std::string> Said;
+        std::vector<std::string> NotSaid;
+    };
+    const std::vector<TCase> Cases = {
+        {"board waiting for download",
+         {"--download", "--en-after-ms", "300"},
+         0,
+         {},
+         0,
+         {"the board has an ESP32", "% written, about ", "100% written", "verifying", "press and let go of EN",
+          "MicroPython answers on"},
+         {}},
+        {"board without firmware, BOOT held after a while",
+         {"--boot-after-ms", "1500", "--en-after-ms", "300"},
+         0,
+         {},
+         0,
+         {"hold BOOT down", "100% written", "MicroPython answers on"},
+         {}},
+        {"image for another chip",
+         {"--download"},
+         9,
+         {},
+         5,
+         {"the image is made for an ESP32-S3, but the board has an ESP32"},
+         {"writing", "% written"}},
+        {"nobody holds BOOT",
+         {},
+         0,
+         {"--timeout", "3"},
+         6,
+         {"hold BOOT down", "does not answer in its ROM loader"},
+         {"writing"}},
+        {"no prompt after the install",
+         {"--download"},
+         0,
+         {"--timeout", "3"},
+         4,
+         {"100% written", "its prompt did not answer"},
+         {}},
+    };
+    for (const TCase &Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        StartBoard(Case.Board);
+        const TToolRun Run = Flash(ImageFile(FFolder, "image.bin", Case.ImageChip), Case.More);
+        EXPECT_EQ(Run.ExitCode, Case.ExitCode) << Run.Err;
+        for (const std::string &Text : Case.Said)
+            EXPECT_NE(Run.Err.find(Text), std::string::npos) << Text << "\n" << Run.Err;
+        for (const std::string &Text : Case.NotSaid)
+            EXPECT_EQ(Run.Err.find(Text), std::string::npos) << Text << "\n" << Run.Err;
+        TearDown();
+        FHold = -1;
+    }
+}
+
+// A write cut part way (the chip restarts in the middle) is told as needing the install again,
+// and the board, which then starts no firmware, takes a second install that succeeds.
+TEST_F(VemtoFlashTest, CutTransferIsReportedAndASecondInstallSucceeds)
+{
+    StartBoard({"--download", "--cut-at-data", "20", "--boot-after-ms", "500", "--en-after-ms", "300"});
+    const QString Image = ImageFile(FFolder, "image.bin", 0);
+    const TToolRun First = Flash(Image);
+    EXPECT_EQ(First.ExitCode, 7) << First.Err;
+    EXPECT_NE(First.Err.find("the board needs the install again"), std::string::npos) << First.Err;
+    const TToolRun Second = Flash(Image);
+    EXPECT_EQ(Second.ExitCode, 0) << Second.Err;
+    EXPECT_NE(Second.Err.find("MicroPython answers on"), std::string::npos) << Second.Err;
+}
+
+// A file that is no image is refused before the port is opened, and a port that is not there
+// is told as such.
+TEST_F(VemtoFlashTest, BadFileAndMissingPortAreRefused)
+{
+    const QString NotImage = FFolder.filePath("notes.bin");
+    QFile File(NotImage);
+    ASSERT_TRUE(File.open(QIODevice::WriteOnly));
+    File.write("not a firmware image at all");
+    File.close();
+    const TToolRun Bad = RunTool({"--port", "/dev/no-such-port", "flash", NotImage});
+    EXPECT_EQ(Bad.ExitCode, 5) << Bad.Err;
+    EXPECT_NE(Bad.Err.find("does not start with 0xE9"), std::string::npos) << Bad.Err;
+    const TToolRun Missing = RunTool({"--port", "/dev/no-such-port", "flash", ImageFile(FFolder, "image.bin", 0)});
+    EXPECT_EQ(Missing.ExitCode, 3) << Missing.Err;
+    EXPECT_NE(Missing.Err.find("cannot open /dev/no-such-port"), std::string::npos) << Missing.Err;
+    const TToolRun NoFile = RunTool({"--port", "/dev/no-such-port", "flash", FFolder.filePath("none.bin")});
+    EXPECT_EQ(NoFile.ExitCode, 2) << NoFile.Err;
 }
