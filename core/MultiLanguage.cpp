@@ -21,25 +21,13 @@ const char *const English = "English";
 constexpr std::size_t MaxLanguageName = 40;
 
 std::mutex StringsLock;
-// The texts of the current language and of English, which has every key.
+// The "Strings" sections of the current language and of English, which has every key.
 std::vector<std::string> Strings;
 std::vector<std::string> EnglishStrings;
 
 std::string LanguageFileName(const std::string &ALanguage)
 {
     return GetExecPath() + ALanguage + ".ini";
-}
-
-// The interface texts of a language file: its "Strings" section, then the sections that keep
-// one subsystem's texts together.
-void ReadTable(const std::string &ALanguage, std::vector<std::string> &ALines)
-{
-    IniSection(LanguageFileName(ALanguage), "Strings", ALines);
-    for (const char *Section : {"Flasher"}) {
-        std::vector<std::string> More;
-        IniSection(LanguageFileName(ALanguage), Section, More);
-        ALines.insert(ALines.end(), More.begin(), More.end());
-    }
 }
 
 // The value of AKey (case ignored) in a section's "key=value" lines, "" when it has none.
@@ -98,8 +86,8 @@ void LoadLanguageStrings()
 {
     std::vector<std::string> Lines;
     std::vector<std::string> EnglishLines;
-    ReadTable(GetLanguage(), Lines);
-    ReadTable(English, EnglishLines);
+    IniSection(LanguageFileName(GetLanguage()), "Strings", Lines);
+    IniSection(LanguageFileName(English), "Strings", EnglishLines);
     {
         std::lock_guard<std::mutex> Lock(StringsLock);
         Strings = std::move(Lines);
@@ -122,8 +110,8 @@ std::string GetLanguageStringOf(const std::string &ALanguage, const std::string 
 {
     std::vector<std::string> Lines;
     std::vector<std::string> EnglishLines;
-    ReadTable(ALanguage, Lines);
-    ReadTable(English, EnglishLines);
+    IniSection(LanguageFileName(ALanguage), "Strings", Lines);
+    IniSection(LanguageFileName(English), "Strings", EnglishLines);
     return ReplaceLineBreaks(FirstValue({&Lines, &EnglishLines}, AKey));
 }
 

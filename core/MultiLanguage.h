@@ -8,7 +8,7 @@
 // Language + ".ini") are the one home of every interface text, the program's and its pages';
 // English.ini holds every key, and a key another language lacks reads as its English.
 
-// Replaces the table by the "Strings" and "Flasher" sections of program folder + Language + ".ini", with
+// Replaces the table by the "Strings" section of program folder + Language + ".ini", with
 // English.ini's beneath it; a language without a file reads all in English. Qt's own words (the
 // buttons of message boxes and dialogs) follow the language too, where Qt has a translation.
 void LoadLanguageStrings();

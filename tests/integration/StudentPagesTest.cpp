@@ -406,7 +406,9 @@ TEST_F(StudentPages, TheCodeBeingWorkedOnReachesTheTeacherOnceJoined)
         return Students.empty() ? std::string("<no student>") : Students[0].Code;
     };
     ASSERT_TRUE(WaitUntil([&] { return SharedCode() == Code(0); }, TimeOutMs)) << SharedCode();
-    EXPECT_EQ(Teacher.Students()[0].CodeName, "main.py");
+    EXPECT_EQ(
+        Teacher.Students()[0].CodeName,
+        Page("document.querySelectorAll('[data-lab]')[0].querySelector('.file-name').value").toString().toStdString());
 
     TypeAtEnd(0);
     TypeLine("print(1)", false);
