@@ -13,7 +13,7 @@ const char *ToneStyle(TClassBanner::TTone ATone)
 {
     switch (ATone) {
     case TClassBanner::TTone::Joined:
-        return "TClassBanner { background: #1f6f43; } QLabel { color: white; }";
+        return "TClassBanner { background: #1f6f43; } QLabel { color: white; } QLabel#lbClassMessage { color: #ffe58a; }";
     case TClassBanner::TTone::Problem:
         return "TClassBanner { background: #9a2a1f; } QLabel { color: white; }";
     case TClassBanner::TTone::Busy:
@@ -43,6 +43,10 @@ TClassBanner::TClassBanner(QWidget *AParent) : QFrame(AParent)
     FlbMessage->setWordWrap(true);
     FlbMessage->setTextFormat(Qt::PlainText);
     FlbMessage->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    QFont Larger = FlbMessage->font();
+    Larger.setPointSize(Larger.pointSize() + 2);
+    Larger.setBold(true);
+    FlbMessage->setFont(Larger);
     Texts->addWidget(FlbState);
     Texts->addWidget(FlbMessage);
     Row->addLayout(Texts, 1);

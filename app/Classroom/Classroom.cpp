@@ -161,11 +161,14 @@ void TClassroom::Join(const std::string &ACode, const std::string &AName, const 
     });
     connect(FStudent.get(), &TClassStudent::Refused, this,
             [this](const QString &AReason) { do_StudentRefused(AReason.toStdString()); });
-    FShare = std::make_unique<TClassShare>(*FStudent, FBoard);
+    FLastName = AName;
     if (AAddress.empty())
         FStudent->Join(ACode, AName);
     else
         FStudent->JoinAt(ACode, AName, AAddress);
+    // What is shared is taken from the join on (a join refused at once leaves no student).
+    if (FStudent)
+        FShare = std::make_unique<TClassShare>(*FStudent, FBoard);
 }
 
 void TClassroom::do_StudentStateChanged()
@@ -286,7 +289,8 @@ void TClassroom::do_AskJoin(const std::string &ACode, const std::string &AProble
         FJoinDialog->raise();
         return;
     }
-    FJoinDialog = new TClassJoinDialog(ACode, FUserState.StudentName(), FLastAddress, &FWindow);
+    FJoinDialog = new TClassJoinDialog(ACode, FLastName.empty() ? FUserState.StudentName() : FLastName, FLastAddress,
+                                       &FWindow);
     FJoinDialog->setAttribute(Qt::WA_DeleteOnClose);
     if (!AProblem.empty())
         FJoinDialog->ShowProblem(AProblem);

@@ -94,7 +94,8 @@ private:
     std::unique_ptr<TClassShare> FShare;
     TClassJoinDialog *FJoinDialog = nullptr;
     QMessageBox *FStarterQuestion = nullptr;
-    // The address typed at the last join, offered again when the class is not found.
+    // The name and address typed at the last join, offered again when the class is not found.
+    std::string FLastName;
     std::string FLastAddress;
     quint16 FDiscoveryPort;
 };

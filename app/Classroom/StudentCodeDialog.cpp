@@ -34,7 +34,7 @@ TStudentCodeDialog::TStudentCodeDialog(const std::string &AId, QWidget *AParent)
     FedCode = new QPlainTextEdit(this);
     FedCode->setObjectName("edStudentCode");
     FedCode->setReadOnly(true);
-    FedCode->setFont(TSkinPainter::CodeFont(11));
+    FedCode->setFont(TSkinPainter::CodeFont(13));
     FedCode->setLineWrapMode(QPlainTextEdit::NoWrap);
     Lines->addWidget(FedCode, 1);
     auto *Buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);

@@ -47,7 +47,7 @@ QLabel *NewLine(QWidget *AParent, const char *AName)
 TStudentTile::TStudentTile(const std::string &AId, QWidget *AParent) : QFrame(AParent), FId(AId)
 {
     setObjectName("StudentTile");
-    setFixedWidth(TileWidth);
+    setFixedSize(TileWidth, TileHeight);
     setFrameShape(QFrame::StyledPanel);
     setCursor(Qt::PointingHandCursor);
     auto *Lines = new QVBoxLayout(this);

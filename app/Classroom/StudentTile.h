@@ -15,6 +15,7 @@ class TStudentTile : public QFrame
     Q_OBJECT
 public:
     static constexpr int TileWidth = 236;
+    static constexpr int TileHeight = 180;
     static constexpr int ShownOutputLines = 3;
 
     explicit TStudentTile(const std::string &AId, QWidget *AParent = nullptr);

@@ -128,7 +128,10 @@ void TfmClassroom::do_CreateLayout()
     Lines->addWidget(FlbAddress);
 
     auto *Buttons = new QHBoxLayout;
+    QFont ButtonFont = font();
+    ButtonFont.setPointSize(ButtonFont.pointSize() + 2);
     FbtJoining = new QPushButton(this);
+    FbtJoining->setFont(ButtonFont);
     FbtJoining->setObjectName("btJoining");
     connect(FbtJoining, &QPushButton::clicked, this, [this] { SetJoining(!FTeacher.Joining()); });
     Buttons->addWidget(FbtJoining);
@@ -142,6 +145,7 @@ void TfmClassroom::do_CreateLayout()
     for (const auto &[Key, Action] : Actions) {
         auto *Button = new QPushButton(Word(Key), this);
         Button->setObjectName(QString("bt") + Key);
+        Button->setFont(ButtonFont);
         connect(Button, &QPushButton::clicked, this, Action);
         Buttons->addWidget(Button);
     }
@@ -150,6 +154,7 @@ void TfmClassroom::do_CreateLayout()
 
     FlbCounts = new QLabel(this);
     FlbCounts->setObjectName("lbCounts");
+    FlbCounts->setFont(ButtonFont);
     Lines->addWidget(FlbCounts);
     FlbStatus = new QLabel(this);
     FlbStatus->setObjectName("lbStatus");
@@ -157,6 +162,7 @@ void TfmClassroom::do_CreateLayout()
     FlbStatus->setWordWrap(true);
     FlbStatus->setTextInteractionFlags(Qt::TextSelectableByMouse);
     FlbStatus->setStyleSheet("color: #1f4e8a;");
+    FlbStatus->setFont(ButtonFont);
     Lines->addWidget(FlbStatus);
 
     FScroll = new QScrollArea(this);

@@ -126,6 +126,11 @@ TEST_F(TMainWindowFixture, AStudentSharesOnlyWhileInTheClassAndKeepsTheirCodeBef
     TClassroom &Classroom = Window().Classroom();
     EXPECT_EQ(Classroom.Share(), nullptr);
     EXPECT_FALSE(Window().ClassBanner().isVisible());
+    // The board was connected before the student joined.
+    TBoardState Board;
+    Board.SetConnected("virtual");
+    Board.SetBoard("Toru", "1.9.4");
+    Classroom.BoardStateChanged(Board);
 
     Classroom.Join(Teacher.Code(), "Mina", "127.0.0.1:" + std::to_string(Teacher.TcpPort()));
     ASSERT_TRUE(WaitUntil([&] {
@@ -138,10 +143,6 @@ TEST_F(TMainWindowFixture, AStudentSharesOnlyWhileInTheClassAndKeepsTheirCodeBef
     ASSERT_EQ(Teacher.Students().size(), 1U);
     const std::string Id = Teacher.Students()[0].Id;
 
-    TBoardState Board;
-    Board.SetConnected("virtual");
-    Board.SetBoard("Toru", "1.9.4");
-    Classroom.BoardStateChanged(Board);
     // Every character of the code arrives as the student has it.
     const std::string Code = "print('é\\\\n', \"/\")\n# 100%\n";
     TNamedShareMemory::Write(TClassShare::CodeText, Code);
