@@ -13,7 +13,8 @@ const char *ToneStyle(TClassBanner::TTone ATone)
 {
     switch (ATone) {
     case TClassBanner::TTone::Joined:
-        return "TClassBanner { background: #1f6f43; } QLabel { color: white; } QLabel#lbClassMessage { color: #ffe58a; }";
+        return "TClassBanner { background: #1f6f43; } QLabel { color: white; } QLabel#lbClassMessage { color: #ffe58a; "
+               "}";
     case TClassBanner::TTone::Problem:
         return "TClassBanner { background: #9a2a1f; } QLabel { color: white; }";
     case TClassBanner::TTone::Busy:

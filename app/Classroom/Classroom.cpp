@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSaveFile>
+#include <utility>
 
 #include "app/Classroom/ClassBanner.h"
 #include "app/Classroom/ClassJoinDialog.h"
@@ -289,14 +290,20 @@ void TClassroom::do_AskJoin(const std::string &ACode, const std::string &AProble
         FJoinDialog->raise();
         return;
     }
-    FJoinDialog = new TClassJoinDialog(ACode, FLastName.empty() ? FUserState.StudentName() : FLastName, FLastAddress,
-                                       &FWindow);
+    FJoinDialog =
+        new TClassJoinDialog(ACode, FLastName.empty() ? FUserState.StudentName() : FLastName, FLastAddress, &FWindow);
     FJoinDialog->setAttribute(Qt::WA_DeleteOnClose);
     if (!AProblem.empty())
         FJoinDialog->ShowProblem(AProblem);
-    connect(FJoinDialog, &QDialog::accepted, this,
-            [this] { Join(FJoinDialog->Code(), FJoinDialog->Name(), FJoinDialog->Address()); });
-    connect(FJoinDialog, &QObject::destroyed, this, [this] { FJoinDialog = nullptr; });
+    connect(FJoinDialog, &QDialog::accepted, this, [this] {
+        // The dialog goes once answered; a join refused at once asks with a new one.
+        const TClassJoinDialog *Answered = std::exchange(FJoinDialog, nullptr);
+        Join(Answered->Code(), Answered->Name(), Answered->Address());
+    });
+    connect(FJoinDialog, &QObject::destroyed, this, [this, Dialog = FJoinDialog] {
+        if (FJoinDialog == Dialog)
+            FJoinDialog = nullptr;
+    });
     FJoinDialog->open();
 }
 

@@ -195,18 +195,29 @@ TEST_F(TMainWindowFixture, AJoinThatCannotReachTheClassSaysWhyAndAsksForTheAddre
         {"nothing listens there", "127.0.0.1:1",
          Said("ClassRefused_NoConnection", {TClassCode::Shown(Teacher.Code())})},
     };
+    TJsonData Asked = Message("ClassJoin");
+    Window().Classroom().rp_ClassJoin(Asked);
     for (const auto &Case : Cases) {
         SCOPED_TRACE(Case.Name);
-        Window().Classroom().Join(Teacher.Code(), "Mina", Case.Address);
-        ASSERT_TRUE(WaitUntil([&] { return Window().Classroom().JoinDialog() != nullptr; }, 15000));
+        ASSERT_NE(Window().Classroom().JoinDialog(), nullptr);
+        TClassJoinDialog &Answered = *Window().Classroom().JoinDialog();
+        Answered.edCode().setText(QString::fromStdString(TClassCode::Shown(Teacher.Code())));
+        Answered.edName().setText("Mina");
+        Answered.edAddress().setText(QString::fromStdString(Case.Address));
+        Answered.accept();
+        // The dialog comes back with what went wrong, the student's answers kept.
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                const TClassJoinDialog *Again = Window().Classroom().JoinDialog();
+                return Again && Again->isVisible() && Again->lbProblem().text().toStdString() == Case.Shown;
+            },
+            15000));
         EXPECT_EQ(Window().ClassBanner().lbState().text().toStdString(), Case.Shown);
         TClassJoinDialog &Dialog = *Window().Classroom().JoinDialog();
-        EXPECT_EQ(Dialog.lbProblem().text().toStdString(), Case.Shown);
         EXPECT_EQ(Dialog.Address(), Case.Address);
         EXPECT_EQ(Dialog.Code(), Teacher.Code());
+        EXPECT_EQ(Dialog.Name(), "Mina");
         EXPECT_EQ(Window().Classroom().Student(), nullptr);
-        Dialog.close();
-        ASSERT_TRUE(WaitUntil([&] { return Window().Classroom().JoinDialog() == nullptr; }));
     }
     EXPECT_TRUE(Teacher.Students().empty());
 }
