@@ -104,6 +104,54 @@ TEST(FirmwareInstall, CutTransferThenASecondInstallSucceeds)
     EXPECT_EQ(Loader.Flash().compare(0, Image.size(), Image), 0);
 }
 
+// Cancel is heard at every step: before the write nothing was touched; in the middle of the write
+// the board needs the install again, which then succeeds; during the wait for the prompt the
+// firmware is already whole.
+TEST(FirmwareInstall, CancelAtAnyStepSaysWhatTheBoardNeeds)
+{
+    const struct {
+        const char *Name;
+        TFlashStep CancelAt;
+        bool MidWrite;
+        bool NeedsInstallAgain;
+        bool WrittenWhole;
+    } Cases[] = {
+        {"when the chip was found", TFlashStep::ChipFound, false, false, false},
+        {"half way through the write", TFlashStep::Writing, true, true, false},
+        {"while waiting for the prompt", TFlashStep::AwaitingPrompt, false, false, true},
+    };
+    for (const auto &Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        // An S3 takes its image at the flash's start.
+        TTestRomLoader Loader(TLoaderPersona::Esp32S3());
+        Loader.FillFlash('\xFF');
+        TSimulatedFlashPort Port(Loader);
+        const std::string Image = FirmwareFile(9, ImageSize);
+        TFirmwareInstall Install(Port, Image);
+        Install.OnStep = [&](TFlashStep AStep, const std::string &) {
+            if (AStep == Case.CancelAt && !Case.MidWrite)
+                Install.Cancel();
+        };
+        Install.OnProgress = [&](std::size_t ADone, std::size_t ATotal) {
+            if (Case.MidWrite && ADone >= ATotal / 2 && ADone < ATotal)
+                Install.Cancel();
+        };
+        const TFlashResult Result = Install.Run();
+        EXPECT_EQ(Result.Outcome, TFlashOutcome::Cancelled) << Result.Message;
+        EXPECT_EQ(Result.NeedsInstallAgain, Case.NeedsInstallAgain) << Result.Message;
+        EXPECT_EQ(Loader.Flash().compare(0, Image.size(), Image) == 0, Case.WrittenWhole);
+        if (Case.CancelAt == TFlashStep::ChipFound) {
+            EXPECT_EQ(Loader.Begins, 0);
+        }
+        if (Case.NeedsInstallAgain) {
+            TFlashResult Again;
+            RunInstall(Port, Image, Again, false);
+            EXPECT_EQ(Again.Outcome, TFlashOutcome::Installed) << Again.Message;
+            EXPECT_EQ(Loader.Flash().compare(0, Image.size(), Image), 0);
+        }
+    }
+}
+
 // A wrong image names both chips apart, for the student's sentence, and nothing is written.
 TEST(FirmwareInstall, WrongChipNamesBothChips)
 {
