@@ -104,9 +104,9 @@ bool TClassroom::do_Opened(bool AOpened)
 {
     if (!AOpened) {
         const std::string Error = FTeacher->Error();
-        const std::string Why = Error == "PortBusy"    ? Said("ClassPortBusy", {std::to_string(FTeacher->UdpPort())})
-                                : Error == "NoNetwork" ? Said("ClassNoNetwork")
-                                                       : Error;
+        const std::string Why = Error == "PortBusy"  ? Said("ClassPortBusy", {std::to_string(FDiscoveryPort)})
+                                : Error == "BadName" ? Said("ClassBadClassName")
+                                                     : Said("ClassNoNetwork");
         FTeacher.reset();
         FTell(Said("ClassOpenFailed", {Why}));
         FBanner.ShowState(Said("ClassOpenFailed", {Why}), TClassBanner::TTone::Problem, false);
@@ -333,14 +333,13 @@ void TClassroom::rp_ClassStart(TJsonData &AJsonData)
     StartClass(Name);
 }
 
-void TClassroom::rp_ClassResume(TJsonData &AJsonData)
+// The saved class is always chosen by the teacher: a message names no file.
+void TClassroom::rp_ClassResume(TJsonData &)
 {
-    std::string File = AJsonData.Values("File");
-    if (File.empty())
-        File = QFileDialog::getOpenFileName(&FWindow, QString::fromStdString(GetLanguageString("ClassChooseSaved")),
-                                            QString::fromStdString(TfmClassroom::SavedClassFolder()),
-                                            "VemtoCODE (*.vclass)")
-                   .toStdString();
+    const std::string File =
+        QFileDialog::getOpenFileName(&FWindow, QString::fromStdString(GetLanguageString("ClassChooseSaved")),
+                                     QString::fromStdString(TfmClassroom::SavedClassFolder()), "VemtoCODE (*.vclass)")
+            .toStdString();
     if (!File.empty())
         ResumeClass(File);
 }

@@ -7,6 +7,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QUdpSocket>
 #include <string>
 
 #include "MainWindowFixture.h"
@@ -220,6 +221,30 @@ TEST_F(TMainWindowFixture, AJoinThatCannotReachTheClassSaysWhyAndAsksForTheAddre
         EXPECT_EQ(Window().Classroom().Student(), nullptr);
     }
     EXPECT_TRUE(Teacher.Students().empty());
+}
+
+// A class that cannot open says why in words, on the bar and in the terminal, and leaves no class.
+TEST_F(TMainWindowFixture, AClassThatCannotOpenSaysWhy)
+{
+    QUdpSocket Holder;
+    ASSERT_TRUE(Holder.bind(QHostAddress::AnyIPv4, 0));
+    const struct {
+        const char *Name;
+        std::string ClassName;
+        std::string Shown;
+    } Cases[] = {
+        {"its port is another program's", "3반",
+         Said("ClassOpenFailed", {Said("ClassPortBusy", {std::to_string(Holder.localPort())})})},
+        {"a name too long", std::string(41, 'x'), Said("ClassOpenFailed", {Said("ClassBadClassName")})},
+    };
+    for (const auto &Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        Window().Classroom().SetDiscoveryPort(Holder.localPort());
+        EXPECT_FALSE(Window().Classroom().StartClass(Case.ClassName));
+        EXPECT_EQ(Window().Classroom().Teacher(), nullptr);
+        EXPECT_EQ(Window().Classroom().ClassWindow(), nullptr);
+        EXPECT_EQ(Window().ClassBanner().lbState().text().toStdString(), Case.Shown);
+    }
 }
 
 // The join dialog keeps the student until code and name are there.
