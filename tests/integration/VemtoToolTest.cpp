@@ -13,10 +13,10 @@
 #include "common/BoardPty.h"
 #include "common/BoardSimulator.h"
 #include "common/FirmwareFile.h"
+#include "common/RomBoardPty.h"
 #include "common/Wait.h"
 
 #include <csignal>
-#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -312,8 +312,6 @@ TEST_F(VemtoToolTest, SilentAndBusyPortsAreToldApart)
 
 namespace {
 
-const QString RomBoard = VEMTO_BINARY_DIR "/tests/vemto_romboard";
-
 // A firmware image for the chip numbered AChipId, as FirmwareFile makes it, in AFolder.
 QString ImageFile(const QTemporaryDir &AFolder, const QString &AName, std::uint16_t AChipId)
 {
@@ -327,41 +325,25 @@ QString ImageFile(const QTemporaryDir &AFolder, const QString &AName, std::uint1
 
 } // namespace
 
-// An ESP32 behind a pseudo-terminal whose ROM loader is the tests' own (vemto_romboard under
-// socat), with the student's hands played by its clock.
+// The tool installing on the tests' own ESP32 behind a pseudo-terminal.
 class VemtoFlashTest : public ::testing::Test
 {
 protected:
     void StartBoard(const QStringList &AArguments)
     {
-        ASSERT_TRUE(std::filesystem::exists(RomBoard.toStdString())) << "build the vemto_romboard target first";
-        FPort = FFolder.filePath("port").toStdString();
-        std::filesystem::remove(FPort);
-        FSocat.start("socat", {"pty,raw,echo=0,link=" + QString::fromStdString(FPort),
-                               "EXEC:" + (QStringList{RomBoard} + AArguments).join(' ') + ",pipes"});
-        ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(FPort); }, 10000));
-        // Held open so that socat lives on between the runs of the tool.
-        FHold = ::open(FPort.c_str(), O_RDWR | O_NOCTTY);
-        ASSERT_GE(FHold, 0);
-    }
-
-    void TearDown() override
-    {
-        if (FHold >= 0)
-            ::close(FHold);
-        FSocat.terminate();
-        FSocat.waitForFinished();
+        FBoard.reset();
+        FBoard = std::make_unique<TRomBoardPty>(AArguments);
+        ASSERT_TRUE(FBoard->Started()) << FBoard->Problem();
     }
 
     TToolRun Flash(const QString &AImage, QStringList AMore = {})
     {
-        return RunTool(QStringList{"--port", QString::fromStdString(FPort)} + AMore + QStringList{"flash", AImage});
+        return RunTool(QStringList{"--port", QString::fromStdString(FBoard->Name())} + AMore
+                       + QStringList{"flash", AImage});
     }
 
     QTemporaryDir FFolder;
-    QProcess FSocat;
-    std::string FPort;
-    int FHold = -1;
+    std::unique_ptr<TRomBoardPty> FBoard;
 };
 
 // Each install ends with its own exit code and says on standard error why; what is written
@@ -424,8 +406,6 @@ TEST_F(VemtoFlashTest, ExitCodesTellHowTheInstallEnded)
             EXPECT_NE(Run.Err.find(Text), std::string::npos) << Text << "\n" << Run.Err;
         for (const std::string &Text : Case.NotSaid)
             EXPECT_EQ(Run.Err.find(Text), std::string::npos) << Text << "\n" << Run.Err;
-        TearDown();
-        FHold = -1;
     }
 }
 

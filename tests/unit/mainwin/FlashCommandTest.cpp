@@ -4,6 +4,7 @@
 #include "app/MainWindow/MainFlash.h"
 #include "board/Serial.h"
 #include "common/FirmwareFile.h"
+#include "common/RomBoardPty.h"
 #include "common/Wait.h"
 #include "core/Core.h"
 #include "terminal/frTerminal.h"
@@ -15,6 +16,8 @@
 #include <QTest>
 
 #include <fstream>
+#include <memory>
+#include <optional>
 
 namespace {
 
@@ -81,6 +84,65 @@ TEST_F(TMainWindowFixture, InstallOnAMissingPortSaysSo)
     ASSERT_TRUE(WaitUntil([&] { return Finished.count() == 1; }, 30000));
     EXPECT_EQ(Finished.at(0).at(0).value<TFlashOutcome>(), TFlashOutcome::NoAnswer);
     EXPECT_NE(Dialog.MessageText().toStdString().find("/dev/no-such-port"), std::string::npos);
+    EXPECT_TRUE(Dialog.InstallButton().isEnabled());
+}
+
+// The install dialog on the tests' own ESP32 behind a pseudo-terminal, which cannot move its lines.
+class TInstallWindow : public TMainWindowFixture
+{
+protected:
+    // Opens the dialog on the board's port with an ESP32 image and presses Install.
+    TFlashDialog &Install(const TRomBoardPty &ABoard)
+    {
+        const std::string Image = WriteImage(TempDir() + "esp32.bin");
+        Window().Flash().Open(Image);
+        TFlashDialog &Dialog = *Window().Flash().Dialog();
+        Dialog.Prepare(Image, ABoard.Name());
+        Finished = std::make_unique<QSignalSpy>(&Dialog, &TFlashDialog::Finished);
+        Dialog.InstallButton().click();
+        return Dialog;
+    }
+
+    // The outcome the dialog told, once it ended.
+    std::optional<TFlashOutcome> Outcome(int ATimeOutMs)
+    {
+        if (!WaitUntil([&] { return Finished->count() == 1; }, ATimeOutMs))
+            return std::nullopt;
+        return Finished->at(0).at(0).value<TFlashOutcome>();
+    }
+
+    std::unique_ptr<QSignalSpy> Finished;
+};
+
+// Written whole, the student asked to press EN, and the board connected through the link once
+// MicroPython answers.
+TEST_F(TInstallWindow, TheDialogInstallsAndConnectsTheBoard)
+{
+    TRomBoardPty Board({"--download", "--en-after-ms", "300"});
+    ASSERT_TRUE(Board.Started()) << Board.Problem();
+    TFlashDialog &Dialog = Install(Board);
+    EXPECT_TRUE(Dialog.Running());
+    EXPECT_EQ(Outcome(120000), TFlashOutcome::Installed) << Dialog.MessageText().toStdString();
+    EXPECT_EQ(Dialog.MessageText().toStdString(), FillPlaces(GetLanguageString("FlashDone"), {"ESP32"}));
+    EXPECT_TRUE(Dialog.ProgressText().startsWith("100%")) << Dialog.ProgressText().toStdString();
+    EXPECT_TRUE(TSerial::Obj().Connected());
+    EXPECT_EQ(TSerial::Obj().Port(), Board.Name());
+}
+
+// Cancel while the install waits for the student's BOOT button stops it with nothing written,
+// and the dialog is ready for another try.
+TEST_F(TInstallWindow, CancelWhileWaitingForBootWritesNothing)
+{
+    TRomBoardPty Board({"--boot-after-ms", "600000"});
+    ASSERT_TRUE(Board.Started()) << Board.Problem();
+    TFlashDialog &Dialog = Install(Board);
+    ASSERT_TRUE(
+        WaitUntil([&] { return Dialog.MessageText().toStdString() == GetLanguageString("FlashHoldBoot"); }, 60000))
+        << Dialog.MessageText().toStdString();
+    Dialog.CancelButton().click();
+    EXPECT_EQ(Outcome(60000), TFlashOutcome::Cancelled);
+    EXPECT_EQ(Dialog.MessageText().toStdString(), GetLanguageString("FlashCancelledBeforeWrite"));
+    EXPECT_FALSE(Dialog.Running());
     EXPECT_TRUE(Dialog.InstallButton().isEnabled());
 }
 
