@@ -4,9 +4,11 @@
 // the clock: BOOT held and EN tapped a while after the board starts from flash without a
 // firmware, EN pressed a while after an install ends. A board whose flash holds a verified image
 // starts MicroPython: its prompt answers Ctrl-C, or, with --then, the command given takes the
-// line over (the simulated MicroPython board, for instance).
+// line over (the simulated MicroPython board, for instance). With --pace-baud the loader takes
+// what it is sent no faster than a line at that rate carries it, so that an install by hand
+// lasts as long as on a board.
 //   vemto_romboard [--chip esp32|esp32s2|esp32s3|esp32c3] [--download] [--boot-after-ms N]
-//                  [--en-after-ms N] [--cut-at-data N] [--then COMMAND ARGUMENT...]
+//                  [--en-after-ms N] [--cut-at-data N] [--pace-baud N] [--then COMMAND ARGUMENT...]
 
 #include "common/TestRomLoader.h"
 
@@ -19,6 +21,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -33,6 +36,7 @@ struct TOptions {
     int BootAfterMs = -1;
     int EnAfterMs = -1;
     int CutAtData = 0;
+    int PaceBaud = 0;
     std::vector<std::string> Then;
 };
 
@@ -56,6 +60,8 @@ std::optional<TOptions> Parse(int argc, char *argv[])
             Options.EnAfterMs = std::atoi(argv[++Index]);
         } else if (Argument == "--cut-at-data" && HasValue) {
             Options.CutAtData = std::atoi(argv[++Index]);
+        } else if (Argument == "--pace-baud" && HasValue) {
+            Options.PaceBaud = std::atoi(argv[++Index]);
         } else if (Argument == "--then" && HasValue) {
             Options.Then.assign(argv + Index + 1, argv + argc);
             break;
@@ -166,6 +172,10 @@ private:
     void Received(const std::string &ABytes)
     {
         if (FLoader.Mode() == TTestRomLoader::TMode::Download) {
+            // Ten bits a byte: start, eight data bits, stop.
+            if (FOptions.PaceBaud > 0)
+                std::this_thread::sleep_for(std::chrono::microseconds(static_cast<std::int64_t>(ABytes.size()) * 10
+                                                                      * 1000000 / FOptions.PaceBaud));
             const int Md5s = FLoader.Md5Requests;
             const int Begins = FLoader.Begins;
             for (const TTestRomLoader::TOutput &Output : FLoader.Receive(ABytes)) {
@@ -222,7 +232,8 @@ int main(int argc, char *argv[])
     const std::optional<TOptions> Options = Parse(argc, argv);
     if (!Options) {
         std::fprintf(stderr, "usage: vemto_romboard [--chip esp32|esp32s2|esp32s3|esp32c3] [--download] "
-                             "[--boot-after-ms N] [--en-after-ms N] [--cut-at-data N] [--then COMMAND ...]\n");
+                             "[--boot-after-ms N] [--en-after-ms N] [--cut-at-data N] [--pace-baud N] "
+                             "[--then COMMAND ...]\n");
         return 2;
     }
     return TRomBoard(*Options).Run();
