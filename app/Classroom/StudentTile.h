@@ -14,7 +14,7 @@ class TStudentTile : public QFrame
 {
     Q_OBJECT
 public:
-    static constexpr int TileWidth = 236;
+    static constexpr int TileWidth = 226;
     static constexpr int TileHeight = 180;
     static constexpr int ShownOutputLines = 3;
 

@@ -204,6 +204,8 @@ void TfmClassroom::do_StudentChanged(const std::string &AId)
         return;
     if (View->Removed) {
         FOrder.erase(std::remove(FOrder.begin(), FOrder.end(), AId), FOrder.end());
+        FGrid->removeWidget(Tile->second);
+        Tile->second->hide();
         Tile->second->deleteLater();
         FTileOf.erase(Tile);
         do_PlaceTiles();
@@ -227,9 +229,17 @@ void TfmClassroom::do_ShowCounts()
                                                     {std::to_string(Shown), std::to_string(Online)})));
 }
 
+// As many tiles side by side as the window is wide.
+int TfmClassroom::do_Columns() const
+{
+    return std::max(1, (FScroll->viewport()->width() - 8) / (TStudentTile::TileWidth + FGrid->spacing()));
+}
+
 void TfmClassroom::do_PlaceTiles()
 {
-    FColumns = std::max(1, (FScroll->viewport()->width() - 8) / (TStudentTile::TileWidth + FGrid->spacing()));
+    FColumns = do_Columns();
+    for (const auto &[Id, Tile] : FTileOf)
+        FGrid->removeWidget(Tile);
     for (std::size_t Index = 0; Index < FOrder.size(); ++Index)
         FGrid->addWidget(FTileOf.at(FOrder[Index]), static_cast<int>(Index) / FColumns,
                          static_cast<int>(Index) % FColumns);
@@ -238,12 +248,8 @@ void TfmClassroom::do_PlaceTiles()
 void TfmClassroom::resizeEvent(QResizeEvent *AEvent)
 {
     QWidget::resizeEvent(AEvent);
-    const int Columns = std::max(1, (FScroll->viewport()->width() - 8) / (TStudentTile::TileWidth + FGrid->spacing()));
-    if (Columns != FColumns) {
-        for (TStudentTile *Tile : findChildren<TStudentTile *>())
-            FGrid->removeWidget(Tile);
+    if (do_Columns() != FColumns)
         do_PlaceTiles();
-    }
 }
 
 void TfmClassroom::do_Status(const std::string &AText)

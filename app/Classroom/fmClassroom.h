@@ -57,6 +57,7 @@ private:
     void do_StudentJoined(const std::string &AId);
     void do_StudentChanged(const std::string &AId);
     void do_ShowCounts();
+    int do_Columns() const;
     void do_PlaceTiles();
     void do_Status(const std::string &AText);
     void do_AskMessage(const std::string &AId);

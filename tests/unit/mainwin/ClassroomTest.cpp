@@ -42,11 +42,13 @@ std::string ReadFile(const std::string &AFileName)
 // A student's computer without its window: the class's own student side on a loopback address of
 // its own, joining at the address the teacher's window shows.
 struct TBareStudent {
+    // Each student of a test comes from an address of its own.
+    static inline int Students = 0;
     TClassStudent Student;
 
     TBareStudent(const TClassTeacher &ATeacher, const std::string &AName)
     {
-        Student.SetLocalAddress(QHostAddress("127.0.0.10"));
+        Student.SetLocalAddress(QHostAddress("127.0.0." + QString::number(10 + ++Students)));
         Student.JoinAt(ATeacher.Code(), AName, "127.0.0.1:" + std::to_string(ATeacher.TcpPort()));
     }
 };
@@ -99,6 +101,15 @@ TEST_F(TMainWindowFixture, ATeacherSeesEachStudentsBoardErrorOutputAndCodeAndCol
     EXPECT_EQ(Class.lbStatus().text().toStdString(), Said("ClassCollected", {"1", "1", Collected}));
     EXPECT_EQ(ReadFile(Collected + "/김민아/game.py"), "print(x)\n");
 
+    // A student the teacher removes leaves the tiles and is told so.
+    TBareStudent Jun(Teacher, "Jun");
+    ASSERT_TRUE(WaitUntil([&] { return Jun.Student.State() == TClassStudent::TState::Joined; }));
+    ASSERT_TRUE(WaitUntil([&] { return Class.Tile(Jun.Student.Id()) != nullptr; }));
+    Teacher.Remove(Jun.Student.Id());
+    ASSERT_TRUE(WaitUntil([&] { return Class.Tile(Jun.Student.Id()) == nullptr; }));
+    ASSERT_TRUE(WaitUntil([&] { return Jun.Student.RefusedReason() == "Removed"; }));
+    EXPECT_NE(Class.Tile(Id), nullptr);
+
     const std::string Code = Teacher.Code();
     Window().Classroom().EndClass();
     EXPECT_EQ(Window().Classroom().Teacher(), nullptr);
@@ -113,7 +124,9 @@ TEST_F(TMainWindowFixture, ATeacherSeesEachStudentsBoardErrorOutputAndCodeAndCol
         const TStudentView *View = Window().Classroom().Teacher()->Student(Id);
         return View && View->Online;
     }));
-    EXPECT_EQ(Window().Classroom().Teacher()->Students().size(), 1U);
+    // The resumed window shows the same tile, and none for the removed student.
+    EXPECT_NE(Window().Classroom().ClassWindow()->Tile(Id), nullptr);
+    EXPECT_EQ(Window().Classroom().ClassWindow()->Tile(Jun.Student.Id()), nullptr);
 }
 
 // The student's side in the window: nothing is shared before joining; once joined the banner says
