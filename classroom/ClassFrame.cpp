@@ -19,6 +19,13 @@ int LimitOf(int AMaxFrame)
 TClassFrame::TClassFrame(int AMaxFrame) : FMaxFrame(LimitOf(AMaxFrame))
 {}
 
+TJsonData TClassFrame::Message(const std::string &AKind)
+{
+    TJsonData Message;
+    Message.SetValues("Kind", AKind);
+    return Message;
+}
+
 QByteArray TClassFrame::Pack(const TJsonData &AMessage, int AMaxFrame)
 {
     const std::string Text = AMessage.ExactText();

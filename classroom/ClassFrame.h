@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <deque>
+#include <string>
 
 #include "core/JsonData.h"
 
@@ -14,6 +15,8 @@ class TClassFrame
 public:
     explicit TClassFrame(int AMaxFrame = 0 /* TClassLimits::MaxFrame */);
 
+    // A message of the class's stream: its "Kind" set, its other members for the caller to add.
+    static TJsonData Message(const std::string &AKind);
     // The frame of a message, exact to the byte (backslashes included); empty when the message has
     // no object or its text is over AMaxFrame (TClassLimits::MaxFrame when 0).
     static QByteArray Pack(const TJsonData &AMessage, int AMaxFrame = 0);

@@ -38,13 +38,6 @@ qint64 NowMs()
     return QDateTime::currentMSecsSinceEpoch();
 }
 
-TJsonData MessageOf(const std::string &AKind)
-{
-    TJsonData Message;
-    Message.SetValues("Kind", AKind);
-    return Message;
-}
-
 // A reason key as the teacher gave it, when it is one: short, letters and digits only.
 std::string ReasonKey(const std::string &AReason)
 {
@@ -275,7 +268,7 @@ void TClassStudent::JoinAt(const std::string &ACode, const std::string &AName, c
 void TClassStudent::Leave()
 {
     if (F->Socket && F->Welcomed)
-        Send(MessageOf("Bye"));
+        Send(TClassFrame::Message("Bye"));
     StopAll(true);
     F->Sharing = false;
     F->Shared = TStudentView{};
@@ -423,7 +416,7 @@ void TClassStudent::SendQuery()
         return;
     }
     ++F->QueriesSent;
-    TJsonData Query = MessageOf("ClassQuery");
+    TJsonData Query = TClassFrame::Message("ClassQuery");
     Query.SetValues("Code", F->Code);
     for (const QHostAddress &Target : F->QueryTo)
         if (TLocalNetwork::IsAllowedPeer(Target))
@@ -563,7 +556,7 @@ void TClassStudent::DecideTries()
     connect(Socket, &QSslSocket::readyRead, this, &TClassStudent::OnBytes);
     connect(Socket, &QSslSocket::disconnected, this, &TClassStudent::OnDropped);
     connect(Socket, &QSslSocket::errorOccurred, this, &TClassStudent::OnDropped);
-    TJsonData Hello = MessageOf("Hello");
+    TJsonData Hello = TClassFrame::Message("Hello");
     Hello.SetValues("Id", F->Id);
     Hello.SetValues("Name", F->Name);
     Hello.SetIntegers("Version", 1);
@@ -628,7 +621,7 @@ void TClassStudent::HandleMessage(const TJsonData &AMessage)
         }
         emit StarterArrived(QString::fromStdString(Name), QString::fromStdString(Text));
     } else if (Kind == "Collect") {
-        TJsonData Answer = MessageOf("Collected");
+        TJsonData Answer = TClassFrame::Message("Collected");
         Answer.SetIntegers("Ask", TClassFrame::IntegerOf(AMessage, "Ask"));
         Answer.SetValues("Name", F->Shared.CodeName);
         Answer.SetValues("Text", F->Shared.Code);
@@ -669,7 +662,7 @@ void TClassStudent::SendState()
 {
     if (F->State != TState::Joined)
         return;
-    TJsonData State = MessageOf("State");
+    TJsonData State = TClassFrame::Message("State");
     State.SetBooleans("Board", F->Shared.BoardConnected);
     State.SetValues("BoardType", F->Shared.BoardType);
     State.SetValues("BoardVersion", F->Shared.BoardVersion);
@@ -690,7 +683,7 @@ void TClassStudent::FlushOutput()
     std::string Lines;
     for (size_t Index = 0; Index < F->Lines.size(); ++Index)
         Lines += (Index > 0 ? "\n" : "") + F->Lines[Index];
-    TJsonData Output = MessageOf("Output");
+    TJsonData Output = TClassFrame::Message("Output");
     Output.SetIntegers("Count", int(F->Lines.size()));
     Output.SetValues("Lines", Lines);
     Output.SetValues("Tail", TClassText::Cut(F->Partial, TClassLimits::MaxOutputLine));
@@ -703,7 +696,7 @@ void TClassStudent::FlushCode()
 {
     if (F->State != TState::Joined)
         return;
-    TJsonData Code = MessageOf("Code");
+    TJsonData Code = TClassFrame::Message("Code");
     Code.SetValues("Name", F->Shared.CodeName);
     Code.SetValues("Text", F->Shared.Code);
     Send(Code);
@@ -718,7 +711,7 @@ void TClassStudent::Ping()
         return;
     }
     if (F->Welcomed)
-        Send(MessageOf("Ping"));
+        Send(TClassFrame::Message("Ping"));
 }
 
 // After a drop: again and again, each wait about twice the one before, at random within it so that

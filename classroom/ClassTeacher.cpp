@@ -65,13 +65,6 @@ std::string AddressText(const QHostAddress &AAddress)
     return (IsIPv4 ? QHostAddress(IPv4) : AAddress).toString().toStdString();
 }
 
-TJsonData MessageOf(const std::string &AKind)
-{
-    TJsonData Message;
-    Message.SetValues("Kind", AKind);
-    return Message;
-}
-
 } // namespace
 
 // One TLS connection of a student, from its first byte to its end.
@@ -210,7 +203,7 @@ void TClassTeacher::Close()
         return;
     for (const auto &Peer : F->Peers)
         if (!Peer->Gone && !Peer->Id.empty())
-            Send(Peer.get(), MessageOf("Bye"));
+            Send(Peer.get(), TClassFrame::Message("Bye"));
     for (const auto &Peer : F->Peers)
         DropPeer(Peer.get(), "");
     F->Peers.clear();
@@ -325,7 +318,7 @@ int TClassTeacher::SendMessage(const std::string &AId, const std::string &AText)
 {
     if (AText.size() > static_cast<size_t>(TClassLimits::MaxMessage) || TClassText::Characters(AText) < 0)
         return -1;
-    TJsonData Message = MessageOf("Message");
+    TJsonData Message = TClassFrame::Message("Message");
     Message.SetValues("Text", AText);
     const std::vector<TTeacherPeer *> Peers = PeersFor(AId);
     for (TTeacherPeer *Peer : Peers)
@@ -338,7 +331,7 @@ int TClassTeacher::SendStarter(const std::string &AId, const std::string &AName,
     if (AText.size() > static_cast<size_t>(TClassLimits::MaxFile) || AName.size() > static_cast<size_t>(MaxCodeName)
         || TClassText::Characters(AText) < 0 || TClassText::Characters(AName) < 0)
         return -1;
-    TJsonData Message = MessageOf("Starter");
+    TJsonData Message = TClassFrame::Message("Starter");
     Message.SetValues("Name", AName);
     Message.SetValues("Text", AText);
     const std::vector<TTeacherPeer *> Peers = PeersFor(AId);
@@ -374,7 +367,7 @@ void TClassTeacher::Collect(const std::string &AFolder, int AWaitMs)
     // Folder names in the order of joining; names that one file system or another would take for
     // the same get " (2)", " (3)", ...
     std::set<QString> Taken;
-    TJsonData Ask = MessageOf("Collect");
+    TJsonData Ask = TClassFrame::Message("Collect");
     Ask.SetIntegers("Ask", Run.Ask);
     for (const TStudentView &View : F->Students) {
         TTeacherPeer *Peer = PeerOf(View.Id);
@@ -430,7 +423,7 @@ void TClassTeacher::Remove(const std::string &AId)
         return;
     View->Removed = true;
     if (TTeacherPeer *Peer = PeerOf(AId)) {
-        Send(Peer, MessageOf("Removed"));
+        Send(Peer, TClassFrame::Message("Removed"));
         DropPeer(Peer, "");
     }
     if (View->Online) {
@@ -556,7 +549,7 @@ void TClassTeacher::OnDatagrams()
     while (F->Udp && TClassDatagram::Next(*F->Udp, "ClassQuery", Query, Sender, SenderPort)) {
         if (TClassCode::Normalized(Query.Values("Code")) != Code())
             continue;
-        TJsonData Answer = MessageOf("ClassHere");
+        TJsonData Answer = TClassFrame::Message("ClassHere");
         Answer.SetValues("Code", Code());
         Answer.SetIntegers("Port", TcpPort());
         Answer.SetValues("Name", F->ClassName);
@@ -612,7 +605,7 @@ void TClassTeacher::Send(TTeacherPeer *APeer, const TJsonData &AMessage)
 
 void TClassTeacher::Refuse(TTeacherPeer *APeer, const std::string &AReason)
 {
-    TJsonData Message = MessageOf("Refused");
+    TJsonData Message = TClassFrame::Message("Refused");
     Message.SetValues("Reason", AReason);
     Send(APeer, Message);
     DropPeer(APeer, AReason);
@@ -635,7 +628,7 @@ void TClassTeacher::HandleMessage(TTeacherPeer *APeer, const TJsonData &AMessage
     View->LastSeenMs = NowMs();
     View->Online = true;
     if (Kind == "Ping") {
-        Send(APeer, MessageOf("Pong"));
+        Send(APeer, TClassFrame::Message("Pong"));
     } else if (Kind == "Bye") {
         View->Online = false;
         DropPeer(APeer, "");
@@ -702,7 +695,7 @@ void TClassTeacher::HandleHello(TTeacherPeer *APeer, const TJsonData &AMessage)
     View->Online = true;
     View->LastSeenMs = Now;
     APeer->Id = Id;
-    TJsonData Welcome = MessageOf("Welcome");
+    TJsonData Welcome = TClassFrame::Message("Welcome");
     Welcome.SetValues("Class", F->ClassName);
     Send(APeer, Welcome);
     if (IsNew)
